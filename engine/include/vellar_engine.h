@@ -1,0 +1,203 @@
+/* vellar_engine.h: the C interface of the Typst engine binding (Rust crate vellar-engine).
+ * It exposes the engine only: a base of library and fonts, compiling through a world whose
+ * files the caller answers, and reading, rasterising and exporting the compiled document. */
+#ifndef VELLAR_ENGINE_H
+#define VELLAR_ENGINE_H
+
+#include <stdbool.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Plain data ---------------------------------------------------------------------------- */
+
+/* A text view (UTF-8, not NUL-terminated). Views returned by the engine live as long as the
+ * handle they were read from. */
+typedef struct VellarStr {
+  const char* data;
+  size_t len;
+} VellarStr;
+
+/* Bytes owned by the caller after the engine handed them out; free with vellar_bytes_free. */
+typedef struct VellarBytes {
+  uint8_t* data;
+  size_t len;
+} VellarBytes;
+
+/* Bytes handed to the engine. With release NULL the engine copies them before the call returns.
+ * Otherwise it keeps the pointer (no copy) and calls release(release_ctx) exactly once, from any
+ * thread, when it no longer needs them; that may be long after the compile (the memo cache holds
+ * files until evicted), so the data must stay valid until then. */
+typedef struct VellarData {
+  const uint8_t* data;
+  size_t len;
+  void (*release)(void* release_ctx);
+  void* release_ctx;
+} VellarData;
+
+/* Status codes of the entries that can fail. */
+enum {
+  VELLAR_OK = 0,
+  VELLAR_FAILED = 1,   /* the engine reported errors (see the diagnostics) */
+  VELLAR_INVALID = 2,  /* bad arguments (null handle, page out of range, bad scale) */
+  VELLAR_PANIC = 3     /* the engine failed internally; nothing was produced */
+};
+
+/* The engine's version, e.g. "0.15.1" (static, NUL-terminated). */
+const char* vellar_version(void);
+
+/* Frees bytes handed out by the engine (a no-op for empty bytes). */
+void vellar_bytes_free(VellarBytes bytes);
+
+/* Trims the engine's memoisation cache: entries unused for more than max_age compiles go. */
+void vellar_evict(size_t max_age);
+
+/* ---- Base: standard library and fonts, built once ----------------------------------------- */
+
+typedef struct VellarBase VellarBase;
+
+/* Number of faces a font file is read as: the count announced by a collection ("ttcf" tag,
+ * big-endian count at byte 8, capped by what the file can hold), else 1. */
+uint32_t vellar_font_face_count(const uint8_t* data, size_t len);
+
+/* Builds the standard library and the fonts: the engine's default faces first, then every face
+ * of the given files in order (collections split into faces; unreadable faces skipped).
+ * Returns NULL only on an internal failure. */
+VellarBase* vellar_base_new(const VellarData* font_files, size_t count);
+void vellar_base_free(VellarBase* base);
+size_t vellar_base_font_count(const VellarBase* base);
+/* Family name of the font at index (empty when out of range). */
+VellarStr vellar_base_font_family(const VellarBase* base, size_t index);
+
+/* ---- World: files answered by the caller -------------------------------------------------- */
+
+/* A file as the engine names it: the package id text ("@ns/name:1.2.3", empty for the project)
+ * and the rooted virtual path ("/main.typ"). */
+typedef struct VellarFileId {
+  VellarStr package;
+  VellarStr path;
+} VellarFileId;
+
+/* How a file request ended; the engine words each as its own file error. */
+enum {
+  VELLAR_FILE_OK = 0,
+  VELLAR_FILE_NOT_FOUND = 1,     /* "file not found (searched at PATH)", PATH without its '/' */
+  VELLAR_FILE_ACCESS_DENIED = 2,
+  VELLAR_FILE_IS_DIRECTORY = 3,
+  VELLAR_FILE_NOT_SOURCE = 4,
+  VELLAR_FILE_INVALID_UTF8 = 5,
+  VELLAR_FILE_OTHER = 6          /* message: optional detail */
+};
+
+/* Filled in by a callback. The engine presets status VELLAR_FILE_NOT_FOUND and empty data. */
+typedef struct VellarFileAnswer {
+  int32_t status;
+  VellarData data;     /* the file's bytes (a source's UTF-8 text) when status is OK */
+  VellarStr message;   /* detail of VELLAR_FILE_OTHER, copied before the callback returns */
+} VellarFileAnswer;
+
+/* The callbacks may be called from several engine threads at once and must not throw. Each file
+ * is asked for at most a few times per compile: the engine keeps the answers for the compile. */
+typedef struct VellarWorld {
+  void* ctx;
+  VellarStr main_path; /* rooted path of the main source in the project, e.g. "/main.typ" */
+  void (*source)(void* ctx, VellarFileId id, VellarFileAnswer* answer);
+  void (*file)(void* ctx, VellarFileId id, VellarFileAnswer* answer);
+  /* The current date; has_offset false asks for the local date, else UTC + offset_hours.
+   * Returns false when no date can be given. May be NULL (no date). */
+  bool (*today)(void* ctx, bool has_offset, int64_t offset_hours, int32_t* year, uint8_t* month,
+                uint8_t* day);
+} VellarWorld;
+
+/* ---- Diagnostics -------------------------------------------------------------------------- */
+
+typedef struct VellarDiagnostics VellarDiagnostics;
+
+enum { VELLAR_ERROR = 0, VELLAR_WARNING = 1 };
+
+/* Where a diagnostic points. has_file false: detached. has_range false: the file is known but
+ * the byte range could not be worked out. */
+typedef struct VellarSpan {
+  bool has_file;
+  bool has_range;
+  VellarFileId file;
+  size_t start; /* byte range in the file's text */
+  size_t end;
+} VellarSpan;
+
+typedef struct VellarDiagnostic {
+  int32_t severity; /* VELLAR_ERROR or VELLAR_WARNING */
+  VellarStr message;
+  VellarSpan span;
+  size_t hint_count;
+  size_t trace_count;
+} VellarDiagnostic;
+
+size_t vellar_diagnostics_count(const VellarDiagnostics* list);
+/* Fills out with diagnostic index; false when out of range. */
+bool vellar_diagnostics_get(const VellarDiagnostics* list, size_t index, VellarDiagnostic* out);
+VellarStr vellar_diagnostics_hint(const VellarDiagnostics* list, size_t index, size_t hint);
+/* A trace line: the engine's wording ("while calling `f`") and its span. */
+bool vellar_diagnostics_trace(const VellarDiagnostics* list, size_t index, size_t entry,
+                              VellarStr* text, VellarSpan* span);
+void vellar_diagnostics_free(VellarDiagnostics* list);
+
+/* ---- Compiling ---------------------------------------------------------------------------- */
+
+typedef struct VellarDocument VellarDocument;
+
+/* Compiles the world's main source into a paged document. Always sets *diagnostics (possibly
+ * empty; free it). VELLAR_OK: *document is set and the diagnostics are warnings. VELLAR_FAILED:
+ * no document; the diagnostics hold the errors, then the warnings. VELLAR_PANIC: no document;
+ * one error diagnostic describes the failure. */
+int32_t vellar_compile(const VellarBase* base, const VellarWorld* world,
+                       VellarDocument** document, VellarDiagnostics** diagnostics);
+void vellar_document_free(VellarDocument* document);
+
+/* ---- The compiled document ---------------------------------------------------------------- */
+
+size_t vellar_document_page_count(const VellarDocument* document);
+/* Page size in points; false when the page does not exist. */
+bool vellar_document_page_size(const VellarDocument* document, size_t page, double* width,
+                               double* height);
+
+/* The whole document as PDF, tagged. VELLAR_OK: *pdf holds the bytes (free them) and
+ * *diagnostics is NULL. VELLAR_FAILED or VELLAR_PANIC: *diagnostics holds the errors. */
+int32_t vellar_document_pdf(const VellarDocument* document, VellarBytes* pdf,
+                            VellarDiagnostics** diagnostics);
+
+/* A page rasterised at scale pixels per point: straight (not premultiplied) RGBA, 4 bytes per
+ * pixel, rows top to bottom. Free pixels with vellar_bytes_free. */
+typedef struct VellarImage {
+  uint32_t width;
+  uint32_t height;
+  VellarBytes pixels;
+} VellarImage;
+/* VELLAR_INVALID for a missing page, a scale that is not positive and finite, or a picture of
+ * more than 2^28 pixels. */
+int32_t vellar_document_render(const VellarDocument* document, size_t page, double scale,
+                               VellarImage* image);
+
+/* The text runs of a page in frame order, positions in points from the page's top left. */
+typedef struct VellarTextRuns VellarTextRuns;
+typedef struct VellarTextRun {
+  VellarStr text;
+  double x;        /* start of the run */
+  double y;        /* its baseline */
+  double advance;  /* advance width */
+  double size;     /* font size */
+} VellarTextRun;
+/* NULL when the page does not exist. */
+VellarTextRuns* vellar_document_text_runs(const VellarDocument* document, size_t page);
+size_t vellar_text_runs_count(const VellarTextRuns* runs);
+bool vellar_text_runs_get(const VellarTextRuns* runs, size_t index, VellarTextRun* out);
+void vellar_text_runs_free(VellarTextRuns* runs);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VELLAR_ENGINE_H */
