@@ -1,0 +1,70 @@
+// Atomic replacement of a file: the bytes go to a temporary file beside the target, which is
+// flushed, synced and renamed over the target, and the folder is synced after the rename.
+// Until commit() succeeds the target is untouched; a file dropped uncommitted is deleted.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/io_error.h"
+#include "base/result.h"
+
+namespace marrowleaf::base {
+
+// Moments of the write at which a test can make it fail.
+enum class FaultPoint {
+  Write,        // before each write to the file descriptor
+  AfterWrite,   // everything handed over, before the buffer is flushed
+  AfterFlush,   // before the sync
+  AfterSync,    // before the file is closed
+  BeforeRename, // closed, before the rename
+  FolderSync,   // renamed, before the folder is synced
+};
+
+// Returns an error to make the step fail as if the system had reported it.
+using FaultHook = std::function<std::optional<IoError>(FaultPoint)>;
+
+struct AtomicOptions {
+  bool keep_mode = true;  // a replaced regular file keeps its permission bits
+  FaultHook fault;
+};
+
+// What a commit leaves besides success: the rename succeeded, so the file is in place, but
+// syncing the folder failed and the rename may not survive a power loss.
+struct Committed {
+  std::optional<IoError> folder_sync_error;
+};
+
+class AtomicFile {
+ public:
+  // Creates `temp` for writing, never through a symbolic link: whatever is at that name is
+  // removed first and the file is made anew (O_EXCL, O_NOFOLLOW), mode 0666 less the umask,
+  // or the target's permission bits when keep_mode is set and the target is a regular file.
+  // A path holding a NUL byte fails before any system call.
+  static Result<AtomicFile, IoError> create(std::string target, std::string temp,
+                                            AtomicOptions options = {});
+
+  AtomicFile(AtomicFile&&) noexcept;
+  AtomicFile& operator=(AtomicFile&&) noexcept;
+  ~AtomicFile();  // an uncommitted file is closed and deleted
+
+  // Buffered through 8,192 bytes; larger pieces go straight to the file.
+  Status<IoError> write(std::string_view bytes);
+  // Flush, sync (repeated when interrupted), close, rename over the target, sync the folder.
+  // On failure before the rename the temporary file is deleted and the target untouched.
+  Result<Committed, IoError> commit();
+
+ private:
+  struct Impl;
+  explicit AtomicFile(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// True when the path holds a NUL byte, which no system call can take.
+bool has_nul(std::string_view path);
+inline constexpr std::string_view kNulInPath = "file name contained an unexpected NUL byte";
+
+}  // namespace marrowleaf::base

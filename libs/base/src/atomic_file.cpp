@@ -1,0 +1,165 @@
+// Atomic file replacement over POSIX calls: temporary file beside the target, buffered writes,
+// fsync, rename, folder fsync, and removal of the temporary file on every failure.
+#include "base/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace marrowleaf::base {
+
+namespace {
+
+constexpr std::size_t kBufferSize = 8192;
+
+std::string folder_of(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+Status<IoError> write_fully(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return err(IoError::from_errno(errno));
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return ok_unit();
+}
+
+Status<IoError> sync_fd(int fd) {
+  while (::fsync(fd) != 0) {
+    if (errno != EINTR) return err(IoError::from_errno(errno));
+  }
+  return ok_unit();
+}
+
+}  // namespace
+
+bool has_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
+
+struct AtomicFile::Impl {
+  std::string target;
+  std::string temp;
+  AtomicOptions options;
+  int fd = -1;
+  bool committed = false;
+  std::vector<char> buffer;
+
+  std::optional<IoError> fault(FaultPoint point) const {
+    if (!options.fault) return std::nullopt;
+    return options.fault(point);
+  }
+
+  Status<IoError> flush_buffer() {
+    if (buffer.empty()) return ok_unit();
+    if (auto e = fault(FaultPoint::Write)) return err(std::move(*e));
+    auto s = write_fully(fd, buffer.data(), buffer.size());
+    buffer.clear();
+    return s;
+  }
+
+  void discard() {
+    if (fd >= 0) {
+      ::close(fd);
+      fd = -1;
+    }
+    if (!committed) ::unlink(temp.c_str());  // a failure here leaves a file the next save reuses
+  }
+
+  ~Impl() { discard(); }
+};
+
+AtomicFile::AtomicFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+AtomicFile::AtomicFile(AtomicFile&&) noexcept = default;
+AtomicFile& AtomicFile::operator=(AtomicFile&&) noexcept = default;
+AtomicFile::~AtomicFile() = default;
+
+Result<AtomicFile, IoError> AtomicFile::create(std::string target, std::string temp,
+                                               AtomicOptions options) {
+  if (has_nul(target) || has_nul(temp)) return err(IoError::own(std::string(kNulInPath)));
+  std::optional<mode_t> kept_mode;
+  if (options.keep_mode) {
+    struct stat st;
+    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) kept_mode = st.st_mode & 0777;
+  }
+  // Removing first means a link planted at the temporary name is never written through, and a
+  // leftover of an earlier crash (even one hard-linked elsewhere) is replaced, not truncated.
+  // When it cannot be removed, the exclusive open below reports the failure.
+  ::unlink(temp.c_str());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return err(IoError::from_errno(errno));
+  auto impl = std::make_unique<Impl>();
+  impl->target = std::move(target);
+  impl->temp = std::move(temp);
+  impl->options = std::move(options);
+  impl->fd = fd;
+  impl->buffer.reserve(kBufferSize);
+  if (kept_mode && ::fchmod(fd, *kept_mode) != 0) return err(IoError::from_errno(errno));
+  return AtomicFile(std::move(impl));
+}
+
+Status<IoError> AtomicFile::write(std::string_view bytes) {
+  Impl& f = *impl_;
+  if (f.fd < 0) return err(IoError::from_errno(EBADF));
+  if (f.buffer.size() + bytes.size() <= kBufferSize) {
+    f.buffer.insert(f.buffer.end(), bytes.begin(), bytes.end());
+    if (f.buffer.size() == kBufferSize) return f.flush_buffer();
+    return ok_unit();
+  }
+  if (auto s = f.flush_buffer(); !s.ok()) return s;
+  if (bytes.size() < kBufferSize) {
+    f.buffer.insert(f.buffer.end(), bytes.begin(), bytes.end());
+    return ok_unit();
+  }
+  if (auto e = f.fault(FaultPoint::Write)) return err(std::move(*e));
+  return write_fully(f.fd, bytes.data(), bytes.size());
+}
+
+Result<Committed, IoError> AtomicFile::commit() {
+  Impl& f = *impl_;
+  if (f.fd < 0) return err(IoError::from_errno(EBADF));
+  auto fail = [&f](IoError e) -> Result<Committed, IoError> {
+    f.discard();
+    return err(std::move(e));
+  };
+  if (auto e = f.fault(FaultPoint::AfterWrite)) return fail(std::move(*e));
+  if (auto s = f.flush_buffer(); !s.ok()) return fail(std::move(s).error());
+  if (auto e = f.fault(FaultPoint::AfterFlush)) return fail(std::move(*e));
+  if (auto s = sync_fd(f.fd); !s.ok()) return fail(std::move(s).error());
+  if (auto e = f.fault(FaultPoint::AfterSync)) return fail(std::move(*e));
+  const int fd = f.fd;
+  f.fd = -1;
+  if (::close(fd) != 0 && errno != EINTR) return fail(IoError::from_errno(errno));
+  if (auto e = f.fault(FaultPoint::BeforeRename)) return fail(std::move(*e));
+  if (::rename(f.temp.c_str(), f.target.c_str()) != 0) return fail(IoError::from_errno(errno));
+  f.committed = true;
+
+  Committed done;
+  if (auto e = f.fault(FaultPoint::FolderSync)) {
+    done.folder_sync_error = std::move(*e);
+    return done;
+  }
+  const std::string folder = folder_of(f.target);
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) {
+    done.folder_sync_error = IoError::from_errno(errno);
+    return done;
+  }
+  auto synced = sync_fd(dir);
+  ::close(dir);
+  // File systems that cannot sync a folder say EINVAL; there is nothing more to do there.
+  if (!synced.ok() && synced.error().code != EINVAL) done.folder_sync_error = synced.error();
+  return done;
+}
+
+}  // namespace marrowleaf::base

@@ -1,0 +1,412 @@
+// Reading ZIP archives through libzip: the central directory in order, entries opened with the
+// checks callers rely on (local header, encryption, method), and capped reads. libzip's error
+// kinds are turned into this module's fixed descriptions here.
+#include "base/zip.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "zip_directory.h"
+#include "zip_names.h"
+
+namespace marrowleaf::base::zip {
+
+namespace {
+
+IoError system_error(const zip_error_t* e) {
+  if (zip_error_system_type(e) == ZIP_ET_SYS && zip_error_code_system(e) != 0) {
+    return IoError::from_errno(zip_error_code_system(e));
+  }
+  return IoError::own(zip_error_strerror(const_cast<zip_error_t*>(e)));
+}
+
+// libzip's own short description of an error code, without the system part.
+std::string libzip_text(int code) {
+  zip_error_t e;
+  zip_error_init_with_code(&e, code);
+  std::string text = zip_error_strerror(&e);
+  zip_error_fini(&e);
+  return text;
+}
+
+// Errors of opening the archive and reading its directory.
+ZipError archive_error(const zip_error_t* e) {
+  const int code = zip_error_code_zip(e);
+  switch (code) {
+    case ZIP_ER_NOZIP: return ZipError::invalid("Could not find EOCD");
+    case ZIP_ER_MULTIDISK: return ZipError::unsupported("Support for multi-disk files is not implemented");
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK:
+    case ZIP_ER_TELL:
+    case ZIP_ER_OPEN: return ZipError::io_error(system_error(e));
+    case ZIP_ER_MEMORY: return ZipError::io_error(IoError::own("out of memory"));
+    default: return ZipError::invalid(libzip_text(code));
+  }
+}
+
+// Errors of opening one entry.
+ZipError entry_open_error(const zip_error_t* e, std::uint16_t method) {
+  const int code = zip_error_code_zip(e);
+  switch (code) {
+    case ZIP_ER_NOZIP: return ZipError::invalid("Invalid local file header");
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_ENCRNOTSUPP: return ZipError::unsupported("Password required to decrypt file");
+    case ZIP_ER_WRONGPASSWD: return ZipError{ZipError::Kind::InvalidPassword, {}, {}, 0, 0};
+    case ZIP_ER_COMPNOTSUPP: {
+      ZipError z{ZipError::Kind::UnsupportedMethod, {}, {}, method, 0};
+      return z;
+    }
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK:
+    case ZIP_ER_TELL: return ZipError::io_error(system_error(e));
+    case ZIP_ER_EOF: return ZipError::invalid("Invalid local file header");
+    default: return ZipError::invalid(libzip_text(code));
+  }
+}
+
+// Errors while reading an entry's data.
+ZipError entry_read_error(const zip_error_t* e) {
+  const int code = zip_error_code_zip(e);
+  switch (code) {
+    case ZIP_ER_CRC: return ZipError{ZipError::Kind::Data, "Invalid checksum", {}, 0, 0};
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_COMPRESSED_DATA:
+      return ZipError{ZipError::Kind::Data, "corrupt deflate stream", {}, 0, 0};
+    case ZIP_ER_EOF:
+    case ZIP_ER_INCONS:
+      return ZipError{ZipError::Kind::Data, "entry data does not match the directory", {}, 0, 0};
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK: return ZipError::io_error(system_error(e));
+    default: return ZipError{ZipError::Kind::Data, libzip_text(code), {}, 0, 0};
+  }
+}
+
+struct FileCloser {
+  void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+using FilePtr = std::unique_ptr<zip_file_t, FileCloser>;
+
+// Reads from an open libzip file until its end, at most limit + 1 bytes. The buffer starts no
+// larger than the bytes the archive really holds, whatever size the directory declares.
+Result<std::string, ZipError> read_capped(zip_file_t* file, std::uint64_t declared,
+                                          std::uint64_t limit, std::uint64_t archive_size) {
+  const std::uint64_t cap = limit == UINT64_MAX ? limit : limit + 1;
+  std::string out;
+  std::uint64_t first = std::min({declared, cap, archive_size});
+  out.resize(static_cast<std::size_t>(std::max<std::uint64_t>(first, 64)));
+  std::size_t used = 0;
+  for (;;) {
+    if (used == out.size()) {
+      if (used >= cap) break;
+      const std::uint64_t grown = std::min<std::uint64_t>(cap, std::uint64_t{out.size()} * 2);
+      out.resize(static_cast<std::size_t>(grown));
+    }
+    const std::uint64_t room = std::min<std::uint64_t>(out.size() - used, cap - used);
+    const zip_int64_t n = zip_fread(file, out.data() + used, room);
+    if (n < 0) return err(entry_read_error(zip_file_get_error(file)));
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+    if (used >= cap) break;
+  }
+  if (used > limit) {
+    ZipError z{ZipError::Kind::TooLarge, {}, {}, 0, limit};
+    return err(std::move(z));
+  }
+  out.resize(used);
+  return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+struct Entry::Impl {
+  FilePtr file;
+  std::uint64_t declared = 0;
+  std::uint64_t archive_size = 0;
+};
+
+Entry::Entry(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Entry::Entry(Entry&&) noexcept = default;
+Entry& Entry::operator=(Entry&&) noexcept = default;
+Entry::~Entry() = default;
+
+Result<std::string, ZipError> Entry::read_all(std::uint64_t limit) {
+  return read_capped(impl_->file.get(), impl_->declared, limit, impl_->archive_size);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct Reader::Impl {
+  zip_t* archive = nullptr;
+  std::uint64_t archive_size = 0;
+  std::vector<EntryInfo> entries;
+  int fd = -1;            // a second descriptor of the file, for the local header checks
+  std::string_view bytes; // or the bytes themselves
+  std::optional<std::vector<std::uint64_t>> local_offsets;
+
+  ~Impl() {
+    if (archive != nullptr) zip_discard(archive);
+    if (fd >= 0) close(fd);
+  }
+
+  bool read_at(std::uint64_t offset, std::size_t size, char* out) const {
+    if (offset > archive_size || size > archive_size - offset) return false;
+    if (fd < 0) {
+      std::copy_n(bytes.data() + offset, size, out);
+      return true;
+    }
+    while (size > 0) {
+      const ssize_t n = pread(fd, out, size, static_cast<off_t>(offset));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      out += n;
+      size -= static_cast<std::size_t>(n);
+      offset += static_cast<std::uint64_t>(n);
+    }
+    return true;
+  }
+
+  // libzip reads past a local header without looking at its signature.
+  bool local_header_ok(std::size_t position) const {
+    if (!local_offsets || local_offsets->size() != entries.size()) return true;
+    char sig[4];
+    if (!read_at((*local_offsets)[position], 4, sig)) return false;
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(sig[i]);
+    return v == kLocalHeaderSignature;
+  }
+
+  void find_local_offsets() {
+    local_offsets = local_header_offsets(
+        [this](std::uint64_t offset, std::size_t size, char* out) { return read_at(offset, size, out); },
+        archive_size);
+  }
+
+  FilePtr open_raw(std::size_t position, zip_flags_t flags, ZipError* error) {
+    const EntryInfo& info = entries[position];
+    zip_file_t* f = zip_fopen_index(archive, info.index, flags);
+    if (f == nullptr) {
+      *error = entry_open_error(zip_get_error(archive), info.method);
+      zip_error_clear(archive);
+    }
+    return FilePtr(f);
+  }
+};
+
+namespace {
+
+Result<std::vector<EntryInfo>, ZipError> list_entries(zip_t* archive) {
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  std::vector<EntryInfo> list;
+  if (count <= 0) return list;
+  list.reserve(static_cast<std::size_t>(count));
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const auto index = static_cast<zip_uint64_t>(i);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &st) != 0) {
+      return err(archive_error(zip_get_error(archive)));
+    }
+    EntryInfo info;
+    info.index = index;
+    if (st.valid & ZIP_STAT_NAME) info.raw_name = st.name;
+    info.name = decode_name(info.raw_name);
+    if (st.valid & ZIP_STAT_SIZE) info.size = st.size;
+    if (st.valid & ZIP_STAT_COMP_SIZE) info.compressed_size = st.comp_size;
+    if (st.valid & ZIP_STAT_COMP_METHOD) info.method = st.comp_method;
+    if (st.valid & ZIP_STAT_ENCRYPTION_METHOD) info.encrypted = st.encryption_method != ZIP_EM_NONE;
+    if (st.valid & ZIP_STAT_CRC) info.crc = st.crc;
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) == 0) {
+      info.made_by_system = system;
+      info.external_attributes = attributes;
+    }
+    list.push_back(std::move(info));
+  }
+  return list;
+}
+
+}  // namespace
+
+struct Reader::Opened {
+  zip_t* archive;
+  std::vector<EntryInfo> entries;
+};
+
+// Opens the archive over a source (which it takes over) and lists its directory.
+Result<Reader::Opened, ZipError> Reader::open_source(void* libzip_source) {
+  auto* source = static_cast<zip_source_t*>(libzip_source);
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+  if (archive == nullptr) {
+    ZipError z = archive_error(&error);
+    zip_error_fini(&error);
+    zip_source_free(source);
+    return err(std::move(z));
+  }
+  zip_error_fini(&error);
+  auto list = list_entries(archive);
+  if (!list.ok()) {
+    zip_discard(archive);
+    return err(std::move(list).error());
+  }
+  return Opened{archive, std::move(list).value()};
+}
+
+Reader::Reader(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Reader::Reader(Reader&&) noexcept = default;
+Reader& Reader::operator=(Reader&&) noexcept = default;
+Reader::~Reader() = default;
+
+Result<Reader, ZipError> Reader::adopt(Result<Opened, ZipError> opened, std::uint64_t size,
+                                       int fd, std::string_view bytes) {
+  if (!opened.ok()) {
+    if (fd >= 0) close(fd);
+    return err(std::move(opened).error());
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->archive = opened->archive;
+  impl->archive_size = size;
+  impl->entries = std::move(opened->entries);
+  impl->fd = fd;
+  impl->bytes = bytes;
+  impl->find_local_offsets();
+  return Reader(std::move(impl));
+}
+
+Result<Reader, ZipError> Reader::from_bytes(std::string_view bytes) {
+  // libzip takes an empty input for an empty archive; it has no end record, so it is none.
+  if (bytes.empty()) return err(ZipError::invalid("Could not find EOCD"));
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  if (source == nullptr) {
+    ZipError z = archive_error(&error);
+    zip_error_fini(&error);
+    return err(std::move(z));
+  }
+  zip_error_fini(&error);
+  return adopt(open_source(source), bytes.size(), -1, bytes);
+}
+
+Result<Reader, ZipError> Reader::from_fd(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    const int e = errno;
+    close(fd);
+    return err(ZipError::io_error(IoError::from_errno(e)));
+  }
+  if (S_ISDIR(st.st_mode)) {
+    close(fd);
+    return err(ZipError::io_error(IoError::from_errno(EISDIR)));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    return err(ZipError::io_error(IoError::own("not a regular file")));
+  }
+  if (st.st_size == 0) {
+    close(fd);
+    return err(ZipError::invalid("Could not find EOCD"));
+  }
+  const int second = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (second < 0) {
+    const int e = errno;
+    close(fd);
+    return err(ZipError::io_error(IoError::from_errno(e)));
+  }
+  FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) {
+    const int e = errno;
+    close(fd);
+    close(second);
+    return err(ZipError::io_error(IoError::from_errno(e)));
+  }
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_filep_create(file, 0, -1, &error);
+  if (source == nullptr) {
+    ZipError z = archive_error(&error);
+    zip_error_fini(&error);
+    std::fclose(file);
+    close(second);
+    return err(std::move(z));
+  }
+  zip_error_fini(&error);
+  return adopt(open_source(source), static_cast<std::uint64_t>(st.st_size), second, {});
+}
+
+const std::vector<EntryInfo>& Reader::entries() const { return impl_->entries; }
+
+std::optional<std::size_t> Reader::find(std::string_view raw_name) const {
+  const auto& list = impl_->entries;
+  for (std::size_t i = list.size(); i-- > 0;) {
+    if (list[i].raw_name == raw_name) return i;
+  }
+  return std::nullopt;
+}
+
+Result<Entry, ZipError> Reader::open(std::size_t position) {
+  if (position >= impl_->entries.size()) {
+    return err(ZipError{ZipError::Kind::FileNotFound, {}, {}, 0, 0});
+  }
+  const EntryInfo& info = impl_->entries[position];
+  if (!impl_->local_header_ok(position)) return err(ZipError::invalid("Invalid local file header"));
+  const bool method_ok = info.method == 0 || info.method == 8;
+  ZipError error;
+  if (info.encrypted || !method_ok) {
+    // The local header is read first, as for any entry; libzip would otherwise refuse the
+    // encryption or the method before it reads the header.
+    FilePtr raw = impl_->open_raw(position, ZIP_FL_ENCRYPTED, &error);
+    if (!raw) return err(std::move(error));
+    if (info.encrypted) return err(ZipError::unsupported("Password required to decrypt file"));
+    return err(ZipError{ZipError::Kind::UnsupportedMethod, {}, {}, info.method, 0});
+  }
+  FilePtr file = impl_->open_raw(position, 0, &error);
+  if (!file) return err(std::move(error));
+  auto impl = std::make_unique<Entry::Impl>();
+  impl->file = std::move(file);
+  impl->declared = info.size;
+  impl->archive_size = impl_->archive_size;
+  return Entry(std::move(impl));
+}
+
+Result<std::string, ZipError> Reader::read(std::size_t position, std::uint64_t limit) {
+  auto entry = open(position);
+  if (!entry.ok()) return err(std::move(entry).error());
+  return entry->read_all(limit);
+}
+
+Result<RawEntry, ZipError> Reader::read_raw(std::size_t position, std::uint64_t limit) {
+  if (position >= impl_->entries.size()) {
+    return err(ZipError{ZipError::Kind::FileNotFound, {}, {}, 0, 0});
+  }
+  const EntryInfo& info = impl_->entries[position];
+  if (!impl_->local_header_ok(position)) return err(ZipError::invalid("Invalid local file header"));
+  if (info.encrypted) return err(ZipError::unsupported("Password required to decrypt file"));
+  ZipError error;
+  FilePtr file = impl_->open_raw(position, ZIP_FL_COMPRESSED, &error);
+  if (!file) return err(std::move(error));
+  auto bytes = read_capped(file.get(), info.compressed_size, limit, impl_->archive_size);
+  if (!bytes.ok()) return err(std::move(bytes).error());
+  RawEntry raw;
+  raw.name = info.raw_name;
+  raw.method = info.method;
+  raw.crc = info.crc;
+  raw.size = info.size;
+  raw.compressed = std::move(bytes).value();
+  if (raw.compressed.size() != info.compressed_size) {
+    return err(ZipError{ZipError::Kind::Data, "entry data does not match the directory", {}, 0, 0});
+  }
+  return raw;
+}
+
+}  // namespace marrowleaf::base::zip

@@ -1,0 +1,152 @@
+// The ZIP module: the exact bytes the writer produces, reading back through libzip, capped
+// reads, name decoding, raw copies and the error descriptions of damaged archives.
+#include "base/zip.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace marrowleaf::base::zip {
+namespace {
+
+std::uint32_t le32(const std::string& s, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s[at + i]);
+  return v;
+}
+std::uint16_t le16(const std::string& s, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(s[at]) |
+                                    (static_cast<unsigned char>(s[at + 1]) << 8));
+}
+
+std::string build(std::initializer_list<std::tuple<std::string, std::string, Method>> entries) {
+  StringOutput out;
+  Writer w(out);
+  for (const auto& [name, data, method] : entries) EXPECT_TRUE(w.add(name, data, method).ok());
+  EXPECT_TRUE(w.finish().ok());
+  return out.bytes;
+}
+
+TEST(ZipWriter, WritesFixedHeadersWithoutExtraFields) {
+  const std::string bytes = build({{"a.txt", "hello hello hello", Method::Deflate},
+                                   {"b.bin", "xyz", Method::Stored}});
+  // First local header.
+  EXPECT_EQ(le32(bytes, 0), 0x04034b50u);
+  EXPECT_EQ(le16(bytes, 6), 0);       // flags
+  EXPECT_EQ(le16(bytes, 8), 8);       // deflate
+  EXPECT_EQ(le16(bytes, 10), 0);      // time 00:00:00
+  EXPECT_EQ(le16(bytes, 12), 0x21);   // date 1980-01-01
+  EXPECT_EQ(le32(bytes, 14), crc32("hello hello hello"));
+  EXPECT_EQ(le32(bytes, 22), 17u);    // size
+  EXPECT_EQ(le16(bytes, 26), 5);      // name length
+  EXPECT_EQ(le16(bytes, 28), 0);      // no extra field
+  // End record and the central directory it points to.
+  const std::size_t end = bytes.size() - 22;
+  ASSERT_EQ(le32(bytes, end), 0x06054b50u);
+  EXPECT_EQ(le16(bytes, end + 10), 2);
+  std::size_t cd = le32(bytes, end + 16);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(le32(bytes, cd), 0x02014b50u);
+    EXPECT_EQ(le16(bytes, cd + 4) >> 8, 3);  // made on Unix
+    EXPECT_EQ(le16(bytes, cd + 30), 0);      // extra
+    EXPECT_EQ(le16(bytes, cd + 32), 0);      // comment
+    EXPECT_EQ(le32(bytes, cd + 38), 0x81A40000u);
+    cd += 46 + le16(bytes, cd + 28);
+  }
+  EXPECT_EQ(build({{"a.txt", "hello hello hello", Method::Deflate},
+                   {"b.bin", "xyz", Method::Stored}}),
+            bytes);
+}
+
+TEST(ZipReader, ReadsBackInDirectoryOrderWithDuplicates) {
+  const std::string bytes = build({{"z", "first", Method::Deflate},
+                                   {"a", std::string(100000, 'q'), Method::Deflate},
+                                   {"z", "second", Method::Stored},
+                                   {"empty", "", Method::Deflate}});
+  auto reader = Reader::from_bytes(bytes);
+  ASSERT_TRUE(reader.ok()) << reader.error().text();
+  const auto& list = reader->entries();
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(list[0].name, "z");
+  EXPECT_EQ(list[1].method, 8);
+  EXPECT_EQ(list[2].method, 0);
+  EXPECT_EQ(list[1].size, 100000u);
+  EXPECT_EQ(list[0].external_attributes, 0100644u << 16);
+  EXPECT_EQ(reader->find("z"), 2u);
+  EXPECT_EQ(*reader->read(0, 100), "first");
+  EXPECT_EQ(*reader->read(2, 100), "second");
+  EXPECT_EQ(*reader->read(3, 0), "");
+  EXPECT_EQ(reader->read(1, 100000)->size(), 100000u);
+  auto over = reader->read(1, 99999);
+  ASSERT_FALSE(over.ok());
+  EXPECT_EQ(over.error().kind, ZipError::Kind::TooLarge);
+}
+
+TEST(ZipReader, CopiesCompressedDataUnchanged) {
+  const std::string source = build({{"doc.xml", std::string(5000, 'x') + "end", Method::Deflate}});
+  auto reader = Reader::from_bytes(source);
+  ASSERT_TRUE(reader.ok());
+  auto raw = reader->read_raw(0, 1 << 20);
+  ASSERT_TRUE(raw.ok()) << raw.error().text();
+  StringOutput out;
+  Writer w(out);
+  ASSERT_TRUE(w.add_raw(*raw).ok());
+  ASSERT_TRUE(w.finish().ok());
+  EXPECT_EQ(out.bytes, source);
+  auto copy = Reader::from_bytes(out.bytes);
+  ASSERT_TRUE(copy.ok());
+  EXPECT_EQ(*copy->read(0, 1 << 20), std::string(5000, 'x') + "end");
+}
+
+TEST(ZipReader, DecodesNamesAsUtf8OrCp437) {
+  const std::string bytes = build({{"caf\xC3\xA9", "1", Method::Stored}, {"\x82t\x82", "2", Method::Stored}});
+  auto reader = Reader::from_bytes(bytes);
+  ASSERT_TRUE(reader.ok());
+  EXPECT_EQ(reader->entries()[0].name, "caf\xC3\xA9");
+  EXPECT_EQ(reader->entries()[1].raw_name, "\x82t\x82");
+  EXPECT_EQ(reader->entries()[1].name, "\xC3\xA9t\xC3\xA9");  // é t é
+}
+
+TEST(ZipReader, DescribesDamage) {
+  const std::string good = build({{"a", "some text that is long enough", Method::Stored}});
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool at_open;  // fails when the archive is opened, else when the entry is read
+    std::string text;
+  };
+  std::string bad_crc = good;
+  bad_crc[30 + 1] ^= 0x01;  // a data byte of entry "a"
+  std::string bad_local = good;
+  bad_local[0] = 'X';
+  std::string method = good;
+  method[8] = 12;                                      // local header
+  method[le32(good, good.size() - 6) + 10] = 12;      // central directory
+  std::string encrypted = good;
+  encrypted[6] |= 1;
+  encrypted[le32(good, good.size() - 6) + 8] |= 1;
+  const Case cases[] = {
+      {"not a zip", "just some text", true, "invalid Zip archive: Could not find EOCD"},
+      {"empty", "", true, "invalid Zip archive: Could not find EOCD"},
+      {"crc", bad_crc, false, "Invalid checksum"},
+      {"local header", bad_local, false, "invalid Zip archive: Invalid local file header"},
+      {"method", method, false, "compression method not supported: 12"},
+      {"encrypted", encrypted, false, "unsupported Zip archive: Password required to decrypt file"},
+  };
+  for (const Case& c : cases) {
+    auto reader = Reader::from_bytes(c.bytes);
+    if (c.at_open) {
+      ASSERT_FALSE(reader.ok()) << c.what;
+      EXPECT_EQ(reader.error().text(), c.text) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(reader.ok()) << c.what << ": " << reader.error().text();
+    auto data = reader->read(0, 1000);
+    ASSERT_FALSE(data.ok()) << c.what;
+    EXPECT_EQ(data.error().text(), c.text) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace marrowleaf::base::zip

@@ -1,0 +1,122 @@
+// The project file in memory (book, pictures, project record), the project error with its
+// messages, the book.json document with its format-version check, and the functions that
+// write, open and save project archives.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "base/io_error.h"
+#include "base/result.h"
+#include "base/zip.h"
+#include "model/book.h"
+#include "model/json.h"
+#include "model/json_text.h"
+
+namespace marrowleaf::model {
+
+// The book and project format this version reads and writes.
+inline constexpr std::uint32_t kCurrentFormatVersion = 2;
+
+// Read limits of the entries of a project, on their decompressed bytes.
+inline constexpr std::uint64_t kJsonEntryLimit = 268'435'456;  // book.json, meta.json
+inline constexpr std::uint64_t kPictureLimit = 104'857'600;    // each assets/<id>
+// All entries of one project together.
+inline constexpr std::uint64_t kOpenBudget = 2'147'483'648;
+
+struct Asset {
+  std::string id;
+  std::string media_type;
+  std::string bytes;  // the picture file, unchanged
+  std::optional<std::uint32_t> width_px;
+  std::optional<std::uint32_t> height_px;  // present exactly when width_px is
+  std::optional<float> dpi;
+
+  bool operator==(const Asset&) const = default;
+};
+
+struct Meta {
+  std::uint32_t format_version = kCurrentFormatVersion;
+  std::string created_with;
+  std::optional<std::string> modified;  // "2026-10-21T08:00:00Z"
+  json::Object extra;                   // every other key of meta.json, "print_target" among them
+
+  bool operator==(const Meta&) const = default;
+};
+
+struct ProjectFile {
+  Book book;
+  std::vector<Asset> assets;
+  Meta meta;
+
+  bool operator==(const ProjectFile&) const = default;
+};
+
+// The error of writing, opening and saving project files.
+struct ProjectError {
+  struct Json {
+    // The JSON text reader's error (with its position) or a record reader's message.
+    std::variant<json::ParseError, std::string> error;
+  };
+  struct MissingVersion {};
+  struct TooNew {
+    std::uint64_t version = 0;
+  };
+  struct NotAProject {};
+  struct Zip {
+    base::zip::ZipError error;
+  };
+  struct TooLarge {
+    std::string name;
+    std::uint64_t limit = 0;
+  };
+  struct InvalidAssetId {
+    std::string id;
+  };
+  struct DuplicateAsset {
+    std::string id;
+  };
+  struct Io {
+    base::IoError error;
+  };
+  using Variant = std::variant<Json, MissingVersion, TooNew, NotAProject, Zip, TooLarge,
+                               InvalidAssetId, DuplicateAsset, Io>;
+  Variant variant;
+
+  template <typename T>
+  bool is() const { return std::holds_alternative<T>(variant); }
+  template <typename T>
+  const T& as() const { return std::get<T>(variant); }
+
+  // The English message, e.g. "book.json has no valid format_version".
+  std::string message() const;
+};
+
+// --- book.json ------------------------------------------------------------------------------
+
+// The pretty text of the book (two-space indentation, no final line break).
+Result<std::string, ProjectError> book_to_json(const Book& book);
+// Parses, checks the version first, then reads the records.
+Result<Book, ProjectError> book_from_json(std::string_view text);
+// Accepts versions 1 and 2 (setting the value to 2); refuses the rest.
+Result<json::Value, ProjectError> check_format_version(json::Value tree);
+
+// --- The container --------------------------------------------------------------------------
+
+// 1 to 255 bytes of ASCII letters, digits, "-", "." and "_", not beginning with ".".
+bool is_valid_asset_id(std::string_view id);
+
+// Writes meta.json, book.json and assets/<id> in this order (stored for JPEG, PNG, GIF and WebP,
+// deflated otherwise), every entry dated 1980-01-01 00:00 with mode 0644. All asset ids are
+// checked before anything is written.
+Status<ProjectError> write_project_zip(const ProjectFile& project, base::zip::Output& out,
+                                       std::string_view modified);
+
+// The pretty text of meta.json as the writer puts it into the archive.
+std::string meta_to_json(const Meta& meta, std::string_view modified);
+
+}  // namespace marrowleaf::model

@@ -1,0 +1,93 @@
+// Picture recognition on the fixtures of make_pictures.py: kind, pixel size and resolution.
+#include "model/picture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "fixture_dir.h"
+
+namespace marrowleaf::model {
+namespace {
+
+struct Case {
+  const char* file;
+  const char* kind;  // media type, or the refused format's name
+  std::optional<std::uint32_t> width, height;
+  std::optional<float> dpi;
+};
+
+TEST(Picture, RecognisesAndMeasuresFixtures) {
+  const std::string dir = testing::fixture_dir("make_pictures.py");
+  const Case cases[] = {
+      {"tiny.gif", "image/gif", 3, 2, {}},
+      {"phys.png", "image/png", 640, 480, 2835 * 0.0254f},
+      {"nophys.png", "image/png", 5, 7, {}},
+      {"phys-after-idat.png", "image/png", 5, 7, {}},
+      {"phys-unit0.png", "image/png", 5, 7, {}},
+      {"short23.png", "image/png", {}, {}, {}},
+      {"short24.png", "image/png", 9, 9, {}},
+      {"jfif0.jpg", "image/jpeg", 30, 20, {}},
+      {"jfif1.jpg", "image/jpeg", 300, 200, 72.0f},
+      {"jfif1-density1.jpg", "image/jpeg", 30, 20, {}},
+      {"jfif2.jpg", "image/jpeg", 640, 427, 28 * 2.54f},
+      {"nojfif.jpg", "image/jpeg", 16, 8, {}},
+      {"jfif-truncated.jpg", "image/jpeg", {}, {}, {}},
+      {"three.jpg", "image/jpeg", {}, {}, {}},
+      {"lossy.webp", "image/webp", 400, 300, {}},
+      {"lossless.webp", "image/webp", 16384, 16384, {}},
+      {"extended.webp", "image/webp", 16777216, 16777216, {}},
+      {"sound.wav", "an unknown", {}, {}, {}},
+      {"metafile.emf", "EMF", {}, {}, {}},
+      {"short.emf", "an unknown", {}, {}, {}},
+      {"placeable.wmf", "WMF", {}, {}, {}},
+      {"plain.wmf", "WMF", {}, {}, {}},
+      {"intel.tif", "TIFF", {}, {}, {}},
+      {"motorola.tif", "TIFF", {}, {}, {}},
+      {"picture.bmp", "BMP", {}, {}, {}},
+      {"two.bmp", "BMP", {}, {}, {}},
+      {"svg1000.svg", "image/svg+xml", {}, {}, {}},
+      {"svg1020.svg", "image/svg+xml", {}, {}, {}},
+      {"svg1025.svg", "an unknown", {}, {}, {}},
+      {"upper.svg", "an unknown", {}, {}, {}},
+      {"empty.bin", "an unknown", {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string bytes = testing::read_bytes(dir + "/" + c.file);
+    const PictureKind kind = picture_kind(bytes);
+    EXPECT_EQ(kind.accepted ? kind.media_type : kind.refused_format, c.kind);
+    const auto size = picture_size(bytes);
+    ASSERT_EQ(size.has_value(), c.width.has_value());
+    if (!size) continue;
+    EXPECT_EQ(size->width_px, *c.width);
+    EXPECT_EQ(size->height_px, *c.height);
+    EXPECT_EQ(size->dpi, c.dpi);
+  }
+}
+
+TEST(Picture, ResolutionsInSinglePrecision) {
+  const std::string dir = testing::fixture_dir("make_pictures.py");
+  auto jfif2 = picture_size(testing::read_bytes(dir + "/jfif2.jpg"));
+  ASSERT_TRUE(jfif2 && jfif2->dpi);
+  EXPECT_NEAR(*jfif2->dpi, 71.12, 1e-4);
+  auto png = picture_size(testing::read_bytes(dir + "/phys.png"));
+  ASSERT_TRUE(png && png->dpi);
+  EXPECT_NEAR(*png->dpi, 72.0, 0.01);
+}
+
+TEST(Picture, ShortInputsAndExtensions) {
+  EXPECT_EQ(picture_kind("BMx").refused_format, "BMP");
+  EXPECT_EQ(picture_kind("B").refused_format, "an unknown");
+  EXPECT_EQ(picture_kind("<svg").media_type, "image/svg+xml");
+  EXPECT_EQ(picture_kind("RIFF1234WEB").refused_format, "an unknown");
+  EXPECT_EQ(picture_kind("\xFF\xD8\xFF\xE0").extension, "jpg");
+  EXPECT_TRUE(picture_kind("GIF89a").is_compressed_raster());
+  EXPECT_FALSE(picture_kind("<svg/>").is_compressed_raster());
+  EXPECT_FALSE(picture_kind("BM").is_compressed_raster());
+}
+
+}  // namespace
+}  // namespace marrowleaf::model
