@@ -2,6 +2,7 @@
 #include "model/json_text.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -59,6 +60,9 @@ std::string ParseError::text() const {
 }
 
 namespace {
+
+// The pending values move, never copy, when their stack grows.
+static_assert(std::is_nothrow_move_constructible_v<Value>);
 
 // Builds the tree bottom-up: values wait on one stack until their container closes, and are
 // then moved into it in one go (arrays get their exact size, objects their keys).
