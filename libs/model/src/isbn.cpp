@@ -8,14 +8,7 @@ namespace marrowleaf::model {
 namespace {
 
 bool starts_with_isbn_label(std::string_view text) {
-  constexpr std::string_view label = "isbn";
-  if (text.size() < label.size()) return false;
-  for (std::size_t i = 0; i < label.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != label[i]) return false;
-  }
-  return true;
+  return base::unicode::ascii_lower(text.substr(0, 4)) == "isbn";
 }
 
 bool valid_isbn10(std::string_view kept) {

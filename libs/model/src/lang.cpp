@@ -39,12 +39,8 @@ std::optional<std::string> normalize_lang(std::string_view text) {
 }
 
 std::string primary_language(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (is_separator(c)) break;
-    out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-  }
-  return out;
+  const std::size_t end = text.find_first_of("-_");
+  return base::unicode::ascii_lower(text.substr(0, end));
 }
 
 std::string lang_or_english(std::string_view text) {
