@@ -151,6 +151,10 @@ TEST(TableGrid, LaysOutIrregularTables) {
     EXPECT_EQ(describe(grid), c.cells);
     expect_invariants(grid);
   }
+  const Table declared = table(columns({L, C, R}), {});
+  EXPECT_EQ(table_grid(declared).column_aligns, (std::vector<Align>{L, C, R}));
+  const Table undeclared = table({}, {{cell("A")}});
+  EXPECT_EQ(table_grid(undeclared).column_aligns, std::vector<Align>{L});
 }
 
 TEST(TableGrid, ColumnLimits) {
