@@ -89,6 +89,7 @@ class Reader {
  public:
   // The bytes must outlive the reader; they are not copied.
   static Result<Reader, ZipError> from_bytes(std::string_view bytes);
+  static Result<Reader, ZipError> from_bytes(std::string&&) = delete;  // would dangle
   // Takes over an open file descriptor (closed with the reader, also on failure).
   static Result<Reader, ZipError> from_fd(int fd);
 

@@ -119,4 +119,10 @@ Status<ProjectError> write_project_zip(const ProjectFile& project, base::zip::Ou
 // The pretty text of meta.json as the writer puts it into the archive.
 std::string meta_to_json(const Meta& meta, std::string_view modified);
 
+// --- Saving ---------------------------------------------------------------------------------
+
+// The current time of the system clock in UTC to the second, "2026-10-21T08:00:00Z"; a clock
+// before 1970 gives 1970-01-01T00:00:00Z.
+std::string utc_timestamp();
+
 }  // namespace marrowleaf::model
