@@ -92,11 +92,17 @@ enum {
   VELLAR_FILE_OTHER = 6          /* message: optional detail */
 };
 
-/* Filled in by a callback. The engine presets status VELLAR_FILE_NOT_FOUND and empty data. */
+typedef struct VellarSource VellarSource;
+
+/* Filled in by a callback. The engine presets status VELLAR_FILE_NOT_FOUND, empty data and no
+ * source. With status OK the answer is either data or, when source is set, a source handle
+ * made beforehand for the same file id (the engine takes its own reference; nothing is copied or
+ * parsed again, and data is then released unused). */
 typedef struct VellarFileAnswer {
   int32_t status;
   VellarData data;     /* the file's bytes (a source's UTF-8 text) when status is OK */
   VellarStr message;   /* detail of VELLAR_FILE_OTHER, copied before the callback returns */
+  const VellarSource* source;
 } VellarFileAnswer;
 
 /* The callbacks may be called from several engine threads at once and must not throw. Each file
@@ -111,6 +117,18 @@ typedef struct VellarWorld {
   bool (*today)(void* ctx, bool has_offset, int64_t offset_hours, int32_t* year, uint8_t* month,
                 uint8_t* day);
 } VellarWorld;
+
+/* ---- Sources ------------------------------------------------------------------------------ */
+
+/* A parsed Typst source under a file id; NULL when the id cannot be parsed (package id text not
+ * "@namespace/name:x.y.z", path not rooted or escaping its root) or the text is not UTF-8. */
+VellarSource* vellar_source_new(VellarFileId id, VellarStr text);
+/* Replaces the text in place, reparsing only what changed (not while a compile uses it). */
+bool vellar_source_replace(VellarSource* source, VellarStr text);
+VellarStr vellar_source_text(const VellarSource* source);
+/* The 0-based line holding byte offset (the engine's line table), -1 past the text's end. */
+int64_t vellar_source_line(const VellarSource* source, size_t offset);
+void vellar_source_free(VellarSource* source);
 
 /* ---- Diagnostics -------------------------------------------------------------------------- */
 
@@ -195,6 +213,78 @@ VellarTextRuns* vellar_document_text_runs(const VellarDocument* document, size_t
 size_t vellar_text_runs_count(const VellarTextRuns* runs);
 bool vellar_text_runs_get(const VellarTextRuns* runs, size_t index, VellarTextRun* out);
 void vellar_text_runs_free(VellarTextRuns* runs);
+
+/* ---- Page walk ---------------------------------------------------------------------------- */
+
+/* An affine map from a frame's coordinates to the page's: x' = sx*x + kx*y + tx,
+ * y' = ky*x + sy*y + ty, in points. */
+typedef struct VellarTransform {
+  double sx, ky, kx, sy, tx, ty;
+} VellarTransform;
+
+enum {
+  VELLAR_ITEM_GROUP_START = 0, /* transform: the group's frame to the page; label */
+  VELLAR_ITEM_GROUP_END = 1,
+  VELLAR_ITEM_TEXT = 2,        /* text; x, y (baseline), width (advance); size; font_index */
+  VELLAR_ITEM_SHAPE = 3,       /* x, y, width, height: bounding box on the page */
+  VELLAR_ITEM_IMAGE = 4,       /* transform: the image box to the page; x, y, width, height: its
+                                * bounding box; pixel size; format */
+  VELLAR_ITEM_TAG = 5          /* a labelled element starts: label, text = its value as JSON */
+};
+
+typedef struct VellarWalkItem {
+  int32_t kind;
+  VellarTransform transform;
+  VellarStr label;   /* empty: none */
+  VellarStr text;
+  double x, y, width, height;
+  double size;
+  size_t font_index; /* index into the base's fonts; SIZE_MAX when unknown */
+  uint32_t pixel_width, pixel_height;
+  VellarStr format;  /* "png", "jpg", "gif", "webp", "pixel", "svg" or "pdf" */
+} VellarWalkItem;
+
+/* The items of a page's frame in frame order, groups entered and left; NULL for no such page. */
+typedef struct VellarWalk VellarWalk;
+VellarWalk* vellar_document_walk(const VellarDocument* document, size_t page);
+size_t vellar_walk_count(const VellarWalk* walk);
+bool vellar_walk_get(const VellarWalk* walk, size_t index, VellarWalkItem* out);
+void vellar_walk_free(VellarWalk* walk);
+
+/* ---- Label queries ------------------------------------------------------------------------- */
+
+/* Elements with a label in document order: the value as JSON (a metadata element's value, any
+ * other element's fields) and, when it has one, the 0-based page and position in points. */
+typedef struct VellarQuery VellarQuery;
+typedef struct VellarQueryItem {
+  VellarStr value;
+  bool has_position;
+  size_t page;
+  double x, y;
+} VellarQueryItem;
+/* NULL for an empty label. */
+VellarQuery* vellar_document_query(const VellarDocument* document, VellarStr label);
+size_t vellar_query_count(const VellarQuery* query);
+bool vellar_query_get(const VellarQuery* query, size_t index, VellarQueryItem* out);
+void vellar_query_free(VellarQuery* query);
+
+/* ---- Pictures and hyphenation -------------------------------------------------------------- */
+
+/* The raster format the engine recognises from the leading bytes: 0 none, 1 PNG, 2 JPEG, 3 GIF,
+ * 4 WebP. */
+int32_t vellar_raster_format(const uint8_t* data, size_t len);
+/* Whether the engine's raster decoder decodes the whole picture. */
+bool vellar_raster_decodes(const uint8_t* data, size_t len);
+/* Whether the engine's SVG reader parses the data (plain or gzip-compressed). */
+bool vellar_svg_parses(const uint8_t* data, size_t len);
+
+/* Whether the engine has hyphenation patterns for a two-letter language code (two bytes, e.g.
+ * "de"); sets the language's minimum letters before and after a break. */
+bool vellar_hyphenation_lang(const char* code, size_t* left, size_t* right);
+/* The break positions of one word by the language's patterns and minimums: byte offsets inside
+ * the word, ascending. Writes at most capacity of them and returns how many there are. */
+size_t vellar_hyphenate(const char* code, const char* word, size_t len, size_t* breaks,
+                        size_t capacity);
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,9 @@
 //! The base handle: the engine's standard library, its default fonts and the caller's font files
 //! split into faces, and the font book over them. Built once and shared read-only by compiles.
 
+use std::collections::HashMap;
+use std::sync::Arc;
+
 use typst::foundations::Bytes;
 use typst::text::{Font, FontBook};
 use typst::utils::LazyHash;
@@ -12,6 +15,8 @@ pub struct VellarBase {
     pub library: LazyHash<Library>,
     pub book: LazyHash<FontBook>,
     pub fonts: Vec<Font>,
+    /// Position of each font in `fonts`, for naming the font of a text run.
+    pub font_index: Arc<HashMap<Font, usize>>,
 }
 
 /// Number of faces a font file is read as: a collection ("ttcf") announces its count as a
@@ -58,10 +63,15 @@ pub extern "C" fn vellar_base_new(files: *const VellarData, count: usize) -> *mu
             push_faces(&mut fonts, data);
         }
         let book = FontBook::from_fonts(&fonts);
+        let mut font_index = HashMap::new();
+        for (i, font) in fonts.iter().enumerate() {
+            font_index.entry(font.clone()).or_insert(i);
+        }
         let base = VellarBase {
             library: LazyHash::new(Library::default()),
             book: LazyHash::new(book),
             fonts,
+            font_index: Arc::new(font_index),
         };
         Box::into_raw(Box::new(base))
     })

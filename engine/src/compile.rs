@@ -2,10 +2,12 @@
 //! The document keeps the sources it was compiled from so that later errors (PDF) resolve too.
 
 use std::collections::HashMap;
+use std::sync::Arc;
 
 use typst::World;
 use typst::diag::Warned;
 use typst::syntax::{FileId, RootedPath, Source, VirtualPath, VirtualRoot};
+use typst::text::Font;
 use typst_layout::PagedDocument;
 
 use crate::base::VellarBase;
@@ -16,6 +18,7 @@ use crate::world::{CallbackWorld, VellarWorld};
 pub struct VellarDocument {
     pub doc: PagedDocument,
     pub sources: HashMap<FileId, Source>,
+    pub font_index: Arc<HashMap<Font, usize>>,
 }
 
 impl VellarDocument {
@@ -52,7 +55,15 @@ fn compile(
         }
     };
     let sources = world.into_sources();
-    (status, doc.map(|doc| VellarDocument { doc, sources }))
+    let font_index = base.font_index.clone();
+    (
+        status,
+        doc.map(|doc| VellarDocument {
+            doc,
+            sources,
+            font_index,
+        }),
+    )
 }
 
 #[unsafe(no_mangle)]

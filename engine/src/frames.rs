@@ -1,13 +1,12 @@
 //! Walking a page's frame: groups entered and left with their composed transforms, and every
 //! other item with the transform of the group holding it. Iterative, so deep nesting is safe.
-//! The text runs of a page are read through it.
+//! The text runs of a page are read through it; the full walk is in `walk`.
 
 use typst::layout::{Abs, Frame, FrameItem, GroupItem, Point, Transform};
 
 use crate::compile::VellarDocument;
 use crate::ffi::{VellarStr, free_box, guard};
 
-#[allow(dead_code)] // the group fields serve the full page walk
 pub enum Event<'a> {
     /// A group begins; the transform maps its frame's coordinates to the page's.
     GroupStart(&'a GroupItem, Transform),

@@ -8,6 +8,11 @@ mod diagnostics;
 mod document;
 mod ffi;
 mod frames;
+mod hyphen;
+mod picture;
+mod query;
+mod source;
+mod walk;
 mod world;
 
 use std::ffi::c_char;

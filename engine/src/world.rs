@@ -15,6 +15,7 @@ use typst::utils::LazyHash;
 
 use crate::base::VellarBase;
 use crate::ffi::{VellarData, VellarStr, drop_data, take_data};
+use crate::source::VellarSource;
 
 pub const FILE_OK: i32 = 0;
 pub const FILE_NOT_FOUND: i32 = 1;
@@ -35,6 +36,7 @@ pub struct VellarFileAnswer {
     pub status: i32,
     pub data: VellarData,
     pub message: VellarStr,
+    pub source: *const VellarSource,
 }
 
 pub type FileCallback =
@@ -100,7 +102,7 @@ impl<'a> CallbackWorld<'a> {
     }
 
     /// Asks one callback for a file; the lock is not held meanwhile.
-    fn ask(&self, callback: FileCallback, id: FileId) -> FileResult<Bytes> {
+    fn ask(&self, callback: FileCallback, id: FileId) -> FileResult<Answer> {
         let Some(callback) = callback else {
             return Err(not_found(id));
         };
@@ -113,10 +115,20 @@ impl<'a> CallbackWorld<'a> {
             status: FILE_NOT_FOUND,
             data: VellarData::empty(),
             message: VellarStr::empty(),
+            source: std::ptr::null(),
         };
         unsafe { callback(self.callbacks.0.ctx, c_id, &mut answer) };
         if answer.status == FILE_OK {
-            return Ok(unsafe { take_data(answer.data) });
+            if let Some(handle) = unsafe { answer.source.as_ref() } {
+                unsafe { drop_data(answer.data) };
+                if handle.source.id() != id {
+                    return Err(FileError::Other(Some(
+                        "source handed out under another file id".into(),
+                    )));
+                }
+                return Ok(Answer::Source(handle.source.clone()));
+            }
+            return Ok(Answer::Bytes(unsafe { take_data(answer.data) }));
         }
         unsafe { drop_data(answer.data) };
         Err(match answer.status {
@@ -135,6 +147,12 @@ impl<'a> CallbackWorld<'a> {
             }
         })
     }
+}
+
+/// A callback's answer: raw bytes, or a source the caller made beforehand.
+enum Answer {
+    Bytes(Bytes),
+    Source(Source),
 }
 
 fn lock<T>(m: &Mutex<T>) -> std::sync::MutexGuard<'_, T> {
@@ -158,10 +176,15 @@ impl typst::World for CallbackWorld<'_> {
         if let Some(known) = lock(&self.sources).get(&id) {
             return known.clone();
         }
-        let result = self.ask(self.callbacks.0.source, id).and_then(|bytes| {
-            let text = bytes.as_str().map_err(|_| FileError::InvalidUtf8)?;
-            Ok(Source::new(id, text.to_string()))
-        });
+        let result = self
+            .ask(self.callbacks.0.source, id)
+            .and_then(|answer| match answer {
+                Answer::Source(source) => Ok(source),
+                Answer::Bytes(bytes) => {
+                    let text = bytes.as_str().map_err(|_| FileError::InvalidUtf8)?;
+                    Ok(Source::new(id, text.to_string()))
+                }
+            });
         lock(&self.sources).entry(id).or_insert(result).clone()
     }
 
@@ -169,7 +192,12 @@ impl typst::World for CallbackWorld<'_> {
         if let Some(known) = lock(&self.files).get(&id) {
             return known.clone();
         }
-        let result = self.ask(self.callbacks.0.file, id);
+        let result = self
+            .ask(self.callbacks.0.file, id)
+            .map(|answer| match answer {
+                Answer::Bytes(bytes) => bytes,
+                Answer::Source(source) => Bytes::from_string(source),
+            });
         lock(&self.files).entry(id).or_insert(result).clone()
     }
 

@@ -11,72 +11,17 @@
 #include <utility>
 #include <vector>
 
+#include "support/memory_world.h"
 #include "vellar_engine.h"
 
 namespace {
 
-std::string_view view(VellarStr s) { return {s.data, s.len}; }
-VellarStr str(std::string_view s) { return {s.data(), s.size()}; }
-
-// An in-memory world: files by (package id text, rooted path); counts what the engine asks.
-struct MemoryWorld {
-  std::map<std::pair<std::string, std::string>, std::string> files;
-  std::atomic<int> asks{0};
-  std::atomic<int> releases{0};
-  bool borrow = false;  // hand out file bytes without copying, with a release callback
-
-  void add(std::string path, std::string text, std::string package = "") {
-    files[{std::move(package), std::move(path)}] = std::move(text);
-  }
-
-  static void release(void* ctx) { static_cast<MemoryWorld*>(ctx)->releases++; }
-
-  static void answer(void* ctx, VellarFileId id, VellarFileAnswer* out) {
-    auto* self = static_cast<MemoryWorld*>(ctx);
-    self->asks++;
-    auto it = self->files.find({std::string(view(id.package)), std::string(view(id.path))});
-    if (it == self->files.end()) return;  // preset: not found
-    out->status = VELLAR_FILE_OK;
-    out->data.data = reinterpret_cast<const uint8_t*>(it->second.data());
-    out->data.len = it->second.size();
-    if (self->borrow) {
-      out->data.release = &MemoryWorld::release;
-      out->data.release_ctx = self;
-    }
-  }
-
-  static bool today(void*, bool, int64_t, int32_t* y, uint8_t* m, uint8_t* d) {
-    *y = 2026;
-    *m = 1;
-    *d = 1;
-    return true;
-  }
-
-  VellarWorld world() {
-    return VellarWorld{this, str("/main.typ"), &MemoryWorld::answer, &MemoryWorld::answer,
-                       &MemoryWorld::today};
-  }
-};
+using namespace vellar_test;
 
 class VellarCompile : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { base_ = vellar_base_new(nullptr, 0); }
   static void TearDownTestSuite() { vellar_base_free(base_); }
-
-  struct Compiled {
-    int32_t status = -1;
-    VellarDocument* doc = nullptr;
-    VellarDiagnostics* diags = nullptr;
-    ~Compiled() {
-      vellar_document_free(doc);
-      vellar_diagnostics_free(diags);
-    }
-    std::vector<VellarDiagnostic> list() const {
-      std::vector<VellarDiagnostic> out(vellar_diagnostics_count(diags));
-      for (size_t i = 0; i < out.size(); ++i) vellar_diagnostics_get(diags, i, &out[i]);
-      return out;
-    }
-  };
 
   void compile(MemoryWorld& w, Compiled& c) {
     VellarWorld world = w.world();

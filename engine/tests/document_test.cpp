@@ -1,0 +1,225 @@
+// Tests of the binding's document reading and helpers through the C header: source handles,
+// the page walk, label queries, picture checks and hyphenation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/memory_world.h"
+#include "support/png.h"
+#include "vellar_engine.h"
+
+namespace {
+
+using namespace vellar_test;
+
+VellarBase* base() {
+  static VellarBase* shared = vellar_base_new(nullptr, 0);
+  return shared;
+}
+
+void compile(MemoryWorld& w, Compiled& c) {
+  VellarWorld world = w.world();
+  c.status = vellar_compile(base(), &world, &c.doc, &c.diags);
+}
+
+// A page's walk items; the views in them live as long as this.
+struct Walk {
+  VellarWalk* handle;
+  std::vector<VellarWalkItem> items;
+  Walk(const VellarDocument* doc, size_t page) : handle(vellar_document_walk(doc, page)) {
+    items.resize(vellar_walk_count(handle));
+    for (size_t i = 0; i < items.size(); ++i) vellar_walk_get(handle, i, &items[i]);
+  }
+  ~Walk() { vellar_walk_free(handle); }
+};
+
+// A world whose main source is a handle made beforehand.
+struct HandleWorld {
+  VellarSource* main = nullptr;
+  static void source(void* ctx, VellarFileId id, VellarFileAnswer* out) {
+    auto* self = static_cast<HandleWorld*>(ctx);
+    if (view(id.path) == "/main.typ" && view(id.package).empty()) {
+      out->status = VELLAR_FILE_OK;
+      out->source = self->main;
+    }
+  }
+};
+
+TEST(VellarSource, HandleIsServedEditedAndGivesLines) {
+  const std::string text = "#set page(width: 100pt, height: 50pt)\nfirst\n\nthird";
+  HandleWorld hw;
+  hw.main = vellar_source_new(VellarFileId{str(""), str("/main.typ")}, str(text));
+  ASSERT_NE(hw.main, nullptr);
+  VellarWorld world{&hw, str("/main.typ"), &HandleWorld::source, &HandleWorld::source, nullptr};
+  {
+    Compiled c;
+    c.status = vellar_compile(base(), &world, &c.doc, &c.diags);
+    ASSERT_EQ(c.status, VELLAR_OK);
+    EXPECT_EQ(vellar_document_page_count(c.doc), 1u);
+  }
+  // Lines by byte offset: the engine's own line table; past the end gives -1.
+  struct Case {
+    size_t offset;
+    int64_t line;
+  };
+  for (Case c : {Case{0, 0}, Case{38, 1}, Case{44, 2}, Case{45, 3}, Case{text.size(), 3},
+                 Case{text.size() + 1, -1}}) {
+    EXPECT_EQ(vellar_source_line(hw.main, c.offset), c.line) << c.offset;
+  }
+  ASSERT_TRUE(vellar_source_replace(hw.main, str("#set page(width: 100pt, height: 50pt)\n#pagebreak()\nx")));
+  {
+    Compiled c;
+    c.status = vellar_compile(base(), &world, &c.doc, &c.diags);
+    ASSERT_EQ(c.status, VELLAR_OK);
+    EXPECT_EQ(vellar_document_page_count(c.doc), 2u);
+  }
+  EXPECT_EQ(view(vellar_source_text(hw.main)).substr(38, 12), "#pagebreak()");
+  vellar_source_free(hw.main);
+
+  // Ids that cannot be parsed give no source.
+  EXPECT_EQ(vellar_source_new(VellarFileId{str("not-a-package"), str("/a.typ")}, str("")), nullptr);
+  EXPECT_EQ(vellar_source_new(VellarFileId{str(""), str("relative.typ")}, str("")), nullptr);
+  VellarSource* pkg = vellar_source_new(VellarFileId{str("@marrowleaf/wrap:0.2.0"), str("/src/lib.typ")}, str("#let x = 1"));
+  EXPECT_NE(pkg, nullptr);
+  vellar_source_free(pkg);
+}
+
+TEST(VellarWalk, YieldsGroupsTextShapesImagesAndTags) {
+  MemoryWorld w;
+  w.add("/main.typ",
+        "#set page(width: 200pt, height: 200pt, margin: 10pt)\n"
+        "Word #box(rect(width: 20pt, height: 10pt, stroke: none, fill: black))\n\n"
+        "#image(\"/pic.png\", width: 40pt)\n"
+        "#metadata((kind: \"pic\", n: 3)) <vellar-image>\n"
+        "#rotate(90deg, box[Turned])\n");
+  w.add("/pic.png", make_png(4, 2, 200, 10, 10));
+  Compiled c;
+  compile(w, c);
+  ASSERT_EQ(c.status, VELLAR_OK) << (c.list().empty() ? "" : view(c.list()[0].message));
+  Walk page(c.doc, 0);
+  const auto& items = page.items;
+  int depth = 0, texts = 0;
+  bool shape = false, image = false, tag = false;
+  for (const auto& it : items) {
+    switch (it.kind) {
+      case VELLAR_ITEM_GROUP_START: ++depth; break;
+      case VELLAR_ITEM_GROUP_END: --depth; ASSERT_GE(depth, 0); break;
+      case VELLAR_ITEM_TEXT:
+        ++texts;
+        EXPECT_LT(it.font_index, vellar_base_font_count(base()));
+        EXPECT_EQ(view(vellar_base_font_family(base(), it.font_index)), "Libertinus Serif");
+        if (view(it.text) == "Word") {
+          EXPECT_NEAR(it.x, 10.0, 0.01);
+          EXPECT_GT(it.width, 10.0);
+          EXPECT_DOUBLE_EQ(it.size, 11.0);
+        }
+        break;
+      case VELLAR_ITEM_SHAPE:
+        if (std::abs(it.width - 20.0) < 0.01) {
+          shape = true;
+          EXPECT_NEAR(it.height, 10.0, 0.01);
+        }
+        break;
+      case VELLAR_ITEM_IMAGE:
+        image = true;
+        EXPECT_EQ(view(it.format), "png");
+        EXPECT_EQ(it.pixel_width, 4u);
+        EXPECT_EQ(it.pixel_height, 2u);
+        EXPECT_NEAR(it.width, 40.0, 0.01);
+        EXPECT_NEAR(it.height, 20.0, 0.01);
+        EXPECT_NEAR(it.x, 10.0, 0.01);
+        break;
+      case VELLAR_ITEM_TAG:
+        tag = true;
+        EXPECT_EQ(view(it.label), "vellar-image");
+        EXPECT_EQ(view(it.text), "{\"kind\":\"pic\",\"n\":3}");
+        break;
+    }
+  }
+  EXPECT_EQ(depth, 0);
+  EXPECT_GE(texts, 2);
+  EXPECT_TRUE(shape);
+  EXPECT_TRUE(image);
+  EXPECT_TRUE(tag);
+  EXPECT_EQ(vellar_document_walk(c.doc, 1), nullptr);
+}
+
+TEST(VellarQuery, FindsLabelledElementsWithPageAndPosition) {
+  MemoryWorld w;
+  w.add("/main.typ",
+        "#set page(width: 100pt, height: 100pt, margin: 10pt)\n"
+        "#metadata(1) <vellar-mark>\n#pagebreak()\n#v(30pt)\n#metadata(\"two\") <vellar-mark>\n");
+  Compiled c;
+  compile(w, c);
+  ASSERT_EQ(c.status, VELLAR_OK);
+  VellarQuery* q = vellar_document_query(c.doc, str("vellar-mark"));
+  ASSERT_EQ(vellar_query_count(q), 2u);
+  VellarQueryItem a{}, b{};
+  ASSERT_TRUE(vellar_query_get(q, 0, &a));
+  ASSERT_TRUE(vellar_query_get(q, 1, &b));
+  EXPECT_EQ(view(a.value), "1");
+  EXPECT_TRUE(a.has_position);
+  EXPECT_EQ(a.page, 0u);
+  EXPECT_EQ(view(b.value), "\"two\"");
+  EXPECT_EQ(b.page, 1u);
+  EXPECT_NEAR(b.y, 40.0, 0.5);
+  EXPECT_FALSE(vellar_query_get(q, 2, &a));
+  vellar_query_free(q);
+  VellarQuery* none = vellar_document_query(c.doc, str("vellar-nothing"));
+  EXPECT_EQ(vellar_query_count(none), 0u);
+  vellar_query_free(none);
+  EXPECT_EQ(vellar_document_query(c.doc, str("")), nullptr);
+}
+
+TEST(VellarPictures, DecodersDecideWhatIsUsable) {
+  auto u8 = [](const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); };
+  const std::string png = make_png(3, 3, 0, 0, 255);
+  EXPECT_EQ(vellar_raster_format(u8(png), png.size()), 1);
+  EXPECT_TRUE(vellar_raster_decodes(u8(png), png.size()));
+  const std::string cut = png.substr(0, png.size() - 20);
+  EXPECT_EQ(vellar_raster_format(u8(cut), cut.size()), 1);
+  EXPECT_FALSE(vellar_raster_decodes(u8(cut), cut.size()));
+  const std::string fake = "\x89PNG\r\n\x1a\nnot really a picture";
+  EXPECT_FALSE(vellar_raster_decodes(u8(fake), fake.size()));
+  const std::string text = "hello";
+  EXPECT_EQ(vellar_raster_format(u8(text), text.size()), 0);
+
+  const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"/>";
+  EXPECT_TRUE(vellar_svg_parses(u8(svg), svg.size()));
+  const std::string broken = "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect</svg";
+  EXPECT_FALSE(vellar_svg_parses(u8(broken), broken.size()));
+}
+
+TEST(VellarHyphenation, PatternsAndMinimums) {
+  size_t left = 0, right = 0;
+  ASSERT_TRUE(vellar_hyphenation_lang("en", &left, &right));
+  EXPECT_EQ(left, 2u);
+  EXPECT_EQ(right, 3u);
+  ASSERT_TRUE(vellar_hyphenation_lang("de", &left, &right));
+  EXPECT_EQ(left, 2u);
+  EXPECT_EQ(right, 2u);
+  EXPECT_FALSE(vellar_hyphenation_lang("zz", &left, &right));
+
+  const std::string word = "Silbentrennung";
+  size_t breaks[8] = {};
+  size_t n = vellar_hyphenate("de", word.data(), word.size(), breaks, 8);
+  ASSERT_GE(n, 2u);
+  std::string marked;
+  size_t at = 0;
+  for (size_t i = 0; i < n; ++i) {
+    marked += word.substr(at, breaks[i] - at) + "-";
+    at = breaks[i];
+  }
+  marked += word.substr(at);
+  EXPECT_EQ(marked, "Sil-ben-tren-nung");
+  // A short buffer gets the first breaks and the full count.
+  size_t one[1] = {};
+  EXPECT_EQ(vellar_hyphenate("de", word.data(), word.size(), one, 1), n);
+  EXPECT_EQ(one[0], breaks[0]);
+  EXPECT_EQ(vellar_hyphenate("zz", word.data(), word.size(), breaks, 8), 0u);
+}
+
+}  // namespace
