@@ -22,6 +22,23 @@ function(mlf_library name)
   if(MLF_BUILD_TESTS)
     mlf_tests(${name} marrowleaf::${name} ${ARG_TEST_DEPS})
   endif()
+  if(MLF_FUZZ)
+    mlf_fuzz_targets(${name})
+  endif()
+endfunction()
+
+# mlf_fuzz_targets(NAME): one libFuzzer program fuzz_NAME_STEM per fuzz/STEM_fuzz.cpp, linked
+# against the library (built by scripts/fuzz with -DMLF_FUZZ=ON).
+function(mlf_fuzz_targets name)
+  file(GLOB targets CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*_fuzz.cpp")
+  foreach(source ${targets})
+    get_filename_component(stem "${source}" NAME_WE)
+    string(REGEX REPLACE "_fuzz$" "" stem "${stem}")
+    add_executable(fuzz_${name}_${stem} "${source}")
+    target_link_libraries(fuzz_${name}_${stem} PRIVATE marrowleaf::${name})
+    target_include_directories(fuzz_${name}_${stem} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
+    target_link_options(fuzz_${name}_${stem} PRIVATE -fsanitize=fuzzer)
+  endforeach()
 endfunction()
 
 # mlf_tests(PREFIX deps...): one test program per tests/*_test.cpp in the current folder.
