@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <type_traits>
+#include <variant>
 
 namespace marrowleaf::import::mdtest {
 
@@ -66,6 +68,86 @@ void expect_golden(const std::string& golden_path, const std::string& actual) {
   std::ostringstream s;
   s << in.rdbuf();
   EXPECT_EQ(s.str(), actual) << "golden " << golden_path << " differs (MLF_UPDATE_GOLDENS=1 rewrites it)";
+}
+
+}  // namespace marrowleaf::import::mdtest
+
+namespace marrowleaf::import::mdtest {
+
+std::string render(const std::vector<model::Inline>& runs) {
+  using model::Inline;
+  std::string out;
+  for (const Inline& r : runs) {
+    if (!out.empty()) out += ' ';
+    std::visit(
+        [&](const auto& v) {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, Inline::Text>) out += "\"" + v.text + "\"";
+          else if constexpr (std::is_same_v<T, Inline::Emphasis>) out += "em(" + render(v.content) + ")";
+          else if constexpr (std::is_same_v<T, Inline::Strong>) out += "strong(" + render(v.content) + ")";
+          else if constexpr (std::is_same_v<T, Inline::SmallCaps>) out += "sc(" + render(v.content) + ")";
+          else if constexpr (std::is_same_v<T, Inline::Redacted>) out += "red(" + render(v.content) + ")";
+          else if constexpr (std::is_same_v<T, Inline::Superscript>) out += "sup(" + render(v.content) + ")";
+          else if constexpr (std::is_same_v<T, Inline::Subscript>) out += "sub(" + render(v.content) + ")";
+          else if constexpr (std::is_same_v<T, Inline::Link>) out += "link<" + v.url + ">(" + render(v.content) + ")";
+          else if constexpr (std::is_same_v<T, Inline::Footnote>) out += "fn(" + render(v.blocks) + ")";
+          else out += "br";
+        },
+        r.value);
+  }
+  return out;
+}
+
+std::string render(const model::Block& block) {
+  using model::Block;
+  std::string out;
+  std::visit(
+      [&](const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, Block::Paragraph>) out = "p(" + render(v.content) + ")";
+        else if constexpr (std::is_same_v<T, Block::Heading>) out = "h" + std::to_string(v.level) + "(" + render(v.content) + ")";
+        else if constexpr (std::is_same_v<T, Block::SceneBreak>) out = "break";
+        else if constexpr (std::is_same_v<T, Block::PageBreak>) out = "page";
+        else if constexpr (std::is_same_v<T, Block::BlockQuote>) out = "quote[" + render(v.blocks) + "]";
+        else if constexpr (std::is_same_v<T, Block::Verse>) {
+          out = "verse[";
+          for (std::size_t i = 0; i < v.lines.size(); ++i) {
+            if (i) out += " / ";
+            if (!v.indents.empty()) out += std::to_string(v.indents[i]) + ":";
+            out += render(v.lines[i]);
+          }
+          out += "]";
+        } else if constexpr (std::is_same_v<T, Block::Image>) out = "image<" + v.asset + ">";
+        else if constexpr (std::is_same_v<T, Block::List>) {
+          out = v.ordered ? "ol[" : "list[";
+          for (std::size_t i = 0; i < v.items.size(); ++i) {
+            if (i) out += " | ";
+            out += render(v.items[i]);
+          }
+          out += "]";
+        } else if constexpr (std::is_same_v<T, model::Table>) {
+          out = "table" + std::to_string(v.header_rows) + "[";
+          for (std::size_t r = 0; r < v.rows.size(); ++r) {
+            if (r) out += " / ";
+            for (std::size_t c = 0; c < v.rows[r].size(); ++c) {
+              if (c) out += " | ";
+              out += render(v.rows[r][c].content);
+            }
+          }
+          out += "]";
+        }
+      },
+      block.value);
+  return out;
+}
+
+std::string render(const std::vector<model::Block>& blocks) {
+  std::string out;
+  for (const auto& b : blocks) {
+    if (!out.empty()) out += " ; ";
+    out += render(b);
+  }
+  return out;
 }
 
 }  // namespace marrowleaf::import::mdtest

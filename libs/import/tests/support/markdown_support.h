@@ -28,3 +28,19 @@ std::string read_text_file(const std::string& path);
 void expect_golden(const std::string& golden_path, const std::string& actual);
 
 }  // namespace marrowleaf::import::mdtest
+
+#include <vector>
+
+#include "model/block.h"
+
+namespace marrowleaf::import::mdtest {
+
+// A short rendering of runs for comparisons: "a" em("b") strong(...) sc(...) red(...) sup(...)
+// sub(...) link<url>(...) fn(paragraph runs / ...) br, separated by spaces.
+std::string render(const std::vector<model::Inline>& runs);
+// A block as: p(runs), h1(runs), break, page, quote[...], verse[...], image<asset>, list[...],
+// ol[...], table[...].
+std::string render(const model::Block& block);
+std::string render(const std::vector<model::Block>& blocks);
+
+}  // namespace marrowleaf::import::mdtest

@@ -1,0 +1,303 @@
+// The Markdown reader end to end on small texts: sections, blocks, lists, tables, footnotes,
+// pictures, fences, warnings and their order, and the reader's errors.
+#include "import/manuscript.h"
+
+#include <gtest/gtest.h>
+
+#include "markdown/blocks.h"
+#include "markdown/lists.h"
+#include "support/markdown_support.h"
+
+namespace marrowleaf::import {
+namespace {
+
+using mdtest::read_ok;
+using mdtest::render;
+using std::string;
+
+string kinds(const ImportOutcome& o) {
+  string s;
+  for (const auto& sec : o.book.sections) {
+    if (!s.empty()) s += ",";
+    s += model::kSectionKindNames[static_cast<std::size_t>(sec.kind)];
+  }
+  return s;
+}
+
+string body(const ImportOutcome& o, std::size_t section) { return render(o.book.sections.at(section).blocks); }
+
+string warnings(const ImportOutcome& o) {
+  string s;
+  for (const auto& w : o.warnings) {
+    if (!s.empty()) s += ",";
+    s += string(warning_kind_tag(w.kind)) + "@" + std::to_string(w.location);
+    if (w.section) s += "#" + std::to_string(*w.section);
+  }
+  return s;
+}
+
+TEST(Reader, Errors) {
+  auto not_utf8 = read_markdown("# Fine\n\xC3\x28 text", {});
+  ASSERT_FALSE(not_utf8);
+  EXPECT_EQ(not_utf8.error().kind, ManuscriptError::Kind::NotUtf8);
+  for (const char* empty : {"   \n\n \t\n", "<!-- only a comment -->\n", "\xEF\xBB\xBF  ", ""}) {
+    auto r = read_markdown(empty, {});
+    ASSERT_FALSE(r) << empty;
+    EXPECT_EQ(manuscript_error_message(r.error()), "the file is empty");
+  }
+}
+
+TEST(Reader, BomAndCrlfReadAlike) {
+  string text = "Title: T\n\n# One\n\nA line\nnext *x*.\n";
+  string crlf;
+  for (char c : text) crlf += c == '\n' ? string("\r\n") : string(1, c);
+  auto plain = read_ok(text);
+  EXPECT_EQ(read_ok("\xEF\xBB\xBF" + text).book, plain.book);
+  EXPECT_EQ(read_ok(crlf).book, plain.book);
+}
+
+TEST(Reader, ChapterHeadingsAndNumbering) {
+  auto o = read_ok("Title: T\n\n# Prologue\n\nx\n\n# Chapter 3\n\nx\n\n# Chapter 4 {-}\n\nx\n\n# Plain\n\nx\n\n#Not\n\n#   \n");
+  EXPECT_EQ(kinds(o), "prologue,chapter,chapter,chapter");
+  using K = model::Numbering::Kind;
+  EXPECT_EQ(o.book.sections[0].numbering.kind, K::None);
+  EXPECT_EQ(o.book.sections[1].numbering, model::Numbering::explicit_number(3));
+  EXPECT_EQ(o.book.sections[2].numbering.kind, K::None);
+  EXPECT_EQ(o.book.sections[3].numbering.kind, K::Auto);
+  EXPECT_EQ(body(o, 3), "p(\"x\") ; p(\"#Not\")");  // a lone "#" is a scene break, dropped at the end
+}
+
+TEST(Reader, ParagraphsBreaksAndEndOfChapter) {
+  auto o = read_ok("Title: T\n\n***\n\n# One\n***\nA\n- not a list\n\n- item\n\n* * *\n***\nB\n\\newpage\n\\pagebreak\nC\n***\n\n# Two\n");
+  EXPECT_EQ(body(o, 0), "p(\"A - not a list\") ; list[p(\"item\")] ; break ; p(\"B\") ; page ; p(\"C\")");
+  EXPECT_EQ(warnings(o), "");
+}
+
+TEST(Reader, TextBeforeFirstChapterAndDedications) {
+  const string long_text(290, 'w');
+  auto o = read_ok("---\ntitle: T\ndedication: For Ann\n---\nfor my *parents*\n\n*To you*\n\n" + long_text +
+                   "\n\nMore.\n\n# One\n\nx\n");
+  EXPECT_EQ(kinds(o), "dedication,dedication,other,chapter");
+  EXPECT_EQ(body(o, 1), "p(\"for my \" em(\"parents\")) ; p(\"To you\")");
+  EXPECT_EQ(body(o, 2), "p(\"" + long_text + "\") ; p(\"More.\")");
+  EXPECT_EQ(warnings(o), "text-before-first-chapter@9#2");
+
+  auto none = read_ok("Just text.\n");
+  EXPECT_EQ(kinds(none), "other");
+  EXPECT_EQ(warnings(none), "text-before-first-chapter@1#0,no-title@1");
+
+  auto empty_book = read_ok("---\ntitle: Only\n---\n");
+  EXPECT_TRUE(empty_book.book.sections.empty());
+  EXPECT_TRUE(empty_book.warnings.empty());
+}
+
+TEST(Reader, Lists) {
+  const std::pair<string, string> cases[] = {
+      {"- a\n- b\n", "list[p(\"a\") | p(\"b\")]"},
+      {"1. a\n2. b\n", "ol[p(\"a\") | p(\"b\")]"},
+      {"1) a\n5) b\n", "ol[p(\"a\") | p(\"b\")]"},
+      {"1. a\n", "p(\"1. a\")"},
+      {"3. a\n7. b\n", "p(\"3. a 7. b\")"},
+      {"3. a\n- b\n", "p(\"3. a - b\")"},
+      {"1000. a\n1000. b\n", "p(\"1000. a 1000. b\")"},
+      {"-a\n-b\n", "p(\"-a -b\")"},
+      {"- a\n  - b\n- c\n", "list[p(\"a\") ; list[p(\"b\")] | p(\"c\")]"},
+      {"- a\n\n  more\n", "list[p(\"a\") ; p(\"more\")]"},
+      {"- a\n\nafter\n", "list[p(\"a\")] ; p(\"after\")"},
+      {"- a\nlazy\n", "list[p(\"a lazy\")]"},
+      {"- a\n1. b\n", "list[p(\"a\")] ; ol[p(\"b\")]"},
+      {"- a\n# Next\n", "list[p(\"a\")]"},
+  };
+  for (const auto& [md, expected] : cases) {
+    auto o = read_ok("Title: T\n\n# C\n\n" + md);
+    EXPECT_EQ(body(o, 0), expected) << md;
+  }
+  auto flat = read_ok("Title: T\n\n# C\n\n3. a\n4. b\n   - deep\n6. c\n");
+  EXPECT_EQ(body(flat, 0), "p(\"3. a\") ; p(\"4. b\") ; p(\"- deep\") ; p(\"6. c\")");
+  EXPECT_EQ(warnings(flat), "list-flattened@5#0");
+  EXPECT_EQ(flat.warnings[0].message,
+            "This numbered list starts at 3, so its items were kept as paragraphs with their numbers: lists are "
+            "numbered from 1.");
+}
+
+TEST(Reader, DeepListsStayBounded) {
+  string md = "Title: T\n\n# C\n\n";
+  for (int i = 0; i < 3000; ++i) md += string(static_cast<std::size_t>(i) * 2, ' ') + "- item\n";
+  auto o = read_ok(md);
+  ASSERT_EQ(o.book.sections[0].blocks.size(), 1u);
+}
+
+TEST(Reader, Tables) {
+  const std::pair<string, string> cases[] = {
+      {"| a | b |\n|:--|--:|\n| 1 | 2 |\n", "table1[\"a\" | \"b\" / \"1\" | \"2\"]"},
+      {"| a\\|b | c |\n|---|---|\n", "table1[\"a|b\" | \"c\"]"},
+      {"a | b\n--|--\n1 | 2\n", "table1[\"a\" | \"b\" / \"1\" | \"2\"]"},
+      {"| a | b |\n|---|\n", "p(\"| a | b | |---|\")"},
+      {"| a | b |\n|:|--|\n", "p(\"| a | b | |:|--|\")"},
+      {"| a | b |\n|-x|--|\n", "p(\"| a | b | |-x|--|\")"},
+      {"| a | b |\n|--|--|\n| 1 | 2 |\nafter\n", "table1[\"a\" | \"b\" / \"1\" | \"2\"] ; p(\"after\")"},
+      {"|  |  |\n|--|--|\n| 1 | 2 |\n", "table0[\"1\" | \"2\"]"},
+      {"Table: Cap\n\n| a |\n|--|\n", "table1[\"a\"]"},
+      {"| a |\n|--|\n\nTable: End\n", "table1[\"a\"]"},
+      {"| a |\n|--|\nTable: Cap\nrunning text\n", "table1[\"a\"] ; p(\"Table: Cap running text\")"},
+      {"| a |\n|--|\n\nTable: Second\n\n| b |\n|--|\n", "table1[\"a\"] ; table1[\"b\"]"},
+  };
+  for (const auto& [md, expected] : cases) {
+    auto o = read_ok("Title: T\n\n# C\n\n" + md);
+    EXPECT_EQ(body(o, 0), expected) << md;
+  }
+  auto second = read_ok("Title: T\n\n# C\n\n| a |\n|--|\n\nTable: Second\n\n| b |\n|--|\n");
+  const auto& blocks = second.book.sections[0].blocks;
+  EXPECT_FALSE(blocks[0].get_if<model::Table>()->caption);
+  EXPECT_EQ(render(*blocks[1].get_if<model::Table>()->caption), "\"Second\"");
+
+  auto empty = read_ok("Title: T\n\n# C\n\nTable: Only caption\n\n|  |  |\n|--|--|\n|  |  |\n");
+  EXPECT_EQ(body(empty, 0), "p(\"Only caption\")");
+  EXPECT_EQ(warnings(empty), "table-simplified@7#0");
+  EXPECT_EQ(empty.warnings[0].message, "This table has no text, so it was left out.");
+
+  auto wide = read_ok("Title: T\n\n# C\n\n| a | b |\n|--|--|\n| 1 | 2 | 3 |\n| 4 | 5 |  |\n");
+  EXPECT_EQ(body(wide, 0), "table1[\"a\" | \"b\" / \"1\" | \"2\" br \"3\" / \"4\" | \"5\"]");
+  EXPECT_EQ(warnings(wide), "table-simplified@5#0");
+}
+
+TEST(Reader, Footnotes) {
+  auto o = read_ok(
+      "Title: T\n\n# C\n\nBefore[^a] and[^late].\n\n[^a]: First\n    indented\n\n    second para\n"
+      "[^late]: Late note\\\nbreak\n\nUse [^A] and [^unused-too].\n\n[^a]: Again\n[^unused]: Nobody\n");
+  EXPECT_EQ(body(o, 0),
+            "p(\"Before\" fn(p(\"First indented\") ; p(\"second para\")) \" and\" fn(p(\"Late note\" br \"break\")) "
+            "\".\") ; p(\"Use [^A] and [^unused-too].\")");
+  EXPECT_EQ(warnings(o), "footnote-missing@14#0,footnote-missing@14#0,footnote-unused@16,footnote-unused@17");
+  EXPECT_EQ(o.warnings[0].message, "Footnote [^A] has no `[^A]: …` line; the mark was kept as text.");
+  EXPECT_EQ(o.warnings[2].message,
+            "Footnote [^a] is defined again here, but no [^a] mark uses this text; it is not in the book.");
+  EXPECT_EQ(o.warnings[3].message,
+            "Footnote [^unused] is defined here, but no [^unused] mark uses this text; it is not in the book.");
+
+  auto stops = read_ok("Title: T\n\n# C\n\nx[^n]\n\n[^n]: Note\n## Sub\n[^bad label]: text\n");
+  EXPECT_EQ(body(stops, 0), "p(\"x\" fn(p(\"Note\"))) ; h1(\"Sub\") ; p(\"[^bad label]: text\")");
+
+  auto heading = read_ok("Title: T\n\n# Chapter[^h]\n\n[^h]: unused\n");
+  EXPECT_EQ(heading.book.sections[0].title, std::optional<string>("Chapter[^h]"));
+  EXPECT_EQ(warnings(heading), "footnote-unused@5");
+}
+
+TEST(Reader, Pictures) {
+  auto loader = mdtest::memory_loader({{"a.png", mdtest::png_bytes(400, 300)},
+                                       {"other/a.png", mdtest::png_bytes(10, 10)},
+                                       {"photo.tif", mdtest::tiff_bytes()},
+                                       {"big.jpg", string(kPictureLimit + 1, '\xFF')},
+                                       {"exact.jpg", mdtest::jpeg_bytes() + string(kPictureLimit - 11, '\0')}});
+  auto o = read_ok(
+      "Title: T\n\n# C\n\n![*Alt* text](a.png \"The *caption*\"){.beside .left width=57%}\n![x](a.png)\n"
+      "![x](other/a.png){.left}\n![x](missing.png)\n![x](missing.png)\n![x](https://e.org/p.png)\n"
+      "![x](photo.tif)\n![x](big.jpg)\n![x](exact.jpg){.bleed width=50}\n",
+      loader);
+  ASSERT_EQ(o.pictures.size(), 3u);
+  EXPECT_EQ(o.pictures[0].id, "a.png");
+  EXPECT_EQ(o.pictures[0].media_type, "image/png");
+  EXPECT_EQ(o.pictures[0].width_px, 400u);
+  EXPECT_EQ(o.pictures[1].id, "a-2.png");
+  EXPECT_EQ(o.pictures[2].id, "exact.jpg");
+  EXPECT_EQ(body(o, 0), "image<a.png> ; image<a.png> ; image<a-2.png> ; image<exact.jpg>");
+  const auto* first = o.book.sections[0].blocks[0].get_if<model::Block::Image>();
+  EXPECT_EQ(first->alt, "Alt text");
+  EXPECT_EQ(render(*first->caption), "\"The \" em(\"caption\")");
+  EXPECT_EQ(first->placement, model::Placement::Beside);
+  EXPECT_EQ(first->side, model::Side::Left);
+  EXPECT_EQ(first->width, 55);
+  const auto* third = o.book.sections[0].blocks[2].get_if<model::Block::Image>();
+  EXPECT_EQ(third->placement, model::Placement::Inline);
+  EXPECT_EQ(third->side, model::Side::Outside);
+  const auto* bleed = o.book.sections[0].blocks[3].get_if<model::Block::Image>();
+  EXPECT_EQ(bleed->placement, model::Placement::Bleed);
+  EXPECT_FALSE(bleed->width);
+  EXPECT_EQ(warnings(o), "image-missing@8#0,image-missing@10#0,image-unsupported@11#0,image-missing@12#0");
+  EXPECT_EQ(o.warnings[0].message, "The image file `missing.png` was not found (paths are relative to the manuscript).");
+  EXPECT_EQ(o.warnings[0].detail, std::optional<WarningDetail>(ImageDetail{"missing.png"}));
+  EXPECT_EQ(o.warnings[1].message,
+            "The image `https://e.org/p.png` is a web address. Marrowleaf works offline: save the image next to the "
+            "manuscript and use its file name.");
+  EXPECT_EQ(o.warnings[2].message,
+            "The image `photo.tif` is in TIFF format, which cannot be used in a book. Replace it with a PNG or JPEG.");
+  EXPECT_EQ(o.warnings[3].message, "The image file `big.jpg` is too large (over 100 MB).");
+}
+
+TEST(Reader, PictureAttributes) {
+  const std::tuple<string, model::Placement, model::Side, std::optional<int>> cases[] = {
+      {"width=12.5", model::Placement::Inline, model::Side::Outside, 15},
+      {"width=0", model::Placement::Inline, model::Side::Outside, 10},
+      {"width=250%", model::Placement::Inline, model::Side::Outside, 100},
+      {"width=+1e2", model::Placement::Inline, model::Side::Outside, 100},
+      {"width=abc", model::Placement::Inline, model::Side::Outside, std::nullopt},
+      {"width=50 width=x", model::Placement::Inline, model::Side::Outside, 50},
+      {"width=inf", model::Placement::Inline, model::Side::Outside, std::nullopt},
+      {".page .beside .right", model::Placement::Page, model::Side::Outside, std::nullopt},
+      {".beside .right .inside", model::Placement::Beside, model::Side::Inside, std::nullopt},
+      {".Page", model::Placement::Inline, model::Side::Outside, std::nullopt},
+  };
+  auto loader = mdtest::memory_loader({{"a.png", mdtest::png_bytes(1, 1)}});
+  for (const auto& [attributes, placement, side, width] : cases) {
+    auto o = read_ok("Title: T\n\n# C\n\n![x](a.png){" + attributes + "}\n", loader);
+    const auto* image = o.book.sections[0].blocks.at(0).get_if<model::Block::Image>();
+    ASSERT_TRUE(image) << attributes;
+    EXPECT_EQ(image->placement, placement) << attributes;
+    EXPECT_EQ(image->side, side) << attributes;
+    EXPECT_EQ(image->width ? std::optional<int>(*image->width) : std::nullopt, width) << attributes;
+  }
+  EXPECT_EQ(markdown::parse_decimal("-2.5e1"), -25.0);
+  EXPECT_FALSE(markdown::parse_decimal("+-1"));
+  EXPECT_FALSE(markdown::parse_decimal("1,5"));
+}
+
+TEST(Reader, PicturesBeforeFirstChapter) {
+  auto loader = mdtest::memory_loader({{"a.png", mdtest::png_bytes(1, 1)}});
+  auto ok = read_ok("Title: T\n\n![x](a.png)\n", loader);
+  EXPECT_EQ(warnings(ok), "text-before-first-chapter@3#0");
+  auto missing = read_ok("Title: T\n\n![x](gone.png)\n", loader);
+  EXPECT_TRUE(missing.book.sections.empty());
+  EXPECT_EQ(warnings(missing), "image-missing@3");
+}
+
+TEST(Reader, VerseAndEpigraphFences) {
+  auto o = read_ok(
+      "Title: T\n\n:::epigraph\nWords before.\n— Someone\n:::\n\n# C\n:::epigraph\nOn the chapter.\n\n"
+      "Second.\n-- Author *Name*\n:::\n\nText.\n\n:::epigraph\n- Only line\n:::\n\n:::verse\n\n"
+      "Line one \\\n    indented\n        more\n\n\nStanza two\n\n:::\n\n:::verse\nunclosed\n# D\n");
+  EXPECT_EQ(kinds(o), "epigraph,chapter,chapter");
+  EXPECT_EQ(render(o.book.sections[0].epigraph->text), "\"Words before.\"");
+  EXPECT_EQ(o.book.sections[0].epigraph->attribution, std::optional<string>("Someone"));
+  EXPECT_EQ(render(o.book.sections[1].epigraph->text), "\"On the chapter.\" br \"Second.\"");
+  EXPECT_EQ(o.book.sections[1].epigraph->attribution, std::optional<string>("Author Name"));
+  EXPECT_EQ(body(o, 1),
+            "p(\"Text.\") ; quote[p(\"- Only line\")] ; verse[0:\"Line one\" / 1:\"indented\" / 2:\"more\" / 0: / "
+            "0:\"Stanza two\"] ; verse[\"unclosed\"]");
+  EXPECT_EQ(warnings(o), "verse-not-closed@33#1");
+  EXPECT_EQ(o.warnings[0].message,
+            "This `:::verse` has no closing `:::` line, so it was ended before the next heading. Add `:::` where the "
+            "verse ends.");
+  EXPECT_EQ(o.warnings[0].detail, std::optional<WarningDetail>(FenceDetail{"verse"}));
+}
+
+TEST(Reader, WarningOrderAndLanguage) {
+  auto o = read_ok("---\nseries: S\n---\nText [^x]\n\n# C\n\n[^y]: unused\n");
+  EXPECT_EQ(warnings(o), "front-matter-key-ignored@2,text-before-first-chapter@4#0,footnote-missing@4#0,"
+                         "footnote-unused@8,no-title@1");
+  EXPECT_EQ(o.warnings.back().message, "No `Title:` line found; the book has no title.");
+  EXPECT_EQ(o.book.metadata.lang, "en");
+
+  auto german = read_ok("Title: T\n\n# Eins\n\nEr sagte, dass er nicht mit ihr und der Frau auf das Boot ging, aber sie "
+                        "war auch da.\n");
+  EXPECT_EQ(german.book.metadata.lang, "de");
+  auto given = read_ok("---\ntitle: T\nlang: fr\n---\nEr sagte, dass er nicht mit ihr und der Frau auf das Boot ging.\n");
+  EXPECT_EQ(given.book.metadata.lang, "fr");
+}
+
+TEST(Reader, CommentsKeepLineNumbers) {
+  auto o = read_ok("Title: T\n\n<!-- a\nlong\ncomment -->\n# C\n\n![x](gone.png)\n");
+  EXPECT_EQ(warnings(o), "image-missing@8#0");
+}
+
+}  // namespace
+}  // namespace marrowleaf::import
