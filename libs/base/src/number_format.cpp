@@ -55,6 +55,11 @@ char* lay_out(bool negative, const char* digits, int n, int kk, int max_whole, i
 // Splits to_chars' scientific text ("-1.2345e+20") into its digits and decimal exponent.
 template <typename F>
 char* write_float(F value, int max_whole, int min_fraction, char* out) {
+  if (!std::isfinite(value)) {
+    // No JSON form: written as null, as JSON serialisers do.
+    std::memcpy(out, "null", 4);
+    return out + 4;
+  }
   if (value == 0) {
     const char* zero = std::signbit(value) ? "-0.0" : "0.0";
     std::size_t len = std::strlen(zero);

@@ -71,5 +71,11 @@ TEST(NumberFormat, Float32) {
   for (const Case& c : cases) EXPECT_EQ(format_f32(c.value), c.text) << c.text;
 }
 
+TEST(NumberFormat, NotFiniteHasNoJsonForm) {
+  EXPECT_EQ(format_f64(std::numeric_limits<double>::infinity()), "null");
+  EXPECT_EQ(format_f64(std::numeric_limits<double>::quiet_NaN()), "null");
+  EXPECT_EQ(format_f32(-std::numeric_limits<float>::infinity()), "null");
+}
+
 }  // namespace
 }  // namespace marrowleaf::base

@@ -74,6 +74,8 @@ TEST(JsonParse, ErrorMessagesAndPositions) {
       {"1e400", "number out of range at line 1 column 5"},
       {"[-1.8e308]", "number out of range at line 1 column 9"},
       {"1e99999999999", "number out of range at line 1 column 12"},
+      {"1e2147483647", "number out of range at line 1 column 12"},
+      {"[1e-2147483647, 1e-2147483648, 0e2147483648]", "ok"},
       {"\"\xFF\"", "invalid unicode code point at line 1 column 3"},
       {"[\"ok\", \"\xC3(\"]", "invalid unicode code point at line 1 column 11"},
       {"\"\xED\xA0\x80\"", "invalid unicode code point at line 1 column 5"},
