@@ -6,7 +6,6 @@
 
 namespace marrowleaf::base::zip {
 
-bool is_valid_utf8(std::string_view bytes);
 std::string decode_name(std::string_view raw);
 
 }  // namespace marrowleaf::base::zip

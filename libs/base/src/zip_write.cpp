@@ -7,7 +7,7 @@
 
 #include <climits>
 
-#include "zip_names.h"
+#include "base/unicode.h"
 
 namespace marrowleaf::base::zip {
 
@@ -35,7 +35,7 @@ std::uint16_t needed_version(std::uint16_t method) { return method == 0 ? 10 : 2
 // that is not.
 std::uint16_t name_flags(std::string_view name) {
   for (char c : name) {
-    if (static_cast<unsigned char>(c) >= 0x80) return is_valid_utf8(name) ? kUtf8Flag : 0;
+    if (static_cast<unsigned char>(c) >= 0x80) return unicode::is_valid_utf8(name) ? kUtf8Flag : 0;
   }
   return 0;
 }
