@@ -86,11 +86,18 @@ AtomicFile::~AtomicFile() = default;
 
 Result<AtomicFile, IoError> AtomicFile::create(std::string target, std::string temp,
                                                AtomicOptions options) {
-  if (has_nul(target) || has_nul(temp)) return err(IoError::own(std::string(kNulInPath)));
+  if (has_nul(target) || has_nul(temp) || has_nul(options.mode_from)) {
+    return err(IoError::own(std::string(kNulInPath)));
+  }
   std::optional<mode_t> kept_mode;
   if (options.keep_mode) {
-    struct stat st;
-    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) kept_mode = st.st_mode & 0777;
+    for (const std::string* source : {&options.mode_from, &target}) {
+      struct stat st;
+      if (!source->empty() && ::stat(source->c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        kept_mode = st.st_mode & 0777;
+        break;
+      }
+    }
   }
   // Removing first means a link planted at the temporary name is never written through, and a
   // leftover of an earlier crash (even one hard-linked elsewhere) is replaced, not truncated.

@@ -60,13 +60,33 @@ Status<ProjectError> write_project_zip(const ProjectFile& project, zip::Output& 
     }
   }
 
-  zip::Writer writer(out);
-  if (auto s = writer.add("meta.json", meta_to_json(project.meta, modified), zip::Method::Deflate);
-      !s.ok()) {
-    return err(from_zip(std::move(s).error()));
+  // Nothing is written that the reader would refuse: the limits are checked before the
+  // first byte goes out.
+  std::uint64_t total = 0;
+  for (const Asset& asset : project.assets) {
+    if (asset.bytes.size() > kPictureLimit) {
+      return err(ProjectError{ProjectError::TooLarge{"assets/" + asset.id, kPictureLimit}});
+    }
+    total += asset.bytes.size();
   }
+  const std::string meta = meta_to_json(project.meta, modified);
   auto book = book_to_json(project.book);
   if (!book.ok()) return err(std::move(book).error());
+  if (meta.size() > kJsonEntryLimit) {
+    return err(ProjectError{ProjectError::TooLarge{"meta.json", kJsonEntryLimit}});
+  }
+  if (book->size() > kJsonEntryLimit) {
+    return err(ProjectError{ProjectError::TooLarge{"book.json", kJsonEntryLimit}});
+  }
+  total += meta.size() + book->size();
+  if (total > kOpenBudget) {
+    return err(ProjectError{ProjectError::TooLarge{std::string(kBudgetName), kOpenBudget}});
+  }
+
+  zip::Writer writer(out);
+  if (auto s = writer.add("meta.json", meta, zip::Method::Deflate); !s.ok()) {
+    return err(from_zip(std::move(s).error()));
+  }
   if (auto s = writer.add("book.json", *book, zip::Method::Deflate); !s.ok()) {
     return err(from_zip(std::move(s).error()));
   }

@@ -29,6 +29,9 @@ using FaultHook = std::function<std::optional<IoError>(FaultPoint)>;
 
 struct AtomicOptions {
   bool keep_mode = true;  // a replaced regular file keeps its permission bits
+  // With keep_mode: a file whose permission bits are taken before the target's, when it is a
+  // regular file (so that a copy of a private file stays private).
+  std::string mode_from;
   FaultHook fault;
 };
 
@@ -42,7 +45,8 @@ class AtomicFile {
  public:
   // Creates `temp` for writing, never through a symbolic link: whatever is at that name is
   // removed first and the file is made anew (O_EXCL, O_NOFOLLOW), mode 0666 less the umask,
-  // or the target's permission bits when keep_mode is set and the target is a regular file.
+  // or the permission bits of the target (or options.mode_from) when keep_mode is set and that
+  // is a regular file.
   // A path holding a NUL byte fails before any system call.
   static Result<AtomicFile, IoError> create(std::string target, std::string temp,
                                             AtomicOptions options = {});

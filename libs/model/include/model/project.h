@@ -25,8 +25,9 @@ inline constexpr std::uint32_t kCurrentFormatVersion = 2;
 // Read limits of the entries of a project, on their decompressed bytes.
 inline constexpr std::uint64_t kJsonEntryLimit = 268'435'456;  // book.json, meta.json
 inline constexpr std::uint64_t kPictureLimit = 104'857'600;    // each assets/<id>
-// All entries of one project together.
+// All entries of one project together, and the name its error gives.
 inline constexpr std::uint64_t kOpenBudget = 2'147'483'648;
+inline constexpr std::string_view kBudgetName = "the unpacked content";
 
 struct Asset {
   std::string id;
@@ -111,15 +112,38 @@ Result<json::Value, ProjectError> check_format_version(json::Value tree);
 bool is_valid_asset_id(std::string_view id);
 
 // Writes meta.json, book.json and assets/<id> in this order (stored for JPEG, PNG, GIF and WebP,
-// deflated otherwise), every entry dated 1980-01-01 00:00 with mode 0644. All asset ids are
-// checked before anything is written.
+// deflated otherwise), every entry dated 1980-01-01 00:00 with mode 0644. All asset ids, and
+// the read limits that open_project applies (TooLarge), are checked before anything is written.
 Status<ProjectError> write_project_zip(const ProjectFile& project, base::zip::Output& out,
                                        std::string_view modified);
 
 // The pretty text of meta.json as the writer puts it into the archive.
 std::string meta_to_json(const Meta& meta, std::string_view modified);
 
+// --- Opening --------------------------------------------------------------------------------
+
+// Reads a project file: every entry is opened and checked, book.json and meta.json are read
+// within 256 MiB each, pictures within 100 MiB each and all entries within kOpenBudget together.
+// A damaged meta.json is dropped for the defaults ("unknown", no modified, version 2).
+Result<ProjectFile, ProjectError> open_project(const std::string& path);
+
 // --- Saving ---------------------------------------------------------------------------------
+
+// What a save that succeeded reports besides: the project is in place, but the old autosave
+// copy could not be removed, or the folder could not be synced after the rename.
+struct SaveOutcome {
+  std::vector<ProjectError> warnings;
+};
+
+// Writes `path` + ".saving", syncs it, renames it over `path`, syncs the folder and removes
+// `path` + ".autosave". On success the project's `modified` holds the time written; on failure
+// the project and the file at `path` are unchanged and no ".saving" file is left.
+Result<SaveOutcome, ProjectError> save_project(ProjectFile& project, const std::string& path);
+// The same into `path` + ".autosave" (through `path` + ".autosave.saving"); changes nothing in
+// the project and does not touch `path`.
+Status<ProjectError> save_autosave_copy(const ProjectFile& project, const std::string& path);
+// Deletes `path` + ".autosave"; success also when there is none.
+Status<ProjectError> remove_autosave_copy(const std::string& path);
 
 // The current time of the system clock in UTC to the second, "2026-10-21T08:00:00Z"; a clock
 // before 1970 gives 1970-01-01T00:00:00Z.
