@@ -1,13 +1,15 @@
-// Developer commands of the model's text functions: typographic punctuation, lead-in spans,
-// language tags and ISBN checks. A TEXT that starts with "--" follows a lone "--".
+// Developer commands of the model's text functions: the table grid, typographic punctuation,
+// lead-in spans, language tags and ISBN checks. A TEXT that starts with "--" follows a lone "--".
 #include <iostream>
 
 #include "base/unicode.h"
 #include "command.h"
+#include "model/book_json.h"
 #include "model/isbn.h"
 #include "model/json.h"
 #include "model/json_text.h"
 #include "model/lang.h"
+#include "model/table.h"
 #include "model/text.h"
 
 namespace marrowleaf::dev {
@@ -142,6 +144,62 @@ int isbn(const Args& args) {
   return kOk;
 }
 
+const char* align_word(model::Align align) {
+  switch (align) {
+    case model::Align::Center: return "center";
+    case model::Align::Right: return "right";
+    default: return "left";
+  }
+}
+
+json::Value grid_json(const model::TableGrid& grid) {
+  json::Array aligns;
+  for (model::Align a : grid.column_aligns) aligns.emplace_back(align_word(a));
+  json::Array cells;
+  for (const model::GridCell& g : grid.cells) {
+    json::Object cell;
+    cell["row"] = json::Value(g.row);
+    cell["column"] = json::Value(g.column);
+    cell["rowspan"] = json::Value(g.rowspan);
+    cell["colspan"] = json::Value(g.colspan);
+    cell["align"] = json::Value(align_word(g.align));
+    cell["source"] = g.source ? json::Value(json::Array{json::Value(g.source->first), json::Value(g.source->second)})
+                              : json::Value(nullptr);
+    json::Array fragments;
+    for (const auto* f : g.fragments) fragments.emplace_back(model::plain_text(*f));
+    cell["fragments"] = json::Value(std::move(fragments));
+    cell["blank"] = json::Value(model::cell_is_blank(g));
+    cells.emplace_back(std::move(cell));
+  }
+  json::Object out;
+  out["column_count"] = json::Value(grid.column_count);
+  out["row_count"] = json::Value(grid.row_count);
+  out["header_rows"] = json::Value(grid.header_rows);
+  out["column_aligns"] = json::Value(std::move(aligns));
+  out["cells"] = json::Value(std::move(cells));
+  return json::Value(std::move(out));
+}
+
+// A table block's JSON, or a table's members alone (the "type" is then added).
+int grid(const Args& args) {
+  if (args.size() != 1) return usage_error("grid");
+  auto bytes = read_file(args[0]);
+  if (!bytes) return kFailed;
+  auto parsed = json::parse(*bytes);
+  if (!parsed) return fail(parsed.error().text());
+  json::Value value = std::move(parsed).value();
+  if (!value.is_object()) return fail("not a table: the JSON is not an object");
+  if (!value.find("type")) value.as_object()["type"] = json::Value("table");
+  auto blocks = model::read_blocks(json::Value(json::Array{std::move(value)}));
+  if (!blocks) return fail(blocks.error());
+  const model::Table* table = blocks->front().get_if<model::Table>();
+  if (!table) return fail("not a table: the block's type is not \"table\"");
+  std::cout << json::to_pretty(grid_json(model::table_grid(*table))) << "\n";
+  return kOk;
+}
+
+MLF_DEV_COMMAND("grid", "FILE",
+                "a table's JSON (a table block, or its members alone) as its grid cells", grid);
 MLF_DEV_COMMAND("smart", "--style default|german|guillemets [--spaced] [--previous C] TEXT",
                 "quotation marks, apostrophes, dashes and ellipses of one text run, with the state after it",
                 smart);

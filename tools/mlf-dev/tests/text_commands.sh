@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The text commands of mlf-dev: typographic punctuation, lead-in, language tags and ISBN,
+# The text commands of mlf-dev: table grid, typographic punctuation, lead-in, language tags, ISBN,
 # compared byte for byte (no-break spaces and dashes written as UTF-8 escapes).
 set -euo pipefail
 tool="$1"
@@ -50,6 +50,41 @@ expect "lang fallback" '"or_english": "en",' "$(grep '"or_english"' <<<"$out" | 
 expect "isbn 13" "9783161484100" "$("$tool" isbn 'ISBN 978-3-16-148410-0')"
 expect "isbn 10" "080442957X" "$("$tool" isbn '0-8044-2957-x')"
 expect "isbn invalid" "invalid" "$("$tool" isbn 'ISBN-13: 978-3-16-148410-0')"
+
+# grid: a table's members alone; A's rowspan ends at the header, D is merged into nothing.
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cat >"$work/table.json" <<'JSON'
+{"columns": [{"align": "right"}, {}], "header_rows": 1,
+ "rows": [[{"content": [{"type": "text", "text": "A"}], "rowspan": 2}, {"content": [{"type": "text", "text": "B"}]}],
+          [{"content": [{"type": "text", "text": "C"}]}, {"content": [{"type": "text", "text": "D"}]},
+           {"content": [{"type": "text", "text": "E"}], "align": "center"}]]}
+JSON
+out="$("$tool" grid "$work/table.json")"
+summary="$(python3 -c '
+import json, sys
+g = json.load(sys.stdin)
+print(g["column_count"], g["row_count"], g["header_rows"], ",".join(g["column_aligns"]))
+for c in g["cells"]:
+    print(c["row"], c["column"], c["rowspan"], c["colspan"], c["align"], c["source"], "|".join(c["fragments"]))
+' <<<"$out")"
+expected="2 2 1 right,left
+0 0 1 1 right [0, 0] A
+0 1 1 1 left [0, 1] B
+1 0 1 1 right [1, 0] C
+1 1 1 1 left [1, 1] D|E"
+expect "grid" "$expected" "$summary"
+printf '{"type": "table", "rows": [[]]}' >"$work/block.json"
+expect "grid of a block" '1 1 filler' "$("$tool" grid "$work/block.json" | python3 -c '
+import json, sys
+g = json.load(sys.stdin)
+print(g["column_count"], len(g["cells"]), "filler" if g["cells"][0]["source"] is None else "cell")')"
+printf '{"type": "paragraph", "content": []}' >"$work/paragraph.json"
+expect_status "grid of a paragraph" 1 "$tool" grid "$work/paragraph.json"
+printf '{"rows": 3}' >"$work/bad.json"
+expect_status "grid of a bad table" 1 "$tool" grid "$work/bad.json"
+expect_status "grid of a missing file" 1 "$tool" grid "$work/missing.json"
+expect_status "grid without file" 2 "$tool" grid
 
 expect_status "smart without style" 2 "$tool" smart 'x'
 expect_status "smart unknown style" 2 "$tool" smart --style fancy 'x'
