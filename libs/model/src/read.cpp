@@ -106,7 +106,7 @@ std::string describe(const json::Value& v) {
   return "map";
 }
 
-std::string invalid_type_found(std::string_view found, std::string_view expected) {
+std::string invalid_type(std::string_view found, std::string_view expected) {
   std::string out = "invalid type: ";
   out += found;
   out += ", expected ";
@@ -114,20 +114,12 @@ std::string invalid_type_found(std::string_view found, std::string_view expected
   return out;
 }
 
-std::string invalid_type(const json::Value& found, std::string_view expected) {
-  return invalid_type_found(describe(found), expected);
-}
-
-std::string invalid_value_found(std::string_view found, std::string_view expected) {
+std::string invalid_value(std::string_view found, std::string_view expected) {
   std::string out = "invalid value: ";
   out += found;
   out += ", expected ";
   out += expected;
   return out;
-}
-
-std::string invalid_value(const json::Value& found, std::string_view expected) {
-  return invalid_value_found(describe(found), expected);
 }
 
 std::string invalid_length(std::size_t n, std::string_view expected) {
@@ -242,7 +234,7 @@ ReadStatus read_enum(const json::Value& v, Names names, std::size_t& index, Read
   if (v.is_string()) return lookup(v.as_string(), names, index);
   if (!v.is_object()) return fail(invalid_type(v, "string or map"));
   const auto& object = v.as_object();
-  if (object.size() != 1) return fail(invalid_value_found("map", "map with a single key"));
+  if (object.size() != 1) return fail(invalid_value("map", "map with a single key"));
   const auto& [name, unit] = *object.begin();
   auto status = lookup(name, names, index);
   if (!status) return status;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <bitset>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -32,12 +33,21 @@ using Names = std::span<const char* const>;
 // The found value of a message: "null", "boolean `true`", "integer `3`", "floating point `2.0`",
 // "string \"x\"", "sequence", "map".
 std::string describe(const json::Value& value);
-// "invalid type: {found}, expected {expected}"; the _found forms take the description itself.
-std::string invalid_type_found(std::string_view found, std::string_view expected);
-std::string invalid_type(const json::Value& found, std::string_view expected);
+// "invalid type: {found}, expected {expected}", with the found value's description or the
+// value itself (only a json::Value: a text passed is taken as the description).
+std::string invalid_type(std::string_view found, std::string_view expected);
+template <typename V>
+  requires std::same_as<V, json::Value>
+std::string invalid_type(const V& found, std::string_view expected) {
+  return invalid_type(describe(found), expected);
+}
 // "invalid value: {found}, expected {expected}"
-std::string invalid_value_found(std::string_view found, std::string_view expected);
-std::string invalid_value(const json::Value& found, std::string_view expected);
+std::string invalid_value(std::string_view found, std::string_view expected);
+template <typename V>
+  requires std::same_as<V, json::Value>
+std::string invalid_value(const V& found, std::string_view expected) {
+  return invalid_value(describe(found), expected);
+}
 // "invalid length {n}, expected {expected}"
 std::string invalid_length(std::size_t n, std::string_view expected);
 // "missing field `{key}`", "duplicate field `{key}`"
