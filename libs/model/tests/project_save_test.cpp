@@ -1,0 +1,189 @@
+// Saving projects: the atomic replacement with its order of steps, failures injected at each
+// step, the autosave copy and its removal, modes, links, and the save time's text.
+#include "model/project.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "fixture_dir.h"
+#include "project_save_internal.h"
+#include "timestamp.h"
+
+namespace marrowleaf::model {
+namespace {
+
+using testing::read_bytes;
+
+class SaveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::string(MLF_BINARY_DIR) + "/save-XXXXXX";
+    ASSERT_NE(mkdtemp(dir_.data()), nullptr);
+    path_ = dir_ + "/book.mlf";
+    project_.book.metadata.title = "Saved";
+    project_.book.metadata.lang = "en";
+    project_.meta.created_with = "Marrowleaf 0.2.0";
+    project_.assets.push_back(Asset{"a.gif", "image/gif", std::string("GIF89a\x01\x00\x01\x00", 10), {}, {}, {}});
+  }
+  void TearDown() override { std::system(("chmod -R u+w '" + dir_ + "'; rm -rf '" + dir_ + "'").c_str()); }
+
+  static bool exists(const std::string& p) {
+    struct stat st;
+    return lstat(p.c_str(), &st) == 0;
+  }
+  static mode_t mode(const std::string& p) {
+    struct stat st;
+    EXPECT_EQ(stat(p.c_str(), &st), 0);
+    return st.st_mode & 0777;
+  }
+  // Saves once so that an old project is in place; returns its bytes.
+  std::string save_old() {
+    ProjectFile old = project_;
+    old.book.metadata.title = "Old";
+    EXPECT_TRUE(save_project(old, path_).ok());
+    return read_bytes(path_);
+  }
+
+  std::string dir_, path_;
+  ProjectFile project_;
+};
+
+TEST_F(SaveTest, SavesReplacesAndRemovesTheAutosaveCopy) {
+  std::ofstream(path_ + ".autosave") << "stale copy";
+  auto saved = save_project(project_, path_);
+  ASSERT_TRUE(saved.ok()) << saved.error().message();
+  EXPECT_TRUE(saved->warnings.empty());
+  EXPECT_FALSE(exists(path_ + ".saving"));
+  EXPECT_FALSE(exists(path_ + ".autosave"));
+  ASSERT_TRUE(project_.meta.modified);
+  EXPECT_EQ(project_.meta.modified->size(), 20u);
+  auto back = open_project(path_);
+  ASSERT_TRUE(back.ok()) << back.error().message();
+  EXPECT_EQ(back->book.metadata.title, "Saved");
+  EXPECT_EQ(back->meta.modified, project_.meta.modified);
+  EXPECT_EQ(back->assets.size(), 1u);
+}
+
+TEST_F(SaveTest, ReplacedProjectKeepsItsMode) {
+  save_old();
+  ASSERT_EQ(chmod(path_.c_str(), 0600), 0);
+  ASSERT_TRUE(save_project(project_, path_).ok());
+  EXPECT_EQ(mode(path_), 0600u);
+  // The autosave copy of a private project is private too.
+  ASSERT_TRUE(save_autosave_copy(project_, path_).ok());
+  EXPECT_EQ(mode(path_ + ".autosave"), 0600u);
+}
+
+TEST_F(SaveTest, FailuresLeaveTheOldProjectAndNoTemporaryFile) {
+  using base::FaultPoint;
+  const std::string old = save_old();
+  for (FaultPoint point : {FaultPoint::Write, FaultPoint::AfterWrite, FaultPoint::AfterFlush,
+                           FaultPoint::AfterSync, FaultPoint::BeforeRename}) {
+    SCOPED_TRACE(static_cast<int>(point));
+    base::AtomicOptions options;
+    options.fault = [point](FaultPoint at) -> std::optional<base::IoError> {
+      if (at == point) return base::IoError::from_errno(EIO);
+      return std::nullopt;
+    };
+    const ProjectFile before = project_;
+    auto saved = save_project_with(project_, path_, options);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error().message(), "Input/output error (os error 5)");
+    EXPECT_EQ(read_bytes(path_), old);
+    EXPECT_TRUE(open_project(path_).ok());
+    EXPECT_FALSE(exists(path_ + ".saving"));
+    EXPECT_EQ(project_, before);
+  }
+  // An archive that cannot be written: nothing changes either.
+  project_.assets.push_back(Asset{"a/b", "", "x", {}, {}, {}});
+  auto bad = save_project(project_, path_);
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error().message(), "\"a/b\" cannot be used as an image file name in a project");
+  EXPECT_EQ(read_bytes(path_), old);
+  EXPECT_FALSE(exists(path_ + ".saving"));
+}
+
+TEST_F(SaveTest, AfterTheRenameFailuresAreWarnings) {
+  // The old copy is a folder with something in it, so it cannot be deleted.
+  ASSERT_EQ(mkdir((path_ + ".autosave").c_str(), 0755), 0);
+  std::ofstream(path_ + ".autosave/inside") << "x";
+  base::AtomicOptions options;
+  options.fault = [](base::FaultPoint at) -> std::optional<base::IoError> {
+    if (at == base::FaultPoint::FolderSync) return base::IoError::from_errno(EIO);
+    return std::nullopt;
+  };
+  auto saved = save_project_with(project_, path_, options);
+  ASSERT_TRUE(saved.ok()) << saved.error().message();
+  ASSERT_EQ(saved->warnings.size(), 2u);
+  EXPECT_EQ(saved->warnings[0].message(), "Input/output error (os error 5)");
+  EXPECT_EQ(saved->warnings[1].message(), "Is a directory (os error 21)");
+  EXPECT_TRUE(project_.meta.modified);
+  EXPECT_EQ(open_project(path_)->book.metadata.title, "Saved");
+}
+
+TEST_F(SaveTest, AutosaveCopyLeavesProjectAndTargetAlone) {
+  const ProjectFile before = project_;
+  std::ofstream(path_ + ".saving") << "a save in progress";
+  ASSERT_TRUE(save_autosave_copy(project_, path_).ok());
+  EXPECT_EQ(project_, before);
+  EXPECT_FALSE(exists(path_));
+  EXPECT_EQ(read_bytes(path_ + ".saving"), "a save in progress");
+  EXPECT_FALSE(exists(path_ + ".autosave.saving"));
+  auto copy = open_project(path_ + ".autosave");
+  ASSERT_TRUE(copy.ok());
+  EXPECT_EQ(copy->book.metadata.title, "Saved");
+  EXPECT_TRUE(remove_autosave_copy(path_).ok());
+  EXPECT_FALSE(exists(path_ + ".autosave"));
+  EXPECT_TRUE(remove_autosave_copy(path_).ok());
+}
+
+TEST_F(SaveTest, PathsWithNulAndLinks) {
+  const std::string nul("x\0y.mlf", 7);
+  const std::string message = "file name contained an unexpected NUL byte";
+  EXPECT_EQ(save_project(project_, nul).error().message(), message);
+  EXPECT_EQ(save_autosave_copy(project_, nul).error().message(), message);
+  EXPECT_EQ(remove_autosave_copy(nul).error().message(), message);
+  // A target that is a link: the rename replaces the link, the file it named stays.
+  const std::string other = dir_ + "/other";
+  std::ofstream(other) << "other file";
+  ASSERT_EQ(symlink(other.c_str(), path_.c_str()), 0);
+  ASSERT_TRUE(save_project(project_, path_).ok());
+  EXPECT_EQ(read_bytes(other), "other file");
+  struct stat st;
+  ASSERT_EQ(lstat(path_.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  // A missing folder fails at the temporary file.
+  auto missing = save_project(project_, dir_ + "/no/such.mlf");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().message(), "No such file or directory (os error 2)");
+}
+
+TEST_F(SaveTest, RefusesWhatTheReaderWouldRefuse) {
+  project_.assets.push_back(Asset{"huge", "", std::string(kPictureLimit + 1, 'x'), {}, {}, {}});
+  auto saved = save_project(project_, path_);
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(saved.error().message(), "assets/huge in the project is larger than 104857600 bytes");
+  project_.assets.pop_back();
+  project_.book.metadata.title.assign(kJsonEntryLimit, 'a');
+  saved = save_project(project_, path_);
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(saved.error().message(), "book.json in the project is larger than 268435456 bytes");
+  EXPECT_FALSE(exists(path_));
+  EXPECT_FALSE(exists(path_ + ".saving"));
+}
+
+TEST(UtcTimestamp, Text) {
+  EXPECT_EQ(format_utc(1792569600), "2026-10-21T08:00:00Z");
+  EXPECT_EQ(format_utc(951868799), "2000-02-29T23:59:59Z");
+  EXPECT_EQ(format_utc(0), "1970-01-01T00:00:00Z");
+  EXPECT_EQ(format_utc(-86400 * 365), "1970-01-01T00:00:00Z");
+  EXPECT_EQ(format_utc(253402300800), "10000-01-01T00:00:00Z");
+  EXPECT_EQ(utc_timestamp().size(), 20u);
+}
+
+}  // namespace
+}  // namespace marrowleaf::model
