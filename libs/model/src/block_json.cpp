@@ -236,7 +236,7 @@ ReadStatus read_value(const json::Value& v, Block& out, ReadMode mode) {
   if (!status) return status;
   if (v.is_object()) return kReaders[index](v.as_object(), out);
   // An array is taken apart as far as its tag; no variant accepts the array form.
-  return fail(invalid_type("sequence", kExpectings[index]));
+  return read_failure(invalid_type("sequence", kExpectings[index]));
 }
 
 void write_json(json::Writer& w, const Block& block) {

@@ -68,18 +68,18 @@ ReadStatus lookup(std::string_view name, Names names, std::size_t& index) {
       return ok_unit();
     }
   }
-  return fail(unknown_variant(name, names));
+  return read_failure(unknown_variant(name, names));
 }
 
 template <typename U>
 ReadStatus read_unsigned(const json::Value& v, U& out, std::string_view expecting) {
   if (v.is_unsigned()) {
-    if (v.as_unsigned() > std::numeric_limits<U>::max()) return fail(invalid_value(v, expecting));
+    if (v.as_unsigned() > std::numeric_limits<U>::max()) return read_failure(invalid_value(v, expecting));
     out = static_cast<U>(v.as_unsigned());
     return ok_unit();
   }
-  if (v.is_negative()) return fail(invalid_value(v, expecting));
-  return fail(invalid_type(v, expecting));
+  if (v.is_negative()) return read_failure(invalid_value(v, expecting));
+  return read_failure(invalid_type(v, expecting));
 }
 
 }  // namespace
@@ -167,13 +167,13 @@ std::string surplus_expecting(std::size_t members, ReadMode mode) {
 }
 
 ReadStatus read_value(const json::Value& v, std::string& out, ReadMode) {
-  if (!v.is_string()) return fail(invalid_type(v, "a string"));
+  if (!v.is_string()) return read_failure(invalid_type(v, "a string"));
   out = v.as_string();
   return ok_unit();
 }
 
 ReadStatus read_value(const json::Value& v, bool& out, ReadMode) {
-  if (!v.is_bool()) return fail(invalid_type(v, "a boolean"));
+  if (!v.is_bool()) return read_failure(invalid_type(v, "a boolean"));
   out = v.as_bool();
   return ok_unit();
 }
@@ -201,7 +201,7 @@ ReadStatus read_value(const json::Value& v, float& out, ReadMode) {
                       : static_cast<float>(d);
       break;
     }
-    default: return fail(invalid_type(v, "f32"));
+    default: return read_failure(invalid_type(v, "f32"));
   }
   out = f;
   return ok_unit();
@@ -213,13 +213,13 @@ ReadStatus read_value(const json::Value& v, json::Value& out, ReadMode) {
 }
 
 ReadStatus read_value(const json::Value& v, json::Object& out, ReadMode) {
-  if (!v.is_object()) return fail(invalid_type(v, "a map"));
+  if (!v.is_object()) return read_failure(invalid_type(v, "a map"));
   out = v.as_object();
   return ok_unit();
 }
 
 ReadStatus read_value(const json::Value& v, KindParams& out, ReadMode mode) {
-  if (!v.is_object()) return fail(invalid_type(v, "a map"));
+  if (!v.is_object()) return read_failure(invalid_type(v, "a map"));
   out.clear();
   for (const auto& [group, params] : v.as_object()) {
     ParamMap map;
@@ -232,26 +232,26 @@ ReadStatus read_value(const json::Value& v, KindParams& out, ReadMode mode) {
 
 ReadStatus read_enum(const json::Value& v, Names names, std::size_t& index, ReadMode mode) {
   if (v.is_string()) return lookup(v.as_string(), names, index);
-  if (!v.is_object()) return fail(invalid_type(v, "string or map"));
+  if (!v.is_object()) return read_failure(invalid_type(v, "string or map"));
   const auto& object = v.as_object();
-  if (object.size() != 1) return fail(invalid_value("map", "map with a single key"));
+  if (object.size() != 1) return read_failure(invalid_value("map", "map with a single key"));
   const auto& [name, unit] = *object.begin();
   auto status = lookup(name, names, index);
   if (!status) return status;
   const bool empty_map = unit.is_object() && unit.as_object().empty();
   if (unit.is_null() || (mode == ReadMode::Buffered && empty_map)) return ok_unit();
-  return fail(invalid_type(unit, "unit"));
+  return read_failure(invalid_type(unit, "unit"));
 }
 
 ReadStatus read_tag(const json::Value& v, Names names, std::string_view index_expecting,
                     std::size_t& index, ReadMode mode) {
   if (v.is_string()) return lookup(v.as_string(), names, index);
   if (mode == ReadMode::Buffered && v.is_unsigned()) {
-    if (v.as_unsigned() >= names.size()) return fail(invalid_value(v, index_expecting));
+    if (v.as_unsigned() >= names.size()) return read_failure(invalid_value(v, index_expecting));
     index = static_cast<std::size_t>(v.as_unsigned());
     return ok_unit();
   }
-  return fail(invalid_type(v, "variant identifier"));
+  return read_failure(invalid_type(v, "variant identifier"));
 }
 
 ReadStatus read_type_tag(const json::Value& v, Names names, std::string_view index_expecting,
@@ -262,9 +262,9 @@ ReadStatus read_type_tag(const json::Value& v, Names names, std::string_view ind
   } else if (v.is_array()) {
     if (!v.as_array().empty()) tag = &v.as_array().front();
   } else {
-    return fail(invalid_type(v, expecting));
+    return read_failure(invalid_type(v, expecting));
   }
-  if (tag == nullptr) return fail(missing_field("type"));
+  if (tag == nullptr) return read_failure(missing_field("type"));
   return read_tag(*tag, names, index_expecting, index, mode);
 }
 

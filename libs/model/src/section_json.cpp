@@ -32,12 +32,12 @@ constexpr RecordSpec<Section> kSection{"struct Section", "struct Section with 6 
 ReadStatus read_numbering_value(const json::Value* content, Numbering& out, ReadMode mode) {
   switch (out.kind) {
     case Numbering::Kind::Explicit:
-      if (content == nullptr) return fail(missing_field("value"));
+      if (content == nullptr) return read_failure(missing_field("value"));
       return read_value(*content, out.value, mode);
     case Numbering::Kind::Auto:
     case Numbering::Kind::None:
       if (content == nullptr || content->is_null()) return ok_unit();
-      return fail(invalid_type(*content, out.kind == Numbering::Kind::Auto
+      return read_failure(invalid_type(*content, out.kind == Numbering::Kind::Auto
                                              ? "unit variant Numbering::Auto"
                                              : "unit variant Numbering::None"));
   }
@@ -66,23 +66,23 @@ ReadStatus read_value(const json::Value& v, Numbering& out, ReadMode mode) {
   out = Numbering{};
   if (v.is_object()) {
     const json::Value* tag = v.find("type");
-    if (tag == nullptr) return fail(missing_field("type"));
+    if (tag == nullptr) return read_failure(missing_field("type"));
     auto status = read_numbering_kind(*tag, out, mode);
     if (!status) return status;
     return read_numbering_value(v.find("value"), out, mode);
   }
   if (v.is_array()) {
     const auto& items = v.as_array();
-    if (items.empty()) return fail(invalid_length(0, kNumberingExpecting));
+    if (items.empty()) return read_failure(invalid_length(0, kNumberingExpecting));
     auto status = read_numbering_kind(items[0], out, mode);
     if (!status) return status;
-    if (items.size() < 2) return fail(invalid_length(1, kNumberingExpecting));
+    if (items.size() < 2) return read_failure(invalid_length(1, kNumberingExpecting));
     status = read_numbering_value(&items[1], out, mode);
     if (!status) return status;
-    if (items.size() > 2) return fail(invalid_length(items.size(), surplus_expecting(2, mode)));
+    if (items.size() > 2) return read_failure(invalid_length(items.size(), surplus_expecting(2, mode)));
     return ok_unit();
   }
-  return fail(invalid_type(v, kNumberingExpecting));
+  return read_failure(invalid_type(v, kNumberingExpecting));
 }
 
 ReadStatus read_value(const json::Value& v, Epigraph& out, ReadMode mode) {

@@ -59,7 +59,7 @@ std::string unknown_variant(std::string_view name, Names names);
 // tree; "1 element in sequence" or "{members} elements in sequence" from a buffer.
 std::string surplus_expecting(std::size_t members, ReadMode mode);
 
-inline Err<std::string> fail(std::string message) { return err(std::move(message)); }
+inline Err<std::string> read_failure(std::string message) { return err(std::move(message)); }
 
 // --- Scalars, maps, plain enumerations and tags ------------------------------------------------
 
@@ -99,7 +99,7 @@ ReadStatus read_value(const json::Value& v, std::optional<T>& out, ReadMode mode
 
 template <typename T>
 ReadStatus read_value(const json::Value& v, std::vector<T>& out, ReadMode mode) {
-  if (!v.is_array()) return fail(invalid_type(v, "a sequence"));
+  if (!v.is_array()) return read_failure(invalid_type(v, "a sequence"));
   const auto& items = v.as_array();
   out.clear();
   out.reserve(items.size());
@@ -174,7 +174,7 @@ ReadStatus read_object_fields(const json::Object& object, T& out, const RecordSp
     }
   }
   for (std::size_t i = 0; i < spec.fields.size(); ++i) {
-    if (spec.fields[i].required && !seen.test(i)) return fail(missing_field(spec.fields[i].key));
+    if (spec.fields[i].required && !seen.test(i)) return read_failure(missing_field(spec.fields[i].key));
   }
   return ok_unit();
 }
@@ -187,13 +187,13 @@ ReadStatus read_array_fields(std::span<const json::Value> items, T& out,
   const std::size_t n = spec.fields.size();
   for (std::size_t i = 0; i < n; ++i) {
     if (i >= items.size()) {
-      if (spec.fields[i].required) return fail(invalid_length(i, spec.array_expecting));
+      if (spec.fields[i].required) return read_failure(invalid_length(i, spec.array_expecting));
       continue;
     }
     auto status = spec.fields[i].read(items[i], out, mode);
     if (!status) return status;
   }
-  if (items.size() > n) return fail(invalid_length(items.size(), surplus_expecting(n, mode)));
+  if (items.size() > n) return read_failure(invalid_length(items.size(), surplus_expecting(n, mode)));
   return ok_unit();
 }
 
@@ -202,7 +202,7 @@ template <typename T>
 ReadStatus read_record(const json::Value& v, T& out, const RecordSpec<T>& spec, ReadMode mode) {
   if (v.is_object()) return read_object_fields(v.as_object(), out, spec, mode);
   if (v.is_array() && spec.extra == nullptr) return read_array_fields(v.as_array(), out, spec, mode);
-  return fail(invalid_type(v, spec.expecting));
+  return read_failure(invalid_type(v, spec.expecting));
 }
 
 }  // namespace marrowleaf::model
