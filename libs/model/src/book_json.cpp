@@ -18,9 +18,9 @@ constexpr RecordSpec<Book> kBook{"struct Book", "", kBookFields,
                                  [](Book& b) { return &b.extra; }};
 
 template <typename T>
-Result<T, std::string> read_tree(const json::Value& v) {
+Result<T, std::string> read_tree(const json::Value& v, ReadMode mode = ReadMode::Tree) {
   T out{};
-  auto status = read_value(v, out, ReadMode::Tree);
+  auto status = read_value(v, out, mode);
   if (!status) return err(std::move(status).error());
   return out;
 }
@@ -88,11 +88,11 @@ Result<Section, std::string> read_section(const json::Value& value) {
 Result<StyleSettings, std::string> read_style_settings(const json::Value& value) {
   return read_tree<StyleSettings>(value);
 }
-Result<std::vector<Block>, std::string> read_blocks(const json::Value& value) {
-  return read_tree<std::vector<Block>>(value);
+Result<std::vector<Block>, std::string> read_blocks(const json::Value& value, ReadMode mode) {
+  return read_tree<std::vector<Block>>(value, mode);
 }
-Result<std::vector<Inline>, std::string> read_inlines(const json::Value& value) {
-  return read_tree<std::vector<Inline>>(value);
+Result<std::vector<Inline>, std::string> read_inlines(const json::Value& value, ReadMode mode) {
+  return read_tree<std::vector<Inline>>(value, mode);
 }
 
 Status<std::string> write_book(json::Writer& out, const Book& book) {

@@ -472,5 +472,15 @@ const Case kBookCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Book, RecordsRead, ::testing::ValuesIn(kBookCases));
 
+TEST(RecordsReadModes, ListsReadAsInsideABlockTakeNumericTags) {
+  const auto runs = json::parse(R"([{"type":1,"content":[]}])").value();
+  EXPECT_EQ(read_inlines(runs).error(), "invalid type: integer `1`, expected variant identifier");
+  ASSERT_TRUE(read_inlines(runs, ReadMode::Buffered).ok());
+  EXPECT_TRUE(read_inlines(runs, ReadMode::Buffered).value()[0].is<Inline::Emphasis>());
+  const auto blocks = json::parse(R"([{"type":2}])").value();
+  EXPECT_FALSE(read_blocks(blocks).ok());
+  EXPECT_TRUE(read_blocks(blocks, ReadMode::Buffered).value()[0].is<Block::SceneBreak>());
+}
+
 }  // namespace
 }  // namespace marrowleaf::model

@@ -8,11 +8,11 @@
 
 #include "base/result.h"
 #include "model/book.h"
+#include "model/read.h"
 
 namespace marrowleaf::model {
 
 namespace json {
-class Value;
 class Writer;
 }  // namespace json
 
@@ -26,10 +26,13 @@ Result<Book, std::string> read_book(const json::Value& value);
 Result<Metadata, std::string> read_metadata(const json::Value& value);
 Result<Section, std::string> read_section(const json::Value& value);
 Result<StyleSettings, std::string> read_style_settings(const json::Value& value);
-// A list of blocks as a section's `blocks`.
-Result<std::vector<Block>, std::string> read_blocks(const json::Value& value);
-// A list of runs as an epigraph's `text`.
-Result<std::vector<Inline>, std::string> read_inlines(const json::Value& value);
+// A list of blocks as a section's `blocks` (Tree), or as the blocks inside a block or run
+// (Buffered: tags may also be numbers).
+Result<std::vector<Block>, std::string> read_blocks(const json::Value& value,
+                                                    ReadMode mode = ReadMode::Tree);
+// A list of runs as an epigraph's `text` (Tree), or as the runs inside a block or run.
+Result<std::vector<Inline>, std::string> read_inlines(const json::Value& value,
+                                                      ReadMode mode = ReadMode::Tree);
 
 // Writers. `depth` is the number of arrays and objects the writer has open around the record;
 // a record that would pass kMaxJsonDepth is refused before anything is written.
