@@ -95,6 +95,10 @@ constexpr std::array<NumberWord, 8> kGermanTens{{
     {"zwanzig", 20}, {"dreißig", 30}, {"vierzig", 40}, {"fünfzig", 50},
     {"sechzig", 60}, {"siebzig", 70}, {"achtzig", 80}, {"neunzig", 90},
 }};
+constexpr std::array<NumberWord, 9> kEnglishUnits{{
+    {"one", 1}, {"two", 2}, {"three", 3}, {"four", 4}, {"five", 5},
+    {"six", 6}, {"seven", 7}, {"eight", 8}, {"nine", 9},
+}};
 constexpr std::array<NumberWord, 9> kGermanUnits{{
     {"ein", 1}, {"zwei", 2}, {"drei", 3}, {"vier", 4}, {"fünf", 5},
     {"sechs", 6}, {"sieben", 7}, {"acht", 8}, {"neun", 9},
@@ -107,10 +111,9 @@ constexpr std::array<NumberWord, 20> kGermanOrdinalStems{{
 }};
 
 template <std::size_t N>
-std::optional<std::uint32_t> look_up(const std::array<NumberWord, N>& table, std::string_view word,
-                                     std::size_t count = N) {
-  for (std::size_t i = 0; i < count; ++i) {
-    if (table[i].word == word) return table[i].value;
+std::optional<std::uint32_t> look_up(const std::array<NumberWord, N>& table, std::string_view word) {
+  for (const auto& entry : table) {
+    if (entry.word == word) return entry.value;
   }
   return std::nullopt;
 }
@@ -306,7 +309,7 @@ std::optional<std::uint32_t> parse_number_word(std::string_view word) {
   if (auto v = look_up(kEnglishTens, lower)) return v;
   if (std::size_t dash = lower.find('-'); dash != std::string::npos) {
     auto tens = look_up(kEnglishTens, std::string_view(lower).substr(0, dash));
-    auto unit = look_up(kEnglishNumbers, std::string_view(lower).substr(dash + 1), 9);
+    auto unit = look_up(kEnglishUnits, std::string_view(lower).substr(dash + 1));
     if (tens && unit) return *tens + *unit;
   }
   if (auto v = look_up(kGermanNumbers, lower)) return v;
