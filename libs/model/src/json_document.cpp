@@ -111,11 +111,10 @@ Value Node::to_value() const {
   }
 }
 
-Position Document::position(std::size_t offset) const {
-  // The same count as parse(): the index after the byte, capped at the end of the text.
-  std::size_t index = offset < size_ ? offset + 1 : size_;
-  auto it = std::lower_bound(line_starts_.begin(), line_starts_.end(), index + 1);
-  // line_starts_ holds the offsets after each line feed; a line starts at or before index.
+Position Document::position(std::size_t index) const {
+  index = std::min(index, size_);
+  // line_starts_ holds the offset after each line feed; count those at or before the index.
+  auto it = std::upper_bound(line_starts_.begin(), line_starts_.end(), index);
   std::size_t lines = static_cast<std::size_t>(it - line_starts_.begin());
   std::size_t line_start = lines == 0 ? 0 : line_starts_[lines - 1];
   return {1 + lines, index - line_start};

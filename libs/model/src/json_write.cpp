@@ -3,6 +3,7 @@
 #include "model/json_text.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cstring>
 
@@ -101,6 +102,7 @@ void Writer::begin_array() {
 }
 
 void Writer::close(char bracket) {
+  assert(!empty_.empty() && !after_key_);
   bool empty = empty_.back();
   empty_.pop_back();
   --depth_;

@@ -31,11 +31,18 @@ TEST(JsonDocument, KeepsDocumentOrderRepeatsAndOffsets) {
   EXPECT_EQ(root.members[2].value.scalar, Value(-2.5));
   EXPECT_EQ(text.substr(root.members[2].value.start, 4), "-2.5");
 
-  // Positions are counted as parse() counts them.
-  EXPECT_EQ(r->position(root.members[1].key_start), (Position{3, 3}));
-  EXPECT_EQ(r->position(0), (Position{1, 1}));
-  EXPECT_EQ(r->position(1), (Position{2, 0}));  // the line feed itself
+  // Positions are counted as parse() counts them, by the number of bytes read.
+  EXPECT_EQ(r->position(root.members[1].key_end), (Position{3, 5}));
+  EXPECT_EQ(r->position(0), (Position{1, 0}));
+  EXPECT_EQ(r->position(1), (Position{1, 1}));
+  EXPECT_EQ(r->position(2), (Position{2, 0}));  // right after the line feed
   EXPECT_EQ(r->position(text.size()), (Position{5, 1}));
+  EXPECT_EQ(r->position(text.size() + 10), (Position{5, 1}));
+  // The same numbers as a parse error found at that point.
+  auto broken = parse(text.substr(0, root.members[1].key_end) + "}");
+  ASSERT_FALSE(broken.ok());
+  EXPECT_EQ(broken.error().message, "expected `:`");
+  EXPECT_EQ(r->position(root.members[1].key_end + 1), (Position{broken.error().line, broken.error().column}));
 
   // As a value tree the last repeated key wins.
   EXPECT_EQ(root.to_value(), *parse(text));

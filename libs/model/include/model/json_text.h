@@ -67,9 +67,12 @@ struct Member {
 class Document {
  public:
   Node root;
-  // The line and column that an error at the byte at `offset` reports, counted as parse()
-  // counts them; an offset at or past the end gives the position of the end of the text.
-  Position position(std::size_t offset) const;
+  // The line and column that parse() reports for an error found once `index` bytes of the
+  // text have been read: the column of byte index - 1 (0 right after a line feed), capped at
+  // the end of the text. A record error takes the index where reading stood when it arose:
+  // a repeated key its key_end, a missing member the object's end, a scalar of the wrong kind
+  // its end, an array or object of the wrong kind its start.
+  Position position(std::size_t index) const;
 
  private:
   friend Result<Document, ParseError> parse_document(std::string_view text);
