@@ -1,0 +1,71 @@
+// A compiled paged document of the engine: pages and sizes, the walk of a page's frame, label
+// queries, one page rasterised, and the engine's PDF.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "typeset/diagnostics.h"
+
+struct VellarDocument;
+
+namespace marrowleaf::typeset {
+
+// Maps a frame's points to the page's: x' = sx*x + kx*y + tx, y' = ky*x + sy*y + ty.
+struct FrameTransform {
+  double sx = 1, ky = 0, kx = 0, sy = 1, tx = 0, ty = 0;
+};
+
+enum class WalkKind { GroupStart, GroupEnd, Text, Shape, Image, Tag };
+
+// One item of a page walk, positions in points from the page's top left.
+struct WalkItem {
+  WalkKind kind = WalkKind::GroupEnd;
+  FrameTransform transform;  // group: its frame to the page; image: its box to the page
+  std::string label;         // group or tag label ("" for none)
+  std::string text;          // text run; tag: the element's value as JSON
+  double x = 0, y = 0, width = 0, height = 0;  // text: x, baseline, advance; else bounding box
+  double size = 0;                              // font size of a text run
+  std::size_t font_index = 0;
+  std::uint32_t pixel_width = 0, pixel_height = 0;
+  std::string format;  // image: "png", "jpg", "gif", "webp", "pixel", "svg", "pdf"
+};
+
+// An element found for a label: its value as JSON, and its page (0-based) and position.
+struct LabelHit {
+  std::string value;
+  bool has_position = false;
+  std::size_t page = 0;
+  double x = 0, y = 0;
+};
+
+struct RgbaImage {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::string pixels;  // straight RGBA, rows top to bottom
+};
+
+class Document {
+ public:
+  explicit Document(VellarDocument* handle);  // takes ownership
+  std::size_t page_count() const;
+  // (width, height) in points; nullopt for no such page.
+  std::optional<std::pair<double, double>> page_size(std::size_t page) const;
+  std::vector<WalkItem> walk(std::size_t page) const;
+  std::vector<LabelHit> query(const std::string& label) const;
+  // nullopt for no such page or a scale that is not positive and finite (or too large).
+  std::optional<RgbaImage> render(std::size_t page, double scale) const;
+  // All pages, tagged, no timestamp, the writer's default standard.
+  Result<std::string, std::vector<EngineDiagnostic>> pdf() const;
+  const VellarDocument* handle() const { return handle_.get(); }
+
+ private:
+  std::shared_ptr<VellarDocument> handle_;
+};
+
+}  // namespace marrowleaf::typeset

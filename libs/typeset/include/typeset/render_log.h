@@ -1,0 +1,53 @@
+// What is kept when the engine rejects a book: the failed stage, the details (usually the
+// engine's diagnostics text) and the generated sources, with the text of the whole log for the
+// diagnostics report.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "typeset/diagnostics.h"
+
+namespace marrowleaf::typeset {
+
+struct ThemeError;
+
+enum class RenderStage { Theme, Compile, Pdf, Png };
+
+// "theme", "compile", "PDF export", "PNG encoding".
+std::string_view stage_word(RenderStage stage);
+
+// The generated Typst of one run.
+struct Sources {
+  std::string theme;   // the theme id
+  std::string main;    // text of /main.typ
+  std::string params;  // text of /params.typ
+  std::vector<EngineDiagnostic> warnings;  // the run's warnings, carried along
+};
+
+struct RenderLog {
+  RenderStage stage = RenderStage::Compile;
+  std::string details;
+  std::optional<Sources> sources;
+};
+
+struct RenderError {
+  enum class Kind { Render, NoSuchPage, InvalidScale };
+  Kind kind = Kind::Render;
+  std::shared_ptr<const RenderLog> log;  // set for Render
+};
+
+RenderError render_error(RenderLog log);
+
+// The header "vellar-typeset 0.2.0: rendering failed ({stage})", the theme, the details and
+// the numbered listings of params.typ and main.typ.
+std::string render_log_text(const RenderLog& log);
+
+// A broken built-in theme as a render error of stage Theme.
+RenderError theme_error(const ThemeError& error);
+
+}  // namespace marrowleaf::typeset

@@ -1,0 +1,80 @@
+// The process-wide engine base: the binding's base over the default and own fonts, the
+// placeholder picture, and the picture cache under its own lock (never held while a picture is
+// examined).
+#include "typeset/engine_base.h"
+
+#include <map>
+#include <mutex>
+
+#include "engine_glue.h"
+#include "fonts.h"
+
+namespace marrowleaf::typeset {
+namespace {
+
+constexpr std::string_view kPlaceholder =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" height=\"200\" viewBox=\"0 0 300 200\">\n"
+    "<rect x=\"1\" y=\"1\" width=\"298\" height=\"198\" fill=\"#f0f0f0\" stroke=\"#999\" stroke-width=\"2\"/>\n"
+    "<path d=\"M1 1L299 199M299 1L1 199\" stroke=\"#bbb\" stroke-width=\"1.5\"/>\n"
+    "</svg>\n";
+static_assert(kPlaceholder.size() == 256);
+
+}  // namespace
+
+std::string_view placeholder_svg() { return kPlaceholder; }
+
+struct EngineBase::Cache {
+  std::mutex lock;
+  std::map<std::string, LoadedPicture, std::less<>> pictures;
+  std::size_t examined = 0;
+};
+
+EngineBase::EngineBase() : handle_(nullptr), cache_(std::make_unique<Cache>()) {
+  std::vector<VellarData> files;
+  for (const auto& font : own_font_files()) files.push_back(glue::lend(font.bytes, nullptr));
+  handle_ = vellar_base_new(files.data(), files.size());
+}
+
+EngineBase::~EngineBase() { vellar_base_free(handle_); }
+
+std::size_t EngineBase::font_count() const { return vellar_base_font_count(handle_); }
+
+std::string EngineBase::font_family(std::size_t index) const {
+  return std::string(glue::view(vellar_base_font_family(handle_, index)));
+}
+
+LoadedPicture EngineBase::load_picture(std::string_view id, std::string_view bytes) const {
+  {
+    std::lock_guard guard(cache_->lock);
+    auto it = cache_->pictures.find(id);
+    if (it != cache_->pictures.end() && *it->second.bytes == bytes) return it->second;
+  }
+  LoadedPicture loaded{std::make_shared<const std::string>(bytes), sniff_picture(id, bytes)};
+  std::lock_guard guard(cache_->lock);
+  cache_->examined++;
+  cache_->pictures.insert_or_assign(std::string(id), loaded);
+  return loaded;
+}
+
+void EngineBase::retain_pictures(const std::vector<std::string_view>& ids) const {
+  std::lock_guard guard(cache_->lock);
+  for (auto it = cache_->pictures.begin(); it != cache_->pictures.end();) {
+    bool kept = false;
+    for (auto id : ids) kept = kept || id == it->first;
+    it = kept ? std::next(it) : cache_->pictures.erase(it);
+  }
+}
+
+std::size_t EngineBase::pictures_examined() const {
+  std::lock_guard guard(cache_->lock);
+  return cache_->examined;
+}
+
+const EngineBase& engine_base() {
+  static const EngineBase* base = new EngineBase();  // lives to the end of the process
+  return *base;
+}
+
+bool check_picture(std::string_view id, std::string_view bytes) { return sniff_picture(id, bytes); }
+
+}  // namespace marrowleaf::typeset

@@ -1,0 +1,80 @@
+// The compiled document over the binding's handle: pages, walk, label queries, raster, PDF.
+#include "typeset/engine_document.h"
+
+#include "engine_glue.h"
+
+namespace marrowleaf::typeset {
+
+Document::Document(VellarDocument* handle) : handle_(handle, &vellar_document_free) {}
+
+std::size_t Document::page_count() const { return vellar_document_page_count(handle_.get()); }
+
+std::optional<std::pair<double, double>> Document::page_size(std::size_t page) const {
+  double w = 0, h = 0;
+  if (!vellar_document_page_size(handle_.get(), page, &w, &h)) return std::nullopt;
+  return std::make_pair(w, h);
+}
+
+std::vector<WalkItem> Document::walk(std::size_t page) const {
+  std::vector<WalkItem> out;
+  VellarWalk* walk = vellar_document_walk(handle_.get(), page);
+  const std::size_t count = vellar_walk_count(walk);
+  out.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    VellarWalkItem it{};
+    if (!vellar_walk_get(walk, i, &it)) continue;
+    WalkItem w;
+    w.kind = static_cast<WalkKind>(it.kind);
+    w.transform = FrameTransform{it.transform.sx, it.transform.ky, it.transform.kx,
+                                 it.transform.sy, it.transform.tx, it.transform.ty};
+    w.label = std::string(glue::view(it.label));
+    w.text = std::string(glue::view(it.text));
+    w.x = it.x;
+    w.y = it.y;
+    w.width = it.width;
+    w.height = it.height;
+    w.size = it.size;
+    w.font_index = it.font_index;
+    w.pixel_width = it.pixel_width;
+    w.pixel_height = it.pixel_height;
+    w.format = std::string(glue::view(it.format));
+    out.push_back(std::move(w));
+  }
+  vellar_walk_free(walk);
+  return out;
+}
+
+std::vector<LabelHit> Document::query(const std::string& label) const {
+  std::vector<LabelHit> out;
+  VellarQuery* q = vellar_document_query(handle_.get(), glue::str(label));
+  const std::size_t count = vellar_query_count(q);
+  for (std::size_t i = 0; i < count; ++i) {
+    VellarQueryItem it{};
+    if (!vellar_query_get(q, i, &it)) continue;
+    out.push_back(LabelHit{std::string(glue::view(it.value)), it.has_position, it.page, it.x, it.y});
+  }
+  vellar_query_free(q);
+  return out;
+}
+
+std::optional<RgbaImage> Document::render(std::size_t page, double scale) const {
+  VellarImage image{};
+  if (vellar_document_render(handle_.get(), page, scale, &image) != VELLAR_OK) return std::nullopt;
+  RgbaImage out{image.width, image.height,
+                std::string(reinterpret_cast<const char*>(image.pixels.data), image.pixels.len)};
+  vellar_bytes_free(image.pixels);
+  return out;
+}
+
+Result<std::string, std::vector<EngineDiagnostic>> Document::pdf() const {
+  VellarBytes bytes{};
+  VellarDiagnostics* diags = nullptr;
+  if (vellar_document_pdf(handle_.get(), &bytes, &diags) != VELLAR_OK) {
+    return err(glue::take_diagnostics(diags));
+  }
+  std::string out(reinterpret_cast<const char*>(bytes.data), bytes.len);
+  vellar_bytes_free(bytes);
+  return out;
+}
+
+}  // namespace marrowleaf::typeset

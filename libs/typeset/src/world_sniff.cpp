@@ -1,0 +1,70 @@
+// The damaged-picture test: a picture is unusable when the engine's own readers fail on it,
+// when an SVG refers to an outside file, or when its name claims a picture format it is not.
+#include "typeset/engine_base.h"
+
+#include <string>
+
+#include "vellar_engine.h"
+
+namespace marrowleaf::typeset {
+namespace {
+
+constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg";
+
+const uint8_t* u8(std::string_view s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// True when an <image> element's href names something other than a data: URI.
+bool svg_refers_outside(std::string_view bytes) {
+  const std::string text = ascii_lower(bytes);
+  for (std::size_t at = text.find("<image"); at != std::string::npos;
+       at = text.find("<image", at + 1)) {
+    std::size_t close = text.find('>', at);
+    std::string_view element = std::string_view(text).substr(at, close == std::string::npos ? std::string::npos : close - at);
+    for (std::size_t h = element.find("href"); h != std::string_view::npos;
+         h = element.find("href", h + 1)) {
+      std::size_t i = h + 4;
+      while (i < element.size() && is_space(element[i])) ++i;
+      if (i >= element.size() || element[i] != '=') continue;
+      ++i;
+      while (i < element.size() && is_space(element[i])) ++i;
+      while (i < element.size() && (element[i] == '"' || element[i] == '\'')) ++i;
+      while (i < element.size() && is_space(element[i])) ++i;
+      if (element.substr(i, 5) == "data:") continue;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool sniff_picture(std::string_view id, std::string_view bytes) {
+  if (vellar_raster_format(u8(bytes), bytes.size()) != 0) {
+    return !vellar_raster_decodes(u8(bytes), bytes.size());
+  }
+  const std::string_view head = bytes.substr(0, 2048);
+  if (bytes.substr(0, 2) == "\x1f\x8b" || head.find(kSvgNamespace) != std::string_view::npos) {
+    if (svg_refers_outside(bytes)) return true;
+    return !vellar_svg_parses(u8(bytes), bytes.size());
+  }
+  if (head.find("%PDF-") != std::string_view::npos) return false;
+  const std::size_t dot = id.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string ext = ascii_lower(id.substr(dot + 1));
+  for (const char* claimed : {"png", "jpg", "jpeg", "gif", "webp", "svg", "svgz"}) {
+    if (ext == claimed) return true;
+  }
+  return false;
+}
+
+}  // namespace marrowleaf::typeset

@@ -1,0 +1,190 @@
+// Tests of the engine world: sources and files by id, the placeholder for pictures, the font
+// and date operations, the picture cache and the damaged-picture test, and compiles through it.
+#include "typeset/world.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "typeset/engine_base.h"
+
+namespace marrowleaf::typeset {
+namespace {
+
+const std::string kPage = "#set page(width: 200pt, height: 200pt, margin: 10pt)\n";
+// Pictures reach the engine as bytes read without encoding, so their format comes from the data.
+
+BookWorld world_of(std::string main, std::vector<PictureView> pictures = {}) {
+  return BookWorld(engine_base(), make_generated_sources(main, "#let params = (:)\n", ""),
+                   std::move(pictures));
+}
+
+std::string first_error(const CompileOutcome& out) {
+  return out.diagnostics.empty() ? "" : out.diagnostics.front().message;
+}
+
+TEST(EngineBase, HoldsDefaultThenOwnFontsAndThePlaceholder) {
+  const EngineBase& base = engine_base();
+  ASSERT_GE(base.font_count(), 17u);
+  EXPECT_EQ(base.font_family(0), "Libertinus Serif");
+  EXPECT_EQ(base.font_family(16), "DejaVu Sans Mono");
+  if (base.font_count() > 17) {  // the own fonts ship once scripts/install-deps fetched them
+    EXPECT_EQ(base.font_count(), 17u + 30u);
+    EXPECT_EQ(base.font_family(17), "EB Garamond");
+    EXPECT_EQ(base.font_family(17 + 29), "Source Sans 3");
+  }
+  EXPECT_EQ(base.placeholder().size(), 256u);
+  EXPECT_EQ(&engine_base(), &base);
+}
+
+TEST(BookWorld, SourcesAndFilesById) {
+  BookWorld w = world_of("= Main\n");
+  ASSERT_NE(w.source("", "/main.typ"), nullptr);
+  EXPECT_EQ(w.source("", "/main.typ")->text(), "= Main\n");
+  EXPECT_EQ(w.source("", "/params.typ")->path(), "/params.typ");
+  EXPECT_NE(w.source("", "/theme.typ"), nullptr);
+  EXPECT_EQ(w.source("", "/lib/missing.typ"), nullptr);
+  EXPECT_EQ(w.source("@marrowleaf/wrap:0.2.0", "/main.typ"), nullptr);
+  // Sources are asked for through `source`; `file` serves pictures and package files only.
+  EXPECT_FALSE(w.file("", "/main.typ"));
+  EXPECT_FALSE(w.file("", "/other.bin"));
+  for (const auto& package : {"@marrowleaf/wrap:0.2.0", "@marrowleaf/dropcap:0.1.0"}) {
+    auto manifest = w.file(package, "/typst.toml");
+    ASSERT_TRUE(manifest) << package;
+    EXPECT_EQ(manifest->bytes.substr(0, 9), "[package]");
+    EXPECT_EQ(manifest->bytes, find_source(w.sources(), package, "/typst.toml")->text());
+    EXPECT_TRUE(w.file(package, "/src/lib.typ"));
+    EXPECT_FALSE(w.file(package, "/src/missing.typ"));
+  }
+  EXPECT_EQ(w.font(engine_base().font_count()), std::nullopt);
+  EXPECT_EQ(w.font(0), 0u);
+  EXPECT_EQ(w.today().year, 2026);
+  EXPECT_EQ(w.today().month, 1);
+  EXPECT_EQ(w.today().day, 1);
+}
+
+TEST(BookWorld, AssetsNeverFail) {
+  const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"/>";
+  BookWorld w = world_of("", {{"ok.svg", svg}, {"bad.png", "not a png"}});
+  EXPECT_EQ(w.file("", "/assets/ok.svg")->bytes, svg);
+  for (const char* path : {"/assets/bad.png", "/assets/missing.png", "/assets", "/assets/a\\b.png"}) {
+    auto file = w.file("", path);
+    ASSERT_TRUE(file) << path;
+    EXPECT_EQ(file->bytes, placeholder_svg()) << path;
+  }
+  EXPECT_FALSE(w.file("", "/assetsx"));
+}
+
+TEST(BookWorld, CompilesWithNotFoundErrorsAndTheFixedDate) {
+  struct Case {
+    std::string main;
+    std::string error;  // "" for success
+  };
+  const Case cases[] = {
+      {"#import \"/lib/missing.typ\": x\n", "file not found (searched at lib/missing.typ)"},
+      {"#read(\"/main.typ\")\n", "file not found (searched at main.typ)"},
+      {"#import \"@preview/droplet:0.3.1\": dropcap\n", "file not found (searched at typst.toml)"},
+      {"#image(read(\"/assets/nothing.png\", encoding: none))\n"
+       "#image(read(\"/assets\", encoding: none))\n", ""},
+      {"#datetime.today().display() #datetime.today(offset: 5).display()\n", ""},
+  };
+  for (const auto& c : cases) {
+    CompileOutcome out = compile_world(world_of(kPage + c.main));
+    if (c.error.empty()) {
+      EXPECT_TRUE(out.document) << c.main << first_error(out);
+    } else {
+      EXPECT_FALSE(out.document) << c.main;
+      EXPECT_EQ(first_error(out), c.error) << c.main;
+    }
+  }
+  CompileOutcome dated = compile_world(world_of(kPage + "#datetime.today().display()"));
+  ASSERT_TRUE(dated.document);
+  std::string text;
+  for (const auto& item : dated.document->walk(0)) {
+    if (item.kind == WalkKind::Text) text += item.text;
+  }
+  EXPECT_EQ(text, "2026-01-01");
+}
+
+TEST(BookWorld, DamagedPictureShowsThePlaceholderBox) {
+  BookWorld w = world_of(kPage + "#image(read(\"/assets/photo.png\", encoding: none), width: 100pt)\n",
+                         {{"photo.png", "\x89PNG\r\n\x1a\ndamaged"}});
+  CompileOutcome out = compile_world(w);
+  ASSERT_TRUE(out.document) << first_error(out);
+  bool seen = false;
+  for (const auto& item : out.document->walk(0)) {
+    if (item.kind != WalkKind::Image) continue;
+    seen = true;
+    EXPECT_EQ(item.format, "svg");
+    EXPECT_EQ(item.pixel_width, 300u);
+    EXPECT_EQ(item.pixel_height, 200u);
+  }
+  EXPECT_TRUE(seen);
+}
+
+TEST(EngineBase, PictureCacheExaminesOncePerContent) {
+  const EngineBase& base = engine_base();
+  const std::size_t before = base.pictures_examined();
+  LoadedPicture a = base.load_picture("cache-test.png", "\x89PNG\r\n\x1a\nfirst");
+  LoadedPicture b = base.load_picture("cache-test.png", "\x89PNG\r\n\x1a\nfirst");
+  EXPECT_EQ(base.pictures_examined(), before + 1);
+  EXPECT_EQ(a.bytes, b.bytes);
+  EXPECT_TRUE(a.unusable);
+  const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1\" height=\"1\"/>";
+  LoadedPicture c = base.load_picture("cache-test.png", svg);
+  EXPECT_EQ(base.pictures_examined(), before + 2);
+  EXPECT_FALSE(c.unusable);
+  EXPECT_EQ(*c.bytes, svg);
+  base.retain_pictures({});
+  base.load_picture("cache-test.png", svg);
+  EXPECT_EQ(base.pictures_examined(), before + 3);
+}
+
+TEST(SniffPicture, DecidesByTheEngineReadersThenByName) {
+  const std::string ns = "xmlns=\"http://www.w3.org/2000/svg\"";
+  struct Case {
+    std::string id;
+    std::string bytes;
+    bool damaged;
+  };
+  const Case cases[] = {
+      {"cut.png", "\x89PNG\r\n\x1a\n\0\0\0\rIHDR", true},
+      {"any", "\x89PNG\r\n\x1a\nrest", true},
+      {"pic.svg", "<svg " + ns + " width=\"2\" height=\"2\"/>", false},
+      {"pic.svg", "<svg " + ns + "><image href=\"pic.png\"/></svg>", true},
+      {"pic.svg", "<svg " + ns + "><IMAGE XLINK:HREF = ' pic.png'/></svg>", true},
+      {"pic.svg", "<svg " + ns + "><image href=\"data:image/png;base64,AAAA\" width=\"1\" height=\"1\"/></svg>", false},
+      {"pic.svg", "<svg " + ns + "><rect", true},
+      {"doc.pdf", "%PDF-1.7 anything", false},
+      {"photo.JPG", "plain text", true},
+      {"photo.webp", "plain text", true},
+      {"notes.txt", "plain text", false},
+      {"README", "plain text", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sniff_picture(c.id, c.bytes), c.damaged) << c.id << ": " << c.bytes;
+    EXPECT_EQ(check_picture(c.id, c.bytes), c.damaged) << c.id;
+  }
+}
+
+TEST(BookWorld, ManyPagesAndPicturesFromEngineThreads) {
+  std::string main = "#set page(width: 300pt, height: 400pt, margin: 20pt)\n";
+  std::vector<std::string> names;
+  for (int i = 0; i < 50; ++i) names.push_back("pic" + std::to_string(i) + ".svg");
+  const std::string svg =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"10\"><rect width=\"20\" height=\"10\"/></svg>";
+  std::vector<PictureView> pictures;
+  for (const auto& n : names) pictures.push_back({n, svg});
+  for (int page = 0; page < 300; ++page) {
+    main += "#lorem(120)\n\n";
+    if (page % 6 == 0) main += "#image(read(\"/assets/" + names[page / 6] + "\", encoding: none), width: 40pt)\n\n";
+    main += "#pagebreak()\n";
+  }
+  CompileOutcome out = compile_world(world_of(main, pictures));
+  ASSERT_TRUE(out.document) << first_error(out);
+  EXPECT_GE(out.document->page_count(), 300u);
+}
+
+}  // namespace
+}  // namespace marrowleaf::typeset
