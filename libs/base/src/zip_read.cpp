@@ -92,13 +92,16 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<zip_file_t, FileCloser>;
 
-// Reads from an open libzip file until its end, at most limit + 1 bytes. The buffer starts no
-// larger than the bytes the archive really holds, whatever size the directory declares.
+// Reads from an open libzip file until its end, taking at most one byte more than the smaller
+// of the limit and the declared size: past the limit is TooLarge, past the declared size is
+// damage (libzip itself does not compare). The buffer starts no larger than the bytes the
+// archive really holds, whatever size the directory declares.
 Result<std::string, ZipError> read_capped(zip_file_t* file, std::uint64_t declared,
                                           std::uint64_t limit, std::uint64_t archive_size) {
-  const std::uint64_t cap = limit == UINT64_MAX ? limit : limit + 1;
+  const std::uint64_t bound = std::min(declared, limit);
+  const std::uint64_t cap = bound == UINT64_MAX ? bound : bound + 1;
   std::string out;
-  std::uint64_t first = std::min({declared, cap, archive_size});
+  const std::uint64_t first = std::min(cap, archive_size);
   out.resize(static_cast<std::size_t>(std::max<std::uint64_t>(first, 64)));
   std::size_t used = 0;
   for (;;) {
@@ -117,6 +120,9 @@ Result<std::string, ZipError> read_capped(zip_file_t* file, std::uint64_t declar
   if (used > limit) {
     ZipError z{ZipError::Kind::TooLarge, {}, {}, 0, limit};
     return err(std::move(z));
+  }
+  if (used > declared) {
+    return err(ZipError{ZipError::Kind::Data, "more data than the directory declares", {}, 0, 0});
   }
   out.resize(used);
   return out;
@@ -330,6 +336,7 @@ Result<Reader, ZipError> Reader::from_fd(int fd) {
     close(second);
     return err(ZipError::io_error(IoError::from_errno(e)));
   }
+  std::setvbuf(file, nullptr, _IOFBF, 8192);
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_filep_create(file, 0, -1, &error);

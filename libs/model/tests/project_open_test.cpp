@@ -26,6 +26,7 @@ TEST(OpenProject, Errors) {
       {"bzip2.mlf", "the project file is damaged: compression method not supported: 12"},
       {"bad-local-header.mlf", "the project file is damaged: invalid Zip archive: Invalid local file header"},
       {"bad-crc.mlf", "Invalid checksum"},
+      {"size-lie.mlf", "more data than the directory declares"},
       {"meta-too-new.mlf",
        "this project was saved by a newer Marrowleaf (format 3, this version reads up to 2). "
        "Update Marrowleaf to open it."},
