@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "base/atomic_file.h"
 #include "zip_directory.h"
 #include "zip_names.h"
 
@@ -349,6 +350,13 @@ Result<Reader, ZipError> Reader::from_fd(int fd) {
   }
   zip_error_fini(&error);
   return adopt(open_source(source), static_cast<std::uint64_t>(st.st_size), second, {});
+}
+
+Result<Reader, ZipError> Reader::from_file(const std::string& path) {
+  if (has_nul(path)) return err(ZipError::io_error(IoError::own(std::string(kNulInPath))));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return err(ZipError::io_error(IoError::from_errno(errno)));
+  return from_fd(fd);
 }
 
 const std::vector<EntryInfo>& Reader::entries() const { return impl_->entries; }

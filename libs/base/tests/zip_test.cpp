@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace marrowleaf::base::zip {
@@ -106,6 +107,21 @@ TEST(ZipReader, DecodesNamesAsUtf8OrCp437) {
   EXPECT_EQ(reader->entries()[0].name, "caf\xC3\xA9");
   EXPECT_EQ(reader->entries()[1].raw_name, "\x82t\x82");
   EXPECT_EQ(reader->entries()[1].name, "\xC3\xA9t\xC3\xA9");  // é t é
+}
+
+TEST(ZipReader, OpensFiles) {
+  const std::string bytes = build({{"a", "from a file", Method::Deflate}});
+  const std::string path = std::string(MLF_BINARY_DIR) + "/zip_test_file.zip";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  auto reader = Reader::from_file(path);
+  ASSERT_TRUE(reader.ok()) << reader.error().text();
+  EXPECT_EQ(*reader->read(0, 100), "from a file");
+  std::remove(path.c_str());
+  EXPECT_EQ(Reader::from_file(path).error().text(), "i/o error: No such file or directory (os error 2)");
+  EXPECT_EQ(Reader::from_file(MLF_BINARY_DIR).error().text(), "i/o error: Is a directory (os error 21)");
 }
 
 TEST(ZipReader, DescribesDamage) {

@@ -92,6 +92,8 @@ class Reader {
   static Result<Reader, ZipError> from_bytes(std::string&&) = delete;  // would dangle
   // Takes over an open file descriptor (closed with the reader, also on failure).
   static Result<Reader, ZipError> from_fd(int fd);
+  // Opens the file read-only (a path holding a NUL byte fails before any system call).
+  static Result<Reader, ZipError> from_file(const std::string& path);
 
   Reader(Reader&&) noexcept;
   Reader& operator=(Reader&&) noexcept;
