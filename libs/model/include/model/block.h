@@ -33,7 +33,7 @@ struct TableColumn {
 };
 
 struct TableCell {
-  std::vector<Inline> content{};
+  std::vector<Inline> content;
   std::uint32_t colspan = 1;
   std::uint32_t rowspan = 1;
   std::optional<Align> align{};  // absent: the alignment of the column the cell starts in
@@ -45,8 +45,8 @@ struct TableCell {
 struct Table {
   std::vector<TableColumn> columns{};
   std::uint32_t header_rows = 0;
-  std::vector<std::vector<TableCell>> rows{};
-  std::optional<std::vector<Inline>> caption{};
+  std::vector<std::vector<TableCell>> rows;
+  std::optional<std::vector<Inline>> caption;
   ExtraMap extra{};
   bool operator==(const Table&) const = default;
 };
@@ -54,13 +54,13 @@ struct Table {
 // The variants of Block, named Block::Paragraph and so on.
 namespace block_variants {
 struct Paragraph {
-  std::vector<Inline> content{};
+  std::vector<Inline> content;
   ExtraMap extra{};
   bool operator==(const Paragraph&) const = default;
 };
 struct Heading {
   std::uint8_t level = 0;
-  std::vector<Inline> content{};
+  std::vector<Inline> content;
   ExtraMap extra{};
   bool operator==(const Heading&) const = default;
 };
@@ -69,12 +69,12 @@ struct SceneBreak {
   bool operator==(const SceneBreak&) const = default;
 };
 struct BlockQuote {
-  std::vector<Block> blocks{};
+  std::vector<Block> blocks;
   ExtraMap extra{};
   bool operator==(const BlockQuote&) const = default;
 };
 struct Verse {
-  std::vector<std::vector<Inline>> lines{};  // an empty line separates stanzas
+  std::vector<std::vector<Inline>> lines;  // an empty line separates stanzas
   std::vector<std::uint8_t> indents{};       // entry i is the indent level of line i
   ExtraMap extra{};
   bool operator==(const Verse&) const = default;
@@ -82,7 +82,7 @@ struct Verse {
 struct Image {
   std::string asset{};  // a picture id of the project
   std::string alt{};
-  std::optional<std::vector<Inline>> caption{};
+  std::optional<std::vector<Inline>> caption;
   std::optional<std::uint8_t> width{};  // percent of the text width
   Placement placement = Placement::Inline;
   Side side = Side::Outside;
@@ -91,7 +91,7 @@ struct Image {
 };
 struct List {
   bool ordered = false;
-  std::vector<std::vector<Block>> items{};
+  std::vector<std::vector<Block>> items;
   ExtraMap extra{};
   bool operator==(const List&) const = default;
 };

@@ -14,6 +14,10 @@ namespace marrowleaf::model {
 struct Block;
 struct Inline;
 
+// Members whose type holds Block or Inline have no default initialiser: Block and Inline are
+// incomplete where these records are defined, and an initialiser would make some compilers
+// instantiate their destructors there.
+
 // The variants of Inline, named Inline::Text and so on.
 namespace inline_variants {
 struct Text {
@@ -21,36 +25,36 @@ struct Text {
   bool operator==(const Text&) const = default;
 };
 struct Emphasis {
-  std::vector<Inline> content{};
+  std::vector<Inline> content;
   bool operator==(const Emphasis&) const = default;
 };
 struct Strong {
-  std::vector<Inline> content{};
+  std::vector<Inline> content;
   bool operator==(const Strong&) const = default;
 };
 struct SmallCaps {
-  std::vector<Inline> content{};
+  std::vector<Inline> content;
   bool operator==(const SmallCaps&) const = default;
 };
 struct Redacted {
-  std::vector<Inline> content{};
+  std::vector<Inline> content;
   bool operator==(const Redacted&) const = default;
 };
 struct Superscript {
-  std::vector<Inline> content{};
+  std::vector<Inline> content;
   bool operator==(const Superscript&) const = default;
 };
 struct Subscript {
-  std::vector<Inline> content{};
+  std::vector<Inline> content;
   bool operator==(const Subscript&) const = default;
 };
 struct Link {
   std::string url{};
-  std::vector<Inline> content{};
+  std::vector<Inline> content;
   bool operator==(const Link&) const = default;
 };
 struct Footnote {
-  std::vector<Block> blocks{};
+  std::vector<Block> blocks;
   bool operator==(const Footnote&) const = default;
 };
 struct LineBreak {

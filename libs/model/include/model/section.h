@@ -54,7 +54,7 @@ struct Numbering {
 
 // A quotation set at the head of a section.
 struct Epigraph {
-  std::vector<Inline> text{};
+  std::vector<Inline> text;
   std::optional<std::string> attribution{};
   bool operator==(const Epigraph&) const = default;
 };
@@ -63,9 +63,9 @@ struct Section {
   SectionKind kind = SectionKind::Chapter;
   std::optional<std::string> title{};
   Numbering numbering{};
-  std::optional<Epigraph> epigraph{};
+  std::optional<Epigraph> epigraph;
   ParamMap style{};  // design values of this section alone
-  std::vector<Block> blocks{};
+  std::vector<Block> blocks;
   bool operator==(const Section&) const = default;
 };
 
