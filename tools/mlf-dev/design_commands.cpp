@@ -4,10 +4,14 @@
 
 #include "base/number_format.h"
 #include "command.h"
+#include "model/book_json.h"
 #include "model/json_text.h"
+#include "typeset/conditions.h"
 #include "typeset/design.h"
 #include "typeset/page_types.h"
+#include "typeset/scopes.h"
 #include "typeset/theme.h"
+#include "typeset/upgrade.h"
 
 namespace marrowleaf::dev {
 namespace {
@@ -83,6 +87,114 @@ int check_library(const Args& args) {
   std::cout << "ok\n";
   return kOk;
 }
+
+std::optional<model::Book> read_book_arg(const std::string& path) {
+  auto text = read_file(path);
+  if (!text) return std::nullopt;
+  auto value = json::parse(*text);
+  if (!value) {
+    fail(value.error().text());
+    return std::nullopt;
+  }
+  auto book = model::read_book(*value);
+  if (!book) {
+    fail(book.error());
+    return std::nullopt;
+  }
+  return std::move(*book);
+}
+
+json::Value list_json(const ParamList& list) {
+  json::Object o;
+  for (const auto& [name, value] : list) o.emplace(name, value_to_json(value));
+  return json::Value(std::move(o));
+}
+
+int resolve(const Args& args) {
+  if (args.size() != 1) return usage_error("resolve");
+  auto book = read_book_arg(args[0]);
+  if (!book) return kFailed;
+  auto design = resolve_design(book->style);
+  if (!design) return fail(design.error().display());
+  SectionParams sections = resolve_section_params(*book, *design);
+  json::Object out;
+  out.emplace("theme", design->theme->id);
+  out.emplace("values", list_json(design->values));
+  json::Array kinds;
+  for (const auto& [name, value] : design->scope_values) {
+    kinds.emplace_back(json::Array{json::Value(name), value_to_json(value)});
+  }
+  out.emplace("kind_groups", json::Value(std::move(kinds)));
+  json::Array per_section;
+  for (const auto& list : sections.sections) per_section.push_back(list_json(list));
+  out.emplace("sections", json::Value(std::move(per_section)));
+  out.emplace("section_heads", sections.section_heads);
+  json::Array warnings;
+  for (const auto& w : design->warnings) warnings.push_back(warning_to_json(w));
+  for (const auto& w : sections.warnings) warnings.push_back(warning_to_json(w));
+  out.emplace("warnings", json::Value(std::move(warnings)));
+  std::cout << json::to_pretty(json::Value(std::move(out))) << "\n";
+  return kOk;
+}
+
+int upgrade(const Args& args) {
+  if (args.size() != 1) return usage_error("upgrade");
+  auto book = read_book_arg(args[0]);
+  if (!book) return kFailed;
+  if (!upgrade_params(book->style)) {
+    std::cout << "unchanged\n";
+    return kOk;
+  }
+  json::StringSink sink;
+  {
+    json::Writer w(sink, true);
+    auto status = model::write_book(w, *book);
+    if (!status) return fail(status.error());
+  }
+  std::cout << sink.str() << "\n";
+  return kOk;
+}
+
+int check_change(const Args& args) {
+  ArgReader reader(args);
+  auto kind = reader.option("kind");
+  auto section = reader.option("section");
+  auto rest = reader.positional();
+  if (!rest || rest->size() != 3 || (kind && section)) return usage_error("check-change");
+  auto book = read_book_arg((*rest)[0]);
+  if (!book) return kFailed;
+  auto value = json::parse((*rest)[2]);
+  if (!value) return fail(value.error().text());
+  Scope scope = kind ? Scope::Kind : section ? Scope::Section : Scope::Book;
+  if (section) {
+    std::size_t index = 0;
+    try {
+      index = std::stoul(*section);
+    } catch (...) {
+      return usage_error("check-change");
+    }
+    if (index >= book->sections.size()) return fail("the book has no section " + *section);
+  }
+  auto themes = built_in_themes();
+  if (!themes) return fail(themes.error().display());
+  const Theme* theme = find_theme(*themes, book->style.theme);
+  if (!theme) theme = &themes->front();
+  auto answer = check_param_change(*theme, scope, (*rest)[1], *value);
+  if (!answer) {
+    switch (answer.error()) {
+      case ChangeRefusal::Unknown: return fail("unknown: the theme has no parameter `" + (*rest)[1] + "`");
+      case ChangeRefusal::NotAtThisScope: return fail("not at this scope");
+      case ChangeRefusal::Invalid: return fail("invalid value");
+    }
+  }
+  std::cout << json::to_compact(*answer) << "\n";
+  return kOk;
+}
+
+MLF_DEV_COMMAND("resolve", "BOOK.json", "the resolved design: theme, values, kind groups, sections, warnings", resolve);
+MLF_DEV_COMMAND("upgrade", "BOOK.json", "the book with its design values upgraded, or \"unchanged\"", upgrade);
+MLF_DEV_COMMAND("check-change", "BOOK.json NAME VALUE-JSON [--kind K | --section I]",
+                "check one design value the author sets; prints the value to store", check_change);
 
 MLF_DEV_COMMAND("themes", "", "the built-in themes: id, name, definitions, owned names, fonts, trims", themes);
 MLF_DEV_COMMAND("page-types", "", "the built-in page types", page_type_list);
