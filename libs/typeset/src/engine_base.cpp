@@ -5,6 +5,8 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 #include "engine_glue.h"
 #include "fonts.h"
@@ -27,6 +29,9 @@ struct EngineBase::Cache {
   std::mutex lock;
   std::map<std::string, LoadedPicture, std::less<>> pictures;
   std::size_t examined = 0;
+  std::map<std::string, Source, std::less<>> theme_sources;
+  std::optional<Source> main_source;
+  std::optional<Source> params_source;
 };
 
 EngineBase::EngineBase() : handle_(nullptr), cache_(std::make_unique<Cache>()) {
@@ -68,6 +73,39 @@ void EngineBase::retain_pictures(const std::vector<std::string_view>& ids) const
 std::size_t EngineBase::pictures_examined() const {
   std::lock_guard guard(cache_->lock);
   return cache_->examined;
+}
+
+Source EngineBase::theme_source(std::string_view theme_id, std::string_view text) const {
+  {
+    std::lock_guard guard(cache_->lock);
+    auto it = cache_->theme_sources.find(theme_id);
+    if (it != cache_->theme_sources.end() && it->second.text() == text) return it->second;
+  }
+  Source made = make_generated_source("/theme.typ", text);
+  std::lock_guard guard(cache_->lock);
+  cache_->theme_sources.insert_or_assign(std::string(theme_id), made);
+  return made;
+}
+
+GeneratedSources EngineBase::generated_sources(std::string_view main, std::string_view params,
+                                               const Source& theme) const {
+  std::optional<Source> kept_main, kept_params;
+  {
+    std::lock_guard guard(cache_->lock);
+    kept_main = std::exchange(cache_->main_source, std::nullopt);
+    kept_params = std::exchange(cache_->params_source, std::nullopt);
+  }
+  // Edited outside the lock; a text that cannot replace the kept one is made afresh.
+  auto reuse = [](std::optional<Source>& kept, std::string_view path, std::string_view text) {
+    if (kept && kept->replace(text)) return *kept;
+    return make_generated_source(path, text);
+  };
+  GeneratedSources out{reuse(kept_main, "/main.typ", main), reuse(kept_params, "/params.typ", params),
+                       theme};
+  std::lock_guard guard(cache_->lock);
+  cache_->main_source = out.main;
+  cache_->params_source = out.params;
+  return out;
 }
 
 const EngineBase& engine_base() {

@@ -76,12 +76,6 @@ std::string valid_utf8(std::string_view text) {
   return out;
 }
 
-// A fixed path that always parses; failing here is a broken build, not an input problem.
-Source must_make(std::string_view path, std::string_view text) {
-  auto source = Source::make("", path, valid_utf8(text));
-  if (!source) std::abort();
-  return *std::move(source);
-}
 
 constexpr std::string_view kLibraryFiles[] = {
     "art.typ",        "body.typ",         "caps.typ",          "columns.typ",
@@ -94,11 +88,19 @@ constexpr std::string_view kLibraryFiles[] = {
 
 }  // namespace
 
+Source make_generated_source(std::string_view path, std::string_view text) {
+  // The paths are fixed ones that always parse: failing here is a broken build, not an input
+  // problem. A stray invalid UTF-8 byte must not stop the run: it is replaced.
+  auto source = Source::make("", path, valid_utf8(text));
+  if (!source) std::abort();
+  return *std::move(source);
+}
+
 GeneratedSources make_generated_sources(std::string_view main, std::string_view params,
                                         std::string_view theme) {
-  // A stray invalid UTF-8 byte must not stop the run: it is replaced (see valid_utf8).
-  return GeneratedSources{must_make("/main.typ", main), must_make("/params.typ", params),
-                          must_make("/theme.typ", theme)};
+  return GeneratedSources{make_generated_source("/main.typ", main),
+                          make_generated_source("/params.typ", params),
+                          make_generated_source("/theme.typ", theme)};
 }
 
 const std::vector<Source>& library_sources() {

@@ -177,13 +177,39 @@ TEST(BookWorld, ManyPagesAndPicturesFromEngineThreads) {
   std::vector<PictureView> pictures;
   for (const auto& n : names) pictures.push_back({n, svg});
   for (int page = 0; page < 300; ++page) {
-    main += "#lorem(120)\n\n";
+    main += "#lorem(" + std::to_string(100 + page % 97) + ")\n\n";
     if (page % 6 == 0) main += "#image(read(\"/assets/" + names[page / 6] + "\", encoding: none), width: 40pt)\n\n";
     main += "#pagebreak()\n";
   }
   CompileOutcome out = compile_world(world_of(main, pictures));
   ASSERT_TRUE(out.document) << first_error(out);
   EXPECT_GE(out.document->page_count(), 300u);
+}
+
+}  // namespace
+}  // namespace marrowleaf::typeset
+
+namespace marrowleaf::typeset {
+namespace {
+
+TEST(EngineBase, KeepsThemeSourcesAndEditsTheLastGeneratedSources) {
+  const EngineBase& base = engine_base();
+  Source theme = base.theme_source("test-theme", "#let x = 1\n");
+  EXPECT_EQ(base.theme_source("test-theme", "#let x = 1\n").handle(), theme.handle());
+  EXPECT_EQ(theme.path(), "/theme.typ");
+
+  GeneratedSources first = base.generated_sources("= One\n", "#let params = (:)\n", theme);
+  GeneratedSources second = base.generated_sources("= Two\n", "#let params = (:)\n", theme);
+  EXPECT_EQ(second.main.handle(), first.main.handle());  // edited in place, not made again
+  EXPECT_EQ(second.main.text(), "= Two\n");
+  EXPECT_EQ(second.theme.handle(), theme.handle());
+  CompileOutcome out = compile_world(BookWorld(base, second, {}));
+  EXPECT_TRUE(out.document);
+
+  // Bytes that are not UTF-8 are replaced rather than failing the run.
+  GeneratedSources bad = base.generated_sources("ok \xff end", "", theme);
+  EXPECT_EQ(bad.main.text(), "ok \xEF\xBF\xBD end");
+  EXPECT_EQ(make_generated_source("/main.typ", "\xC0\xAF").text(), "\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "model/project.h"
+#include "typeset/world.h"
+
 struct VellarBase;
 
 namespace marrowleaf::typeset {
@@ -40,8 +43,18 @@ class EngineBase {
   LoadedPicture load_picture(std::string_view id, std::string_view bytes) const;
   // Drops cached pictures whose id is not among `ids`.
   void retain_pictures(const std::vector<std::string_view>& ids) const;
+  LoadedPicture load_picture(const model::Asset& asset) const {
+    return load_picture(asset.id, asset.bytes);
+  }
   // How many times a picture was examined (for checks of the cache).
   std::size_t pictures_examined() const;
+
+  // The parsed source of a theme's Typst text as "/theme.typ", made once per theme id.
+  Source theme_source(std::string_view theme_id, std::string_view text) const;
+  // The generated sources of a compile: the last compile's main and parameter sources edited
+  // in place to the new texts (so that what did not change is not parsed again), and the theme.
+  GeneratedSources generated_sources(std::string_view main, std::string_view params,
+                                     const Source& theme) const;
 
  private:
   struct Cache;
@@ -54,6 +67,7 @@ const EngineBase& engine_base();
 
 // Whether a picture is unusable, without touching the base's cache.
 bool check_picture(std::string_view id, std::string_view bytes);
+inline bool check_picture(const model::Asset& asset) { return check_picture(asset.id, asset.bytes); }
 
 // True when the picture is damaged and must not reach the engine: decided by the engine's own
 // raster and SVG readers, "%PDF-" for PDF, else by the id's extension.

@@ -49,6 +49,9 @@ struct GeneratedSources {
 };
 GeneratedSources make_generated_sources(std::string_view main, std::string_view params,
                                         std::string_view theme);
+// One source of the project root (path "/main.typ" and the like); bytes that are not UTF-8 are
+// replaced by U+FFFD, so that it never fails.
+Source make_generated_source(std::string_view path, std::string_view text);
 
 // The source with this file id: the generated ones, then the library sources in table order,
 // then the package sources; nullptr for none.
