@@ -4,10 +4,12 @@
 
 #include <thread>
 
+#include "model/json_text.h"
 #include "raw_design.h"
 #include "theme_load.h"
 #include "typeset/design.h"
 #include "typeset/page_types.h"
+#include "typeset/param_json.h"
 #include "typeset/theme.h"
 
 namespace marrowleaf::typeset {
@@ -307,6 +309,23 @@ TEST(Registry, FirstCallsFromManyThreads) {
   for (auto& t : threads) t.join();
   for (const Theme* p : seen) EXPECT_EQ(p, seen[0]);
   EXPECT_NE(seen[0], nullptr);
+}
+
+TEST(ParamDefJson, FieldOrderAndKind) {
+  auto themes = built_in_themes();
+  ASSERT_TRUE(themes);
+  json::StringSink sink;
+  {
+    json::Writer w(sink, false);
+    write_param_def(w, *find_def(themes->front().manifest.params, "hyphen-left"));
+  }
+  EXPECT_EQ(sink.str(),
+            R"({"name":"hyphen-left","group":"type","advanced":["book"],"part_of":null,)"
+            R"("label":{"en":"Letters before a hyphen, at least","de":"Buchstaben vor dem Trennstrich, mindestens"},)"
+            R"("keywords":{"en":["hyphenation","minimum","letters"],"de":["Silbentrennung","Mindestlänge","Buchstaben"]},)"
+            R"("hint":null,"kind":{"type":"integer","default":2,"min":2,"max":5},"choice_labels":{},)"
+            R"("show_when":{"hyphenation":["normal","sparing"]},"show_when_any":null,"enabled_when":null,)"
+            R"("disabled_hint":null,"languages":[],"scopes":["book"]})");
 }
 
 }  // namespace
