@@ -135,6 +135,30 @@ TEST(ProjectZip, IdsAreCheckedFirstAndInListOrder) {
   }
 }
 
+// A stream that takes `room` bytes and then fails as a full disk would.
+class FullDisk : public zip::Output {
+ public:
+  explicit FullDisk(std::size_t room) : room_(room) {}
+  Status<base::IoError> write(std::string_view bytes) override {
+    if (bytes.size() > room_) return err(base::IoError::from_errno(ENOSPC));
+    room_ -= bytes.size();
+    return ok_unit();
+  }
+
+ private:
+  std::size_t room_;
+};
+
+TEST(ProjectZip, StreamFailureIsAnIoError) {
+  const auto p = project_with({{"x.png", "\x89PNG data"}});
+  for (std::size_t room : {0, 40, 400}) {
+    FullDisk out(room);
+    auto s = write_project_zip(p, out, "t");
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error().message(), "No space left on device (os error 28)");
+  }
+}
+
 TEST(ProjectZip, SameProjectSameBytes) {
   const auto p = project_with({{"x.png", "\x89PNG data"}, {"y.svg", "<svg/>"}});
   const auto first = write(p, "2026-10-21T08:00:00Z");
