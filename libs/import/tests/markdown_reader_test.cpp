@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "markdown/blocks.h"
 #include "markdown/lists.h"
 #include "support/markdown_support.h"
@@ -118,6 +120,17 @@ TEST(Reader, Lists) {
   EXPECT_EQ(flat.warnings[0].message,
             "This numbered list starts at 3, so its items were kept as paragraphs with their numbers: lists are "
             "numbered from 1.");
+}
+
+TEST(Reader, LongRunsStayLinear) {
+  // Each of these lines starts a run that is no list; the reader must not walk the rest of the
+  // run again from every line.
+  string md = "Title: T\n\n# C\n\n";
+  for (int i = 0; i < 50000; ++i) md += "3. item\n\n";
+  auto start = std::chrono::steady_clock::now();
+  auto o = read_ok(md);
+  EXPECT_EQ(o.book.sections[0].blocks.size(), 50000u);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 TEST(Reader, DeepListsStayBounded) {

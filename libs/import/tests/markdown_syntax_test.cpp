@@ -199,6 +199,13 @@ TEST(InlineSyntax, DeepNestingStaysText) {
   auto runs = parse_inlines(deep, fn);
   EXPECT_FALSE(runs.empty());
 
+  // Unclosed openers: each search is remembered, so these stay fast.
+  for (const char* unit : {"[", "<", "**a ", "*a ", "_a ", "==a ", "[^a ", "(", "[x]("}) {
+    string run;
+    for (int i = 0; i < 100000; ++i) run += unit;
+    EXPECT_EQ(model::plain_text(parse_inlines(run, fn)), run) << unit;
+  }
+
   string nested;
   for (int i = 0; i < 200; ++i) nested += "[";
   nested += "w";

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "import/markdown.h"
@@ -20,7 +21,24 @@ bool is_ws(char32_t c) { return text::is_white_space(c); }
 
 class Scanner {
  public:
-  Scanner(const std::vector<char32_t>& chars, FootnoteRegistry& footnotes) : c_(chars), footnotes_(footnotes) {}
+  Scanner(const std::vector<char32_t>& chars, FootnoteRegistry& footnotes)
+      : c_(chars), footnotes_(footnotes), pairs_(chars.size(), npos) {
+    // Matching brackets and parentheses of the whole text, so that a run of unclosed openers
+    // costs one pass instead of one scan per opener.
+    std::vector<std::size_t> brackets, parens;
+    for (std::size_t k = 0; k < c_.size(); ++k) {
+      char32_t ch = c_[k];
+      if (ch == U'[') brackets.push_back(k);
+      else if (ch == U'(') parens.push_back(k);
+      else if (ch == U']' && !brackets.empty()) {
+        pairs_[brackets.back()] = k;
+        brackets.pop_back();
+      } else if (ch == U')' && !parens.empty()) {
+        pairs_[parens.back()] = k;
+        parens.pop_back();
+      }
+    }
+  }
 
   // The runs of the characters [begin, end).
   Runs parse(std::size_t begin, std::size_t end, int depth) {
@@ -34,6 +52,7 @@ class Scanner {
     };
     auto literal = [&](std::size_t k) { text::append_utf8(pending, c_[k]); };
     const bool deep = depth >= kMaxInlineDepth;
+    Memos memo;
     std::size_t i = begin;
     const std::size_t n = end;
     auto at = [&](std::size_t k) -> char32_t { return k < n ? c_[k] : 0; };
@@ -51,7 +70,7 @@ class Scanner {
       }
       // Footnote mark.
       if (ch == U'[' && i + 2 < n + 0 && at(i + 1) == U'^') {
-        std::size_t close = find(i + 2, n, U']');
+        std::size_t close = find(memo, i + 2, n, U']');
         if (close != npos) {
           std::string label = slice(i + 2, close);
           if (is_valid_footnote_label(label)) {
@@ -77,13 +96,13 @@ class Scanner {
       }
       // Bracket span: small capitals, plain attributes or a link.
       if (ch == U'[' && i + 1 < n && at(i + 1) != U'^' && (i == begin || c_[i - 1] != U'!')) {
-        if (bracket_span(i, n, depth, out, pending, flush)) continue;
+        if (bracket_span(memo, i, n, depth, out, pending, flush)) continue;
         literal(i++);
         continue;
       }
       // Autolink.
       if (ch == U'<' && i + 1 < n) {
-        std::size_t close = find(i + 1, n, U'>');
+        std::size_t close = find(memo, i + 1, n, U'>');
         if (close != npos) {
           std::string address = slice(i + 1, close);
           bool spaced = false;
@@ -130,7 +149,7 @@ class Scanner {
       // Redacted text.
       if (ch == U'=') {
         if (i + 2 < n && c_[i + 1] == U'=' && !is_ws(c_[i + 2]) && c_[i + 2] != U'=') {
-          std::size_t close = find_pair(i + 3, n, U'=');
+          std::size_t close = find_pair(memo, i + 3, n, U'=');
           if (close != npos) {
             Runs content = parse(i + 2, close, depth + 1);
             flush();
@@ -145,7 +164,7 @@ class Scanner {
       // Strong text.
       if (ch == U'*' && at(i + 1) == U'*' && i + 1 < n) {
         if (n - i >= 5) {
-          std::size_t close = find_pair(i + 3, n, U'*');
+          std::size_t close = find_pair(memo, i + 3, n, U'*');
           if (close != npos) {
             Runs content = parse(i + 2, close, depth + 1);
             flush();
@@ -162,19 +181,10 @@ class Scanner {
         bool opens = i + 1 < n && !is_ws(c_[i + 1]) &&
                      (i == begin || !text::is_letter_or_number(c_[i - 1]) || ch == U'*');
         if (opens) {
-          std::size_t close = npos;
-          std::size_t k = i + 1;
-          while (k < n) {
-            if (ch == U'*' && c_[k] == U'*' && k + 1 < n && c_[k + 1] == U'*') {
-              k += 2;
-              continue;
-            }
-            if (c_[k] == ch && k >= i + 2 && !is_ws(c_[k - 1])) {
-              close = k;
-              break;
-            }
-            ++k;
-          }
+          std::size_t close = ch == U'*' ? star_closer(memo, i + 1, begin, n)
+                                         : remembered(memo.underscore, i + 2, n, [&](std::size_t k) {
+                                             return c_[k] == U'_' && !is_ws(c_[k - 1]);
+                                           });
           if (close != npos) {
             Runs content = parse(i + 1, close, depth + 1);
             flush();
@@ -201,33 +211,80 @@ class Scanner {
     return inner.parse(0, chars.size(), depth);
   }
 
-  std::size_t find(std::size_t from, std::size_t end, char32_t ch) const {
-    for (std::size_t k = from; k < end; ++k) {
-      if (c_[k] == ch) return k;
+  // Searches within one range remember their last answer: the first hit at or after `from` is
+  // the same for every `from` between an earlier start and its hit, so repeated searches from
+  // unclosed openers stay linear in the range.
+  struct Memo {
+    std::size_t start = npos;
+    std::size_t result = npos;
+  };
+  struct Memos {
+    std::unordered_map<char32_t, Memo> find;
+    std::unordered_map<char32_t, Memo> pair;
+    Memo underscore;
+    std::vector<std::size_t> star;  // per position of the range: the walk's closer, once known
+  };
+
+  template <typename Hit>
+  static std::size_t remembered(Memo& memo, std::size_t from, std::size_t end, Hit hit) {
+    if (memo.start != npos && memo.start <= from && (memo.result == npos || from <= memo.result)) {
+      return memo.result;
     }
-    return npos;
+    std::size_t r = npos;
+    for (std::size_t k = from; k < end; ++k) {
+      if (hit(k)) {
+        r = k;
+        break;
+      }
+    }
+    memo = {from, r};
+    return r;
+  }
+
+  std::size_t find(Memos& memo, std::size_t from, std::size_t end, char32_t ch) {
+    return remembered(memo.find[ch], from, end, [&](std::size_t k) { return c_[k] == ch; });
   }
 
   // The first doubled delimiter at or after `from` whose preceding character is not white space.
-  std::size_t find_pair(std::size_t from, std::size_t end, char32_t ch) const {
-    for (std::size_t k = from; k + 1 < end; ++k) {
-      if (c_[k] == ch && c_[k + 1] == ch && !is_ws(c_[k - 1])) return k;
-    }
-    return npos;
+  std::size_t find_pair(Memos& memo, std::size_t from, std::size_t end, char32_t ch) {
+    return remembered(memo.pair[ch], from, end, [&](std::size_t k) {
+      return k + 1 < end && c_[k] == ch && c_[k + 1] == ch && !is_ws(c_[k - 1]);
+    });
   }
 
-  // The closing bracket at depth 1 for the opener at `open`.
-  std::size_t match(std::size_t open, std::size_t end, char32_t opener, char32_t closer) const {
-    int level = 1;
-    for (std::size_t k = open + 1; k < end; ++k) {
-      if (c_[k] == opener) {
-        ++level;
-      } else if (c_[k] == closer) {
-        if (level == 1) return k;
-        --level;
+  // The closer of a single "*" whose walk starts at `from`: pairs "**" are stepped over whole,
+  // the first single "*" after a non-white-space character closes. Every position's answer is
+  // kept, so that the walks of many openers share their steps.
+  std::size_t star_closer(Memos& memo, std::size_t from, std::size_t begin, std::size_t end) {
+    constexpr std::size_t unknown = npos - 1;
+    if (memo.star.empty()) memo.star.assign(end - begin + 1, unknown);
+    std::vector<std::size_t> path;
+    std::size_t k = from;
+    std::size_t result = npos;
+    while (true) {
+      if (k >= end) break;
+      if (memo.star[k - begin] != unknown) {
+        result = memo.star[k - begin];
+        break;
+      }
+      path.push_back(k);
+      if (c_[k] == U'*' && k + 1 < end && c_[k + 1] == U'*') {
+        k += 2;
+      } else if (c_[k] == U'*' && !is_ws(c_[k - 1])) {
+        result = k;
+        break;
+      } else {
+        ++k;
       }
     }
-    return npos;
+    for (std::size_t p : path) memo.star[p - begin] = result;
+    return result;
+  }
+
+  // The closing bracket at depth 1 for the opener at `open`, within the range.
+  std::size_t match(std::size_t open, std::size_t end) const {
+    std::size_t r = pairs_[open];
+    return r < end ? r : npos;
   }
 
   std::string slice(std::size_t from, std::size_t to) const {
@@ -237,11 +294,11 @@ class Scanner {
   }
 
   template <typename Flush>
-  bool bracket_span(std::size_t& i, std::size_t n, int depth, Runs& out, std::string& pending, Flush& flush) {
-    std::size_t close = match(i, n, U'[', U']');
+  bool bracket_span(Memos& memo, std::size_t& i, std::size_t n, int depth, Runs& out, std::string& pending, Flush& flush) {
+    std::size_t close = match(i, n);
     if (close == npos) return false;
     if (close + 1 < n && c_[close + 1] == U'{') {
-      std::size_t brace = find(close + 2, n, U'}');
+      std::size_t brace = find(memo, close + 2, n, U'}');
       if (brace != npos) {
         std::string attributes = slice(close + 2, brace);
         Runs content = parse(i + 1, close, depth + 1);
@@ -267,7 +324,7 @@ class Scanner {
       }
     }
     if (close + 1 < n && c_[close + 1] == U'(') {
-      std::size_t paren = match(close + 1, n, U'(', U')');
+      std::size_t paren = match(close + 1, n);
       if (paren == npos) return false;
       std::string destination(text::trim_white_space(slice(close + 2, paren)));
       std::string url;
@@ -292,6 +349,7 @@ class Scanner {
 
   const std::vector<char32_t>& c_;
   FootnoteRegistry& footnotes_;
+  std::vector<std::size_t> pairs_;
 };
 
 }  // namespace

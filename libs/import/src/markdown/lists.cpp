@@ -103,6 +103,7 @@ ListParse parse_list(const Lines& lines, std::size_t start, FootnoteRegistry& fo
   ListParse result;
   if (start >= lines.size() || !parse_list_item(lines[start])) return result;
   std::vector<ListEntry> entries;
+  bool seen_same_level = false;
   std::size_t k = start;
   while (k < lines.size()) {
     std::string_view raw = lines[k];
@@ -114,6 +115,14 @@ ListParse parse_list(const Lines& lines, std::size_t start, FootnoteRegistry& fo
       e.indent = item->indent;
       e.item_line = text::trim_white_space(raw);
       e.paragraphs.push_back({item->text});
+      // A numbered run is decided by its first entry and its first same-level entry; deciding
+      // as soon as that entry is met keeps a long run that is no list from being walked again
+      // from each of its lines.
+      if (!entries.empty() && !seen_same_level && e.indent <= entries.front().indent) {
+        seen_same_level = true;
+        const ListEntry& first = entries.front();
+        if (first.ordered && (!e.ordered || (first.number != 1 && e.number != first.number + 1))) return result;
+      }
       entries.push_back(std::move(e));
       ++k;
       continue;
