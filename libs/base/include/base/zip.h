@@ -74,8 +74,9 @@ class Entry {
   Entry& operator=(Entry&&) noexcept;
   ~Entry();
 
-  // Reads the decompressed data to its end, taking at most limit + 1 bytes: more than `limit`
-  // fails with TooLarge. The CRC-32 is compared at the end (Data "Invalid checksum").
+  // Reads the decompressed data to its end, taking at most one byte more than the smaller of
+  // `limit` and the declared size: more than `limit` fails with TooLarge, more than declared
+  // with Data. The CRC-32 is compared at the end (Data "Invalid checksum").
   Result<std::string, ZipError> read_all(std::uint64_t limit);
 
  private:
