@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "engine_glue.h"
-#include "fonts.h"
+#include "typeset/fonts.h"
 
 namespace marrowleaf::typeset {
 namespace {

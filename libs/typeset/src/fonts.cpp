@@ -1,5 +1,5 @@
 // The table of the program's own font files over the embedded data (fonts/<folder>/<file>).
-#include "fonts.h"
+#include "typeset/fonts.h"
 
 #include <string>
 
@@ -32,11 +32,13 @@ const std::vector<FontFile>& own_font_files() {
   static const std::vector<FontFile> files = [] {
     std::vector<FontFile> out;
     for (const auto& family : kFamilies) {
+      const auto* licence = embedded_file("fonts/" + std::string(family.folder) + "/OFL.txt");
       for (auto style : kStyles) {
         std::string path = "fonts/" + std::string(family.folder) + "/" + std::string(family.stem) +
                            "_" + std::string(style) + ".ttf";
         if (const auto* file = embedded_file(path)) {
-          out.push_back(FontFile{family.name, file->path, file->text()});
+          out.push_back(FontFile{family.name, file->path, file->text(),
+                                 licence ? licence->text() : std::string_view()});
         }
       }
     }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "typeset/engine_base.h"
+#include "typeset/fonts.h"
 
 namespace marrowleaf::typeset {
 namespace {
@@ -33,6 +34,9 @@ TEST(EngineBase, HoldsDefaultThenOwnFontsAndThePlaceholder) {
     EXPECT_EQ(base.font_count(), 17u + 30u);
     EXPECT_EQ(base.font_family(17), "EB Garamond");
     EXPECT_EQ(base.font_family(17 + 29), "Source Sans 3");
+  }
+  for (const auto& font : own_font_files()) {
+    EXPECT_NE(font.licence.find("SIL Open Font License"), std::string_view::npos) << font.path;
   }
   EXPECT_EQ(base.placeholder().size(), 256u);
   EXPECT_EQ(&engine_base(), &base);
