@@ -3,6 +3,7 @@
 // they are found, counted the way the system's messages have always counted them.
 #pragma once
 
+#include <bit>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -113,6 +114,9 @@ class Scanner {
 };
 
 inline bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// The word-at-a-time scan of strings finds the first special byte by the lowest set bit.
+static_assert(std::endian::native == std::endian::little);
 
 // Bytes of a 64-bit word that are a quotation mark, a backslash, a control character or not
 // ASCII: the high bit of each such byte is set (and possibly of bytes above the first one).
