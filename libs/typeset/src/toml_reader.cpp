@@ -75,11 +75,11 @@ bool convert(const toml::node& in, Node& out, int depth, std::string& error) {
     case toml::node_type::table: {
       out.type = Node::Type::Table;
       for (auto&& [key, value] : *in.as_table()) {
-        out.members.emplace_back(std::string(key.str()), Node{});
-        if (!convert(value, out.members.back().second, depth + 1, error)) return false;
+        out.members.push_back(Member{std::string(key.str()), Node{}});
+        if (!convert(value, out.members.back().value, depth + 1, error)) return false;
       }
       std::sort(out.members.begin(), out.members.end(),
-                [](const auto& a, const auto& b) { return a.first < b.first; });
+                [](const Member& a, const Member& b) { return a.key < b.key; });
       return true;
     }
     default:
@@ -201,7 +201,7 @@ std::string toml_text(const Node& node) {
       std::string out = "{ ";
       for (std::size_t i = 0; i < node.members.size(); ++i) {
         if (i > 0) out += ", ";
-        out += node.members[i].first + " = " + toml_text(node.members[i].second);
+        out += node.members[i].key + " = " + toml_text(node.members[i].value);
       }
       return out + " }";
     }
@@ -237,7 +237,9 @@ Result<Fields, std::string> read_record(const Node& node, std::string_view path,
                                         std::string_view record, std::span<const Field> fields) {
   Fields out(fields.size(), nullptr);
   if (node.is_table()) {
-    for (const auto& [key, value] : node.members) {
+    for (const auto& member : node.members) {
+      const std::string& key = member.key;
+      const Node& value = member.value;
       auto it = std::find_if(fields.begin(), fields.end(), [&](const Field& f) { return f.key == key; });
       if (it == fields.end()) {
         std::vector<std::string_view> names;
@@ -348,9 +350,9 @@ Result<std::size_t, std::string> read_name(const Node& node, std::string_view pa
   if (node.is_string()) {
     name = &node.text;
   } else if (node.is_table() && node.members.size() == 1) {
-    const Node& inner = node.members[0].second;
+    const Node& inner = node.members[0].value;
     if ((inner.is_table() && inner.members.empty()) || (inner.is_array() && inner.items.empty())) {
-      name = &node.members[0].first;
+      name = &node.members[0].key;
     } else {
       return err(type_error(inner, path, "an empty table or array after the " + std::string(what)));
     }

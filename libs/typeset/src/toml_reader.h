@@ -21,6 +21,8 @@
 
 namespace marrowleaf::typeset::toml_in {
 
+struct Member;
+
 struct Node {
   enum class Type { String, Integer, Float, Bool, Date, Time, DateTime, Array, Table };
   Type type = Type::Table;
@@ -29,7 +31,7 @@ struct Node {
   double number = 0;
   bool boolean = false;
   std::vector<Node> items;                           // array elements
-  std::vector<std::pair<std::string, Node>> members;  // table members, ascending byte order
+  std::vector<Member> members;  // table members, ascending byte order of the keys
   std::uint32_t line = 0;
   std::uint32_t column = 0;
 
@@ -43,6 +45,11 @@ struct Node {
     return type == Type::Date || type == Type::Time || type == Type::DateTime;
   }
   const Node* find(std::string_view key) const;
+};
+
+struct Member {
+  std::string key;
+  Node value;
 };
 
 // Parses a TOML document; a syntax error is toml++'s description with "at line L column C".

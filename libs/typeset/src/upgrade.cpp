@@ -57,7 +57,9 @@ json::Object upgrade_legacy_params(const LegacySchema& schema, const LegacyTheme
     return std::any_of(schema.begin(), schema.end(), [&](const auto& entry) { return &entry.second != &theme && test(entry.second); });
   };
   json::Object out;
-  for (const auto& [name, value] : stored) {
+  for (const auto& entry : stored) {
+    const std::string& name = entry.first;
+    const json::Value& value = entry.second;
     auto own = theme.find(name);
     if (own == theme.end()) {
       if (any_other([&](const LegacyTheme& t) { return t.find(name) != t.end(); })) continue;
