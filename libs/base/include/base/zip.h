@@ -67,7 +67,7 @@ struct RawEntry {
 class Reader;
 
 // An opened entry: its local header has been checked, it is not encrypted and its method is
-// stored or deflate.
+// stored or deflate. Valid while the reader that opened it lives.
 class Entry {
  public:
   Entry(Entry&&) noexcept;
