@@ -64,8 +64,12 @@ std::string novel(std::size_t target_words) {
       for (std::size_t s = 0; s < sentences; ++s) {
         md += p.sentence(words);
         if (p.below(25) == 0) {
-          std::string label = "n" + std::to_string(++note);
-          md += "[^" + label + "]";
+          // Appended piece by piece: GCC 12 warns falsely on "n" + std::to_string(...).
+          std::string label = "n";
+          label += std::to_string(++note);
+          md += "[^";
+          md += label;
+          md += "]";
           std::size_t ignored = 0;
           notes.push_back("[^" + label + "]: " + p.sentence(ignored));
         }
