@@ -156,6 +156,13 @@ TEST_F(SaveTest, PathsWithNulAndLinks) {
   struct stat st;
   ASSERT_EQ(lstat(path_.c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
+  // A target that is a folder: the rename fails and the temporary file goes.
+  const std::string folder = dir_ + "/folder.mlf";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  auto onto_folder = save_project(project_, folder);
+  ASSERT_FALSE(onto_folder.ok());
+  EXPECT_EQ(onto_folder.error().message(), "Is a directory (os error 21)");
+  EXPECT_FALSE(exists(folder + ".saving"));
   // A missing folder fails at the temporary file.
   auto missing = save_project(project_, dir_ + "/no/such.mlf");
   ASSERT_FALSE(missing.ok());
