@@ -1,9 +1,12 @@
 // A minimal walk of the central directory (with ZIP64 records) that yields each entry's local
-// header offset; everything else about the archive is read through libzip.
+// header offset and the false UTF-8 claims of its names; everything else about the archive is
+// read through libzip.
 #include "zip_directory.h"
 
 #include <algorithm>
 #include <string>
+
+#include "base/unicode.h"
 
 namespace marrowleaf::base::zip {
 
@@ -22,8 +25,7 @@ constexpr std::uint32_t kCentral = 0x02014b50;
 
 }  // namespace
 
-std::optional<std::vector<std::uint64_t>> local_header_offsets(const ReadAt& read,
-                                                               std::uint64_t archive_size) {
+std::optional<Directory> walk_directory(const ReadAt& read, std::uint64_t archive_size) {
   if (archive_size < 22) return std::nullopt;
   // The end record lies in the last 22 + 65535 bytes (its comment is at most 65535 long).
   const std::uint64_t tail_size = std::min<std::uint64_t>(archive_size, 22 + 65535);
@@ -56,7 +58,8 @@ std::optional<std::vector<std::uint64_t>> local_header_offsets(const ReadAt& rea
   std::string cd(static_cast<std::size_t>(cd_size), '\0');
   if (!read(cd_offset, cd.size(), cd.data())) return std::nullopt;
 
-  std::vector<std::uint64_t> offsets;
+  Directory directory;
+  std::vector<std::uint64_t>& offsets = directory.local_offsets;
   std::size_t at = 0;
   while (offsets.size() < count) {
     if (cd.size() - at < 46 || le(cd.data() + at, 4) != kCentral) return std::nullopt;
@@ -87,9 +90,13 @@ std::optional<std::vector<std::uint64_t>> local_header_offsets(const ReadAt& rea
       if (!found) return std::nullopt;
     }
     offsets.push_back(offset);
+    if ((static_cast<unsigned char>(c[9]) & kUtf8FlagInUpperByte) != 0 &&
+        !unicode::is_valid_utf8(std::string_view(c + 46, name_len))) {
+      directory.false_utf8_flags.push_back(cd_offset + at + 9);
+    }
     at += 46 + name_len + extra_len + comment_len;
   }
-  return offsets;
+  return directory;
 }
 
 }  // namespace marrowleaf::base::zip

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 
 #include "base/atomic_file.h"
 #include "zip_directory.h"
@@ -129,6 +128,135 @@ Result<std::string, ZipError> read_capped(zip_file_t* file, std::uint64_t declar
   return out;
 }
 
+// The archive's bytes as libzip reads them: from a file descriptor (read ahead through 8,192
+// bytes) or from memory, with the UTF-8 bit cleared in the flag words that claim it falsely, so
+// that libzip lists such a name instead of refusing the archive.
+struct Source {
+  int fd = -1;  // owned; -1 when reading from `bytes`
+  std::string_view bytes;
+  std::uint64_t size = 0;
+  std::uint64_t pos = 0;
+  std::vector<std::uint64_t> patches;  // ascending archive offsets of flag bytes to mend
+  std::string buffer;
+  std::uint64_t buffer_at = 0;
+  zip_error_t error;
+
+  Source() { zip_error_init(&error); }
+  ~Source() {
+    zip_error_fini(&error);
+    if (fd >= 0) close(fd);
+  }
+  Source(const Source&) = delete;
+  Source& operator=(const Source&) = delete;
+
+  // pread until `size` bytes or the end of the file; -1 with errno on failure.
+  static zip_int64_t pread_all(int fd, char* out, std::uint64_t size, std::uint64_t offset) {
+    std::uint64_t done = 0;
+    while (done < size) {
+      const ssize_t n = ::pread(fd, out + done, static_cast<std::size_t>(size - done),
+                                static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return -1;
+      if (n == 0) break;
+      done += static_cast<std::uint64_t>(n);
+    }
+    return static_cast<zip_int64_t>(done);
+  }
+
+  zip_int64_t read(char* out, std::uint64_t wanted) {
+    const std::uint64_t start = pos;
+    wanted = std::min(wanted, size - std::min(pos, size));
+    std::uint64_t done = 0;
+    if (fd < 0) {
+      std::copy_n(bytes.data() + pos, wanted, out);
+      done = wanted;
+    }
+    while (done < wanted) {
+      const std::uint64_t at = start + done;
+      if (at >= buffer_at && at < buffer_at + buffer.size()) {
+        const std::uint64_t n = std::min<std::uint64_t>(wanted - done, buffer_at + buffer.size() - at);
+        std::copy_n(buffer.data() + (at - buffer_at), n, out + done);
+        done += n;
+        continue;
+      }
+      if (wanted - done >= kBufferSize) {
+        const zip_int64_t n = pread_all(fd, out + done, wanted - done, at);
+        if (n < 0) return fail_read();
+        done += static_cast<std::uint64_t>(n);
+        break;
+      }
+      buffer.resize(kBufferSize);
+      const zip_int64_t n = pread_all(fd, buffer.data(), kBufferSize, at);
+      if (n < 0) {
+        buffer.clear();
+        return fail_read();
+      }
+      buffer.resize(static_cast<std::size_t>(n));
+      buffer_at = at;
+      if (n == 0) break;
+    }
+    for (auto it = std::lower_bound(patches.begin(), patches.end(), start);
+         it != patches.end() && *it < start + done; ++it) {
+      out[*it - start] = static_cast<char>(static_cast<unsigned char>(out[*it - start]) &
+                                           ~kUtf8FlagInUpperByte);
+    }
+    pos = start + done;
+    return static_cast<zip_int64_t>(done);
+  }
+
+  // The bytes at an offset as they are, for the directory walk.
+  bool read_at(std::uint64_t offset, std::size_t n, char* out) const {
+    if (offset > size || n > size - offset) return false;
+    if (fd < 0) {
+      std::copy_n(bytes.data() + offset, n, out);
+      return true;
+    }
+    return pread_all(fd, out, n, offset) == static_cast<zip_int64_t>(n);
+  }
+
+  zip_int64_t fail_read() {
+    zip_error_set(&error, ZIP_ER_READ, errno);
+    return -1;
+  }
+
+  static constexpr std::uint64_t kBufferSize = 8192;
+};
+
+zip_int64_t source_callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+  auto* s = static_cast<Source*>(state);
+  switch (cmd) {
+    case ZIP_SOURCE_OPEN: s->pos = 0; return 0;
+    case ZIP_SOURCE_READ: return s->read(static_cast<char*>(data), len);
+    case ZIP_SOURCE_CLOSE: return 0;
+    case ZIP_SOURCE_STAT: {
+      if (len < sizeof(zip_stat_t)) {
+        zip_error_set(&s->error, ZIP_ER_INVAL, 0);
+        return -1;
+      }
+      auto* st = static_cast<zip_stat_t*>(data);
+      zip_stat_init(st);
+      st->size = s->size;
+      st->valid |= ZIP_STAT_SIZE;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&s->error, data, len);
+    case ZIP_SOURCE_FREE: delete s; return 0;
+    case ZIP_SOURCE_SEEK: {
+      const zip_int64_t at = zip_source_seek_compute_offset(s->pos, s->size, data, len, &s->error);
+      if (at < 0) return -1;
+      s->pos = static_cast<std::uint64_t>(at);
+      return 0;
+    }
+    case ZIP_SOURCE_TELL: return static_cast<zip_int64_t>(s->pos);
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                            ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                            ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS,
+                                            -1);
+    default: zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0); return -1;
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -190,11 +318,6 @@ struct Reader::Impl {
     return v == kLocalHeaderSignature;
   }
 
-  void find_local_offsets() {
-    local_offsets = local_header_offsets(
-        [this](std::uint64_t offset, std::size_t size, char* out) { return read_at(offset, size, out); },
-        archive_size);
-  }
 
   FilePtr open_raw(std::size_t position, zip_flags_t flags, ZipError* error) {
     const EntryInfo& info = entries[position];
@@ -275,7 +398,8 @@ Reader& Reader::operator=(Reader&&) noexcept = default;
 Reader::~Reader() = default;
 
 Result<Reader, ZipError> Reader::adopt(Result<Opened, ZipError> opened, std::uint64_t size,
-                                       int fd, std::string_view bytes) {
+                                       int fd, std::string_view bytes,
+                                       std::optional<std::vector<std::uint64_t>> local_offsets) {
   if (!opened.ok()) {
     if (fd >= 0) close(fd);
     return err(std::move(opened).error());
@@ -286,23 +410,43 @@ Result<Reader, ZipError> Reader::adopt(Result<Opened, ZipError> opened, std::uin
   impl->entries = std::move(opened->entries);
   impl->fd = fd;
   impl->bytes = bytes;
-  impl->find_local_offsets();
+  impl->local_offsets = std::move(local_offsets);
   return Reader(std::move(impl));
+}
+
+// Walks the directory over the source (which it takes over), then opens libzip over it.
+Result<Reader, ZipError> Reader::over(void* source_state, int fd, std::string_view bytes) {
+  auto* state = static_cast<Source*>(source_state);
+  const std::uint64_t size = state->size;
+  std::optional<std::vector<std::uint64_t>> local_offsets;
+  auto directory = walk_directory(
+      [state](std::uint64_t offset, std::size_t n, char* out) { return state->read_at(offset, n, out); },
+      size);
+  if (directory) {
+    state->patches = std::move(directory->false_utf8_flags);
+    local_offsets = std::move(directory->local_offsets);
+  }
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_function_create(source_callback, state, &error);
+  if (source == nullptr) {
+    ZipError z = archive_error(&error);
+    zip_error_fini(&error);
+    delete state;
+    if (fd >= 0) close(fd);
+    return err(std::move(z));
+  }
+  zip_error_fini(&error);
+  return adopt(open_source(source), size, fd, bytes, std::move(local_offsets));
 }
 
 Result<Reader, ZipError> Reader::from_bytes(std::string_view bytes) {
   // libzip takes an empty input for an empty archive; it has no end record, so it is none.
   if (bytes.empty()) return err(ZipError::invalid("Could not find EOCD"));
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-  if (source == nullptr) {
-    ZipError z = archive_error(&error);
-    zip_error_fini(&error);
-    return err(std::move(z));
-  }
-  zip_error_fini(&error);
-  return adopt(open_source(source), bytes.size(), -1, bytes);
+  auto* state = new Source;
+  state->bytes = bytes;
+  state->size = bytes.size();
+  return over(state, -1, bytes);
 }
 
 Result<Reader, ZipError> Reader::from_fd(int fd) {
@@ -330,26 +474,10 @@ Result<Reader, ZipError> Reader::from_fd(int fd) {
     close(fd);
     return err(ZipError::io_error(IoError::from_errno(e)));
   }
-  FILE* file = fdopen(fd, "rb");
-  if (file == nullptr) {
-    const int e = errno;
-    close(fd);
-    close(second);
-    return err(ZipError::io_error(IoError::from_errno(e)));
-  }
-  std::setvbuf(file, nullptr, _IOFBF, 8192);
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_filep_create(file, 0, -1, &error);
-  if (source == nullptr) {
-    ZipError z = archive_error(&error);
-    zip_error_fini(&error);
-    std::fclose(file);
-    close(second);
-    return err(std::move(z));
-  }
-  zip_error_fini(&error);
-  return adopt(open_source(source), static_cast<std::uint64_t>(st.st_size), second, {});
+  auto* state = new Source;
+  state->fd = fd;
+  state->size = static_cast<std::uint64_t>(st.st_size);
+  return over(state, second, {});
 }
 
 Result<Reader, ZipError> Reader::from_file(const std::string& path) {

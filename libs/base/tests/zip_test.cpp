@@ -107,6 +107,27 @@ TEST(ZipReader, DecodesNamesAsUtf8OrCp437) {
   EXPECT_EQ(reader->entries()[0].name, "caf\xC3\xA9");
   EXPECT_EQ(reader->entries()[1].raw_name, "\x82t\x82");
   EXPECT_EQ(reader->entries()[1].name, "\xC3\xA9t\xC3\xA9");  // é t é
+
+  // A name flagged as UTF-8 that is not: decoded as CP437 all the same, in a file and in memory,
+  // and the archive's other entries stay readable.
+  std::string flagged = build({{"\x82", "1", Method::Stored}, {"b", "2", Method::Deflate}});
+  flagged[7] |= 0x08;                                   // local header, bit 11 of the flags
+  flagged[le32(flagged, flagged.size() - 6) + 9] |= 0x08;  // central directory
+  const std::string path = std::string(MLF_BINARY_DIR) + "/zip_test_flagged.zip";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(flagged.data(), 1, flagged.size(), f);
+  std::fclose(f);
+  Result<Reader, ZipError> readers[] = {Reader::from_bytes(flagged), Reader::from_file(path)};
+  for (auto& read : readers) {
+    ASSERT_TRUE(read.ok()) << read.error().text();
+    ASSERT_EQ(read->entries().size(), 2u);
+    EXPECT_EQ(read->entries()[0].raw_name, "\x82");
+    EXPECT_EQ(read->entries()[0].name, "\xC3\xA9");
+    EXPECT_EQ(*read->read(0, 10), "1");
+    EXPECT_EQ(*read->read(1, 10), "2");
+  }
+  std::remove(path.c_str());
 }
 
 TEST(ZipReader, OpensFiles) {

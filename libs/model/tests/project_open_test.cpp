@@ -108,6 +108,10 @@ TEST(OpenProject, SkipsFoldersForeignNamesAndInvalidIds) {
   EXPECT_EQ(ids->assets[0].id, "fine");
   EXPECT_EQ(ids->assets[0].media_type, "application/octet-stream");
   EXPECT_FALSE(ids->assets[0].width_px);
+  auto false_utf8 = open("false-utf8-names.mlf");
+  ASSERT_TRUE(false_utf8.ok()) << false_utf8.error().message();
+  ASSERT_EQ(false_utf8->assets.size(), 1u);
+  EXPECT_EQ(false_utf8->assets[0].id, "ok.gif");
 }
 
 TEST(OpenProject, InvalidUtf8BecomesReplacementCharacter) {
