@@ -10,50 +10,37 @@ const char* const kRetailerNames[4] = {"kdp", "ingram-spark", "bod", "generic"};
 
 namespace {
 
-constexpr const char* kExpecting = "struct PrintTarget";
-
-Result<std::optional<Retailer>, std::string> read_retailer(const json::Value& v) {
-  if (v.is_null()) return std::optional<Retailer>{};
+ReadStatus read_retailer(const json::Value& v, PrintTarget& target, ReadMode mode) {
+  if (v.is_null()) {
+    target.retailer.reset();
+    return ok_unit();
+  }
   std::size_t index = 0;
-  auto s = read_enum(v, Names(kRetailerNames), index, ReadMode::Tree);
-  if (!s.ok()) return err(std::move(s).error());
-  return std::optional<Retailer>(static_cast<Retailer>(index));
+  auto s = read_enum(v, Names(kRetailerNames), index, mode);
+  if (!s.ok()) return s;
+  target.retailer = static_cast<Retailer>(index);
+  return ok_unit();
 }
 
-Result<bool, std::string> read_bleed(const json::Value& v) {
-  bool bleed = false;
-  auto s = read_value(v, bleed, ReadMode::Tree);
-  if (!s.ok()) return err(std::move(s).error());
-  return bleed;
+ReadStatus read_bleed(const json::Value& v, PrintTarget& target, ReadMode mode) {
+  return read_value(v, target.bleed, mode);
 }
+
+constexpr FieldSpec<PrintTarget> kFields[] = {
+    {"retailer", kOptional, &read_retailer},
+    {"bleed", kRequired, &read_bleed},
+};
+constexpr RecordSpec<PrintTarget> kSpec{"struct PrintTarget", "struct PrintTarget with 2 elements",
+                                        kFields};
 
 }  // namespace
 
+// Read like the book's records without an extra map: an object (other members ignored) or the
+// array of the two members in order.
 Result<PrintTarget, std::string> print_target_from_json(const json::Value& value) {
-  const json::Value* retailer = nullptr;
-  const json::Value* bleed = nullptr;
-  if (value.is_object()) {
-    retailer = value.find("retailer");
-    bleed = value.find("bleed");
-    if (bleed == nullptr) return err(missing_field("bleed"));
-  } else if (value.is_array()) {
-    const auto& items = value.as_array();
-    if (items.size() < 2) return err(invalid_length(items.size(), "struct PrintTarget with 2 elements"));
-    if (items.size() > 2) return err(invalid_length(items.size(), "fewer elements in array"));
-    retailer = &items[0];
-    bleed = &items[1];
-  } else {
-    return err(invalid_type(value, kExpecting));
-  }
   PrintTarget target;
-  if (retailer != nullptr) {
-    auto r = read_retailer(*retailer);
-    if (!r.ok()) return err(std::move(r).error());
-    target.retailer = *r;
-  }
-  auto b = read_bleed(*bleed);
-  if (!b.ok()) return err(std::move(b).error());
-  target.bleed = *b;
+  auto s = read_record(value, target, kSpec, ReadMode::Tree);
+  if (!s.ok()) return err(std::move(s).error());
   return target;
 }
 

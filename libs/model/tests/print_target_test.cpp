@@ -60,6 +60,26 @@ TEST(PrintTarget, ReadingTable) {
   }
 }
 
+TEST(PrintTarget, ReadingErrorsFollowTheRecordRules) {
+  // Members in byte order ("bleed" first), missing members after them; an array's first
+  // missing required member is "bleed" at position 1.
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"retailer": "xyz", "bleed": 1})", "invalid type: integer `1`, expected a boolean"},
+      {R"({"retailer": "xyz"})",
+       "unknown variant `xyz`, expected one of `kdp`, `ingram-spark`, `bod`, `generic`"},
+      {"[]", "invalid length 1, expected struct PrintTarget with 2 elements"},
+      {R"(["bod"])", "invalid length 1, expected struct PrintTarget with 2 elements"},
+      {R"(["bod", true, 1])", "invalid length 3, expected fewer elements in array"},
+      {"3", "invalid type: integer `3`, expected struct PrintTarget"},
+  };
+  for (const auto& [text, message] : cases) {
+    SCOPED_TRACE(text);
+    auto read = print_target_from_json(parse(text));
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error(), message);
+  }
+}
+
 TEST(PrintTarget, InstalledTargetFallsBackToTheDefault) {
   Meta meta;
   meta.extra["print_target"] = parse(R"({"retailer": "kdp"})");  // no bleed: all of it is lost
