@@ -57,6 +57,22 @@ TEST(Identity, CacheComparesObjectsAndHoldsThem) {
   EXPECT_EQ(document_identity(cache, book, relabelled, {}), first);
 }
 
+TEST(Identity, HashesAgainOnlyWhatIsAnotherObject) {
+  // A cached hash that was tampered with shows through for as long as it is reused.
+  IdentityCache cache;
+  const auto book = new_book();
+  const auto pictures = std::make_shared<const std::vector<Asset>>(
+      std::vector<Asset>{{"a", "", "1", {}, {}, {}}});
+  const auto identity = document_identity(cache, book, pictures, {});
+  cache.book_hash ^= 1;
+  cache.pictures_hash ^= 1;
+  EXPECT_NE(document_identity(cache, book, pictures, {}), identity);
+  const auto other_book = std::make_shared<const Book>(*book);
+  EXPECT_NE(document_identity(cache, other_book, pictures, {}), identity);  // pictures reused
+  const auto other_pictures = std::make_shared<const std::vector<Asset>>(*pictures);
+  EXPECT_EQ(document_identity(cache, other_book, other_pictures, {}), identity);
+}
+
 TEST(CompactJson, IsThePrettyTextWithoutWhiteSpaceOutsideStrings) {
   auto text = json::parse(R"({"format_version": 2, "metadata": {"title": "A \"q\" \\ b\tc\u0001 é",
       "authors": ["x y"], "lang": "en"}, "sections": [{"kind": "chapter", "title": "One",
