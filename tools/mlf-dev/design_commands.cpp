@@ -104,10 +104,14 @@ std::optional<model::Book> read_book_arg(const std::string& path) {
   return std::move(*book);
 }
 
-json::Value list_json(const ParamList& list) {
-  json::Object o;
-  for (const auto& [name, value] : list) o.emplace(name, value_to_json(value));
-  return json::Value(std::move(o));
+// A parameter list as an object, in the list's own order.
+void write_list(json::Writer& w, const ParamList& list) {
+  w.begin_object();
+  for (const auto& [name, value] : list) {
+    w.key(name);
+    w.value(value_to_json(value));
+  }
+  w.end_object();
 }
 
 int resolve(const Args& args) {
@@ -117,23 +121,37 @@ int resolve(const Args& args) {
   auto design = resolve_design(book->style);
   if (!design) return fail(design.error().display());
   SectionParams sections = resolve_section_params(*book, *design);
-  json::Object out;
-  out.emplace("theme", design->theme->id);
-  out.emplace("values", list_json(design->values));
-  json::Array kinds;
-  for (const auto& [name, value] : design->scope_values) {
-    kinds.emplace_back(json::Array{json::Value(name), value_to_json(value)});
+  json::StringSink sink;
+  {
+    json::Writer w(sink, true);
+    w.begin_object();
+    w.key("theme");
+    w.string(design->theme->id);
+    w.key("values");
+    write_list(w, design->values);
+    w.key("kind_groups");
+    w.begin_array();
+    for (const auto& [name, value] : design->scope_values) {
+      w.begin_array();
+      w.string(name);
+      w.value(value_to_json(value));
+      w.end_array();
+    }
+    w.end_array();
+    w.key("sections");
+    w.begin_array();
+    for (const auto& list : sections.sections) write_list(w, list);
+    w.end_array();
+    w.key("section_heads");
+    w.boolean(sections.section_heads);
+    w.key("warnings");
+    w.begin_array();
+    for (const auto& warning : design->warnings) write_warning(w, warning);
+    for (const auto& warning : sections.warnings) write_warning(w, warning);
+    w.end_array();
+    w.end_object();
   }
-  out.emplace("kind_groups", json::Value(std::move(kinds)));
-  json::Array per_section;
-  for (const auto& list : sections.sections) per_section.push_back(list_json(list));
-  out.emplace("sections", json::Value(std::move(per_section)));
-  out.emplace("section_heads", sections.section_heads);
-  json::Array warnings;
-  for (const auto& w : design->warnings) warnings.push_back(warning_to_json(w));
-  for (const auto& w : sections.warnings) warnings.push_back(warning_to_json(w));
-  out.emplace("warnings", json::Value(std::move(warnings)));
-  std::cout << json::to_pretty(json::Value(std::move(out))) << "\n";
+  std::cout << sink.str() << "\n";
   return kOk;
 }
 

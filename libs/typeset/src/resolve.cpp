@@ -3,6 +3,7 @@
 // for everything stored that cannot be used as it stands.
 #include "typeset/design.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "typeset/upgrade.h"
@@ -44,19 +45,29 @@ const ParamValue* book_param(const ResolvedDesign& design, std::string_view name
 }
 
 void apply_scope_values(const Theme& theme, const json::Object& stored, Scope scope, ParamList& list) {
+  // The usable values, in ascending order of the name; a map holds each name once, so a new pair
+  // can only repeat one that the list held before this call.
+  struct Fresh {
+    const std::string* name;
+    ParamValue value;
+    bool repeated = false;
+  };
+  std::vector<Fresh> fresh;
   for (const auto& [name, value] : stored) {
     const ParamDef* def = find_param_def(theme, name);
     if (!def || !def->allows(scope)) continue;
     ValueOutcome outcome = value_from_json(*def, value);
     if (outcome.status != ValueOutcome::Status::Accepted && outcome.status != ValueOutcome::Status::Clamped) continue;
-    bool present = false;
-    for (const auto& [n, v] : list) {
-      if (n == name && param_values_equal(v, *outcome.value)) {
-        present = true;
-        break;
-      }
-    }
-    if (!present) list.emplace_back(name, std::move(*outcome.value));
+    fresh.push_back({&name, std::move(*outcome.value)});
+  }
+  if (fresh.empty()) return;
+  for (const auto& [name, value] : list) {
+    auto it = std::lower_bound(fresh.begin(), fresh.end(), name,
+                               [](const Fresh& f, const std::string& n) { return *f.name < n; });
+    if (it != fresh.end() && *it->name == name && param_values_equal(it->value, value)) it->repeated = true;
+  }
+  for (auto& f : fresh) {
+    if (!f.repeated) list.emplace_back(*f.name, std::move(f.value));
   }
 }
 

@@ -1,37 +1,46 @@
 // The kinds and JSON forms of the warnings of design resolution.
+#include "model/json_text.h"
 #include "typeset/design.h"
 
 namespace marrowleaf::typeset {
 namespace {
 
-json::Value trim_json(float w, float h) {
-  json::Object o;
-  o.emplace("height_mm", static_cast<double>(h));
-  o.emplace("width_mm", static_cast<double>(w));
-  return json::Value(std::move(o));
+void trim(json::Writer& w, float width, float height) {
+  w.key("width_mm");
+  w.number_f32(width);
+  w.key("height_mm");
+  w.number_f32(height);
 }
 
-json::Value place_json(const ScopePlace& at) {
-  json::Object o;
-  o.emplace("level", scope_name(at.level));
+void place(json::Writer& w, const ScopePlace& at) {
+  w.begin_object();
+  w.key("level");
+  w.string(scope_name(at.level));
   if (at.level == Scope::Section) {
-    o.emplace("index", json::Value(static_cast<std::uint64_t>(at.index)));
+    w.key("index");
+    w.number(static_cast<std::uint64_t>(at.index));
   } else {
-    o.emplace("kind", at.kind);
+    w.key("kind");
+    w.string(at.kind);
   }
-  return json::Value(std::move(o));
+  w.end_object();
 }
 
-json::Value problem_json(const ScopeProblem& p) {
+void problem(json::Writer& w, const ScopeProblem& p) {
   static constexpr std::string_view kNames[] = {"invalid", "unknown", "book-only", "kind-only", "out-of-range"};
-  json::Object o;
-  o.emplace("kind", kNames[static_cast<int>(p.type)]);
-  if (p.type == ScopeProblem::Type::Invalid) o.emplace("value", p.value);
-  if (p.type == ScopeProblem::Type::OutOfRange) {
-    o.emplace("value", p.stored);
-    o.emplace("used", p.used);
+  w.begin_object();
+  w.key("kind");
+  w.string(kNames[static_cast<int>(p.type)]);
+  if (p.type == ScopeProblem::Type::Invalid) {
+    w.key("value");
+    w.value(p.value);
+  } else if (p.type == ScopeProblem::Type::OutOfRange) {
+    w.key("value");
+    w.number_f64(p.stored);
+    w.key("used");
+    w.number_f64(p.used);
   }
-  return json::Value(std::move(o));
+  w.end_object();
 }
 
 }  // namespace
@@ -44,49 +53,63 @@ std::string_view warning_kind(const ParamWarning& w) {
   return kKinds[w.index()];
 }
 
-json::Value warning_to_json(const ParamWarning& w) {
-  json::Object o;
-  o.emplace("kind", warning_kind(w));
+void write_warning(json::Writer& w, const ParamWarning& warning) {
+  w.begin_object();
+  w.key("kind");
+  w.string(warning_kind(warning));
+  auto text = [&](std::string_view key, std::string_view value) {
+    w.key(key);
+    w.string(value);
+  };
   std::visit(
       [&](const auto& v) {
         using V = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<V, warning::UnknownTheme>) {
-          o.emplace("requested", v.requested);
-          o.emplace("used", v.used);
+          text("requested", v.requested);
+          text("used", v.used);
         } else if constexpr (std::is_same_v<V, warning::OutOfRange>) {
-          o.emplace("param", v.param);
-          o.emplace("value", v.value);
-          o.emplace("used", v.used);
+          text("param", v.param);
+          w.key("value");
+          w.number_f64(v.value);
+          w.key("used");
+          w.number_f64(v.used);
         } else if constexpr (std::is_same_v<V, warning::Invalid>) {
-          o.emplace("param", v.param);
-          o.emplace("value", v.value);
-          o.emplace("used", v.used);
+          text("param", v.param);
+          w.key("value");
+          w.value(v.value);
+          w.key("used");
+          w.value(v.used);
         } else if constexpr (std::is_same_v<V, warning::UnknownParam>) {
-          o.emplace("param", v.param);
+          text("param", v.param);
         } else if constexpr (std::is_same_v<V, warning::ListEntries>) {
-          o.emplace("param", v.param);
-          o.emplace("dropped", json::Value(v.dropped));
+          text("param", v.param);
+          w.key("dropped");
+          w.number(v.dropped);
         } else if constexpr (std::is_same_v<V, warning::ScopeUnknownKind>) {
-          o.emplace("name", v.name);
+          text("name", v.name);
         } else if constexpr (std::is_same_v<V, warning::ScopeValue>) {
-          o.emplace("at", place_json(v.at));
-          o.emplace("param", v.param);
-          o.emplace("problem", problem_json(v.problem));
+          w.key("at");
+          place(w, v.at);
+          text("param", v.param);
+          w.key("problem");
+          problem(w, v.problem);
         } else if constexpr (std::is_same_v<V, warning::ScopeName>) {
-          o.emplace("index", json::Value(v.index));
-          o.emplace("key", v.key);
-          o.emplace("name", v.name);
+          w.key("index");
+          w.number(v.index);
+          text("key", v.key);
+          text("name", v.name);
         } else if constexpr (std::is_same_v<V, warning::UnsupportedTrim>) {
-          o.emplace("height_mm", static_cast<double>(v.height_mm));
-          o.emplace("width_mm", static_cast<double>(v.width_mm));
+          trim(w, v.width_mm, v.height_mm);
         } else {
-          o.emplace("height_mm", static_cast<double>(v.height_mm));
-          o.emplace("used", trim_json(v.used.width_mm, v.used.height_mm));
-          o.emplace("width_mm", static_cast<double>(v.width_mm));
+          trim(w, v.width_mm, v.height_mm);
+          w.key("used");
+          w.begin_object();
+          trim(w, v.used.width_mm, v.used.height_mm);
+          w.end_object();
         }
       },
-      w);
-  return json::Value(std::move(o));
+      warning);
+  w.end_object();
 }
 
 }  // namespace marrowleaf::typeset

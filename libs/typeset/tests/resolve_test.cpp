@@ -33,6 +33,15 @@ std::vector<std::string> kinds(const ResolvedDesign& d) {
   return out;
 }
 
+std::string warning_text(const ParamWarning& w) {
+  json::StringSink sink;
+  {
+    json::Writer out(sink, false);
+    write_warning(out, w);
+  }
+  return sink.str();
+}
+
 ResolvedDesign resolve(const model::StyleSettings& s) {
   auto d = resolve_design(s);
   EXPECT_TRUE(d) << d.error().display();
@@ -110,7 +119,54 @@ TEST(ResolveDesign, KindGroupValues) {
   ASSERT_EQ(same.scope_values.size(), 1u);
   EXPECT_EQ(same.scope_values[0], (std::pair<std::string, ParamValue>{"initial", ChoiceValue{"dropped"}}));
   s.kinds["parts"] = O(R"({"initial":"none"})");
-  EXPECT_EQ(resolve(s).scope_values.size(), 2u);
+  ResolvedDesign two = resolve(s);
+  EXPECT_EQ(two.scope_values.size(), 2u);
+
+  // Section values added on top: a pair already held is passed over, another value of a held
+  // name is appended, values of other scopes and invalid ones are left out.
+  struct Case {
+    const char* stored;
+    std::vector<std::string> added;
+  };
+  const Case cases[] = {
+      {R"({"initial":"none","text-align":"ragged","margins":90,"lead-in":3})", {"text-align"}},
+      {R"({"initial":"raised","block-paragraphs":true})", {"block-paragraphs", "initial"}},
+      {R"({"initial":"dropped"})", {}},
+  };
+  for (const auto& c : cases) {
+    ParamList list = two.scope_values;
+    apply_scope_values(*two.theme, O(c.stored), Scope::Section, list);
+    ASSERT_GE(list.size(), 2u);
+    EXPECT_EQ(ParamList(list.begin(), list.begin() + 2), two.scope_values) << c.stored;
+    std::vector<std::string> added;
+    for (auto it = list.begin() + 2; it != list.end(); ++it) added.push_back(it->first);
+    EXPECT_EQ(added, c.added) << c.stored;
+  }
+}
+
+TEST(ParamWarningJson, KindFirstThenFieldsInOrder) {
+  using warning::ScopeValue;
+  const std::pair<ParamWarning, const char*> cases[] = {
+      {warning::UnknownTheme{"gothic", "classic"}, R"({"kind":"unknown-theme","requested":"gothic","used":"classic"})"},
+      {warning::OutOfRange{"margins", 150, 130}, R"({"kind":"out-of-range","param":"margins","value":150.0,"used":130.0})"},
+      {warning::Invalid{"toc", json::Value(1), json::Value(false)},
+       R"({"kind":"invalid","param":"toc","value":1,"used":false})"},
+      {warning::UnknownParam{"zz"}, R"({"kind":"unknown-param","param":"zz"})"},
+      {warning::ListEntries{"accent-cycle", 6}, R"({"kind":"list-entries","param":"accent-cycle","dropped":6})"},
+      {warning::ScopeUnknownKind{"chapter"}, R"({"kind":"scope-unknown-kind","name":"chapter"})"},
+      {ScopeValue{{Scope::Section, 3, {}}, "initial", {ScopeProblem::Type::Invalid, json::Value(2), 0, 0}},
+       R"({"kind":"scope-value","at":{"level":"section","index":3},"param":"initial","problem":{"kind":"invalid","value":2}})"},
+      {ScopeValue{{Scope::Kind, 0, "parts"}, "margins", {ScopeProblem::Type::BookOnly, {}, 0, 0}},
+       R"({"kind":"scope-value","at":{"level":"kind","kind":"parts"},"param":"margins","problem":{"kind":"book-only"}})"},
+      {ScopeValue{{Scope::Section, 0, {}}, "opener-image-width", {ScopeProblem::Type::OutOfRange, {}, 80, 60}},
+       R"({"kind":"scope-value","at":{"level":"section","index":0},"param":"opener-image-width",)"
+       R"("problem":{"kind":"out-of-range","value":80.0,"used":60.0}})"},
+      {warning::ScopeName{2, "opener-image", "Owl"}, R"({"kind":"scope-name","index":2,"key":"opener-image","name":"Owl"})"},
+      {warning::UnsupportedTrim{151.8f, 228.6f}, R"({"kind":"unsupported-trim","width_mm":151.8,"height_mm":228.6})"},
+      {warning::TrimOutOfRange{40, 600, {50, 500}},
+       R"({"kind":"trim-out-of-range","width_mm":40.0,"height_mm":600.0,"used":{"width_mm":50.0,"height_mm":500.0}})"},
+  };
+  for (const auto& [w, text] : cases) EXPECT_EQ(warning_text(w), text);
 }
 
 TEST(ResolveDesign, MissingDefaultTheme) {
@@ -132,7 +188,7 @@ TEST(ResolveDesign, SameResultFromTwoThreads) {
       auto d = resolve_design(s);
       json::Array out;
       for (const auto& [name, value] : d->values) out.push_back(value_to_json(value));
-      for (const auto& w : d->warnings) out.push_back(warning_to_json(w));
+      for (const auto& w : d->warnings) out.push_back(json::Value(warning_text(w)));
       results[i] = json::Value(std::move(out));
     }
   };

@@ -78,7 +78,8 @@ TEST(SectionParams, ScopeWarnings) {
   for (const auto& w : p.warnings) {
     std::string text(warning_kind(w));
     if (const auto* v = std::get_if<warning::ScopeValue>(&w)) {
-      text += " " + v->param + " " + json::to_compact(warning_to_json(w).find("problem")->find("kind") ? *warning_to_json(w).find("problem")->find("kind") : json::Value());
+      static constexpr const char* kProblems[] = {"invalid", "unknown", "book-only", "kind-only", "out-of-range"};
+      text += " " + v->param + " \"" + kProblems[static_cast<int>(v->problem.type)] + "\"";
       text += v->at.level == Scope::Section ? " s" + std::to_string(v->at.index) : " k:" + v->at.kind;
     } else if (const auto* n = std::get_if<warning::ScopeName>(&w)) {
       text += " " + std::to_string(n->index) + " " + n->key + " " + n->name;

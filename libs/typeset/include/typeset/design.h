@@ -17,6 +17,10 @@
 #include "typeset/params.h"
 #include "typeset/theme.h"
 
+namespace marrowleaf::model::json {
+class Writer;
+}
+
 namespace marrowleaf::typeset {
 
 // 1 to 255 bytes of ASCII letters, digits, "-", "." and "_", not beginning with ".".
@@ -87,8 +91,9 @@ using ParamWarning =
 
 // "unknown-theme" … "trim-out-of-range".
 std::string_view warning_kind(const ParamWarning& w);
-// The JSON form: "kind" and the variant's fields.
-json::Value warning_to_json(const ParamWarning& w);
+// The JSON form: "kind" first, then the variant's fields in their declared order; a scope place
+// as "level" and then "index" or "kind", a scope problem as "kind" and then its fields.
+void write_warning(model::json::Writer& out, const ParamWarning& w);
 
 struct ResolvedDesign {
   ParamList values;                  // one per definition of the theme, in its order
