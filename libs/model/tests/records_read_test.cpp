@@ -134,6 +134,9 @@ const Case kMetadataCases[] = {
      R"(ok: {"title":"T","authors":[],"lang":"en","series":{"name":"S","number":4294967295}})"},
     {At::Metadata, R"({"title":"T","authors":[],"lang":"en","series":["S",1,2]})",
      "invalid length 3, expected fewer elements in array"},
+    // Elements are read before surplus ones are counted, so a bad element is reported first.
+    {At::Metadata, R"({"title":"T","authors":[],"lang":"en","series":["S","x",3]})",
+     "invalid type: string \"x\", expected u32"},
     {At::Metadata, R"({"title":"T","authors":[],"lang":"en","series":[]})",
      "invalid length 0, expected struct Series with 2 elements"},
     {At::Metadata,
@@ -147,6 +150,10 @@ const Case kMetadataCases[] = {
      "invalid type: string \"x\", expected struct Credit"},
     {At::Metadata, R"({"title":"T","authors":[],"lang":"en","imprint":["a",null,null,[["R","N"]]]})",
      R"(ok: {"title":"T","authors":[],"lang":"en","imprint":{"address":"a","credits":[{"role":"R","name":"N"}]}})"},
+    {At::Metadata, R"({"title":"T","authors":[],"lang":"en","imprint":[]})",
+     R"(ok: {"title":"T","authors":[],"lang":"en"})"},
+    {At::Metadata, R"({"title":"T","authors":[],"lang":"en","imprint":[null,null,null,[],null,null,1]})",
+     "invalid length 7, expected fewer elements in array"},
     {At::Metadata, R"(["T"])", "invalid length 2, expected struct Metadata with 12 elements"},
     {At::Metadata, R"([])", "invalid length 0, expected struct Metadata with 12 elements"},
     {At::Metadata, R"(["T",null,[]])", "invalid length 3, expected struct Metadata with 12 elements"},
@@ -231,6 +238,10 @@ const Case kSectionCases[] = {
     {At::Numbering, R"([])", "invalid length 0, expected adjacently tagged enum Numbering"},
     {At::Numbering, R"(["auto",null,1])", "invalid length 3, expected fewer elements in array"},
     {At::Numbering, R"(["auto",1,1])", "invalid type: integer `1`, expected unit variant Numbering::Auto"},
+    // The tag is checked before the length, and read as a plain enumeration outside blocks.
+    {At::Numbering, R"([5,null])", "invalid type: integer `5`, expected string or map"},
+    {At::Numbering, R"(["manual"])", "unknown variant `manual`, expected one of `auto`, `none`, `explicit`"},
+    {At::Numbering, R"({"type":{"explicit":{}},"value":1})", "invalid type: map, expected unit"},
     {At::Numbering, R"("auto")", "invalid type: string \"auto\", expected adjacently tagged enum Numbering"},
 };
 INSTANTIATE_TEST_SUITE_P(Section, RecordsRead, ::testing::ValuesIn(kSectionCases));
@@ -300,6 +311,13 @@ const Case kBlockCases[] = {
      R"(ok: [{"type":"image","asset":"a","alt":""}])"},
     {At::Blocks, R"({"type":"image","asset":"a","caption":[],"width":0,"side":{"left":{}},"placement":{"page":null}})",
      R"(ok: [{"type":"image","asset":"a","alt":"","caption":[],"width":0,"placement":"page","side":"left"}])"},
+    // Inside a block as outside: kind, number of keys, name, then the value under the key.
+    {At::Blocks, R"({"type":"image","asset":"a","placement":{"page":null,"bleed":null}})",
+     "invalid value: map, expected map with a single key"},
+    {At::Blocks, R"({"type":"image","asset":"a","side":{"top":1}})",
+     "unknown variant `top`, expected one of `outside`, `inside`, `left`, `right`"},
+    {At::Blocks, R"({"type":"image","asset":"a","side":{"left":[]}})", "invalid type: sequence, expected unit"},
+    {At::Blocks, R"({"type":"image","asset":"a","side":null})", "invalid type: null, expected string or map"},
     {At::Blocks, R"({"type":"image","asset":"a","alt":null})", "invalid type: null, expected a string"},
     {At::Blocks, R"({"type":"image","asset":"a","placement":null})", "invalid type: null, expected string or map"},
     {At::Blocks, R"({"type":"image","asset":"a","placement":2})", "invalid type: integer `2`, expected string or map"},
@@ -324,6 +342,8 @@ const Case kBlockCases[] = {
     {At::Blocks, R"({"type":"heading","level":-0})", "invalid type: floating point `-0.0`, expected u8"},
     {At::Blocks, R"({"type":"heading","level":1e300})", "invalid type: floating point `1e300`, expected u8"},
     {At::Blocks, R"({"type":"heading","level":false})", "invalid type: boolean `false`, expected u8"},
+    {At::Blocks, R"({"type":"heading","level":"\u0000\t\r\u007f'"})",
+     "invalid type: string \"\\0\\t\\r\\u{7f}'\", expected u8"},
     {At::Blocks, R"({"type":"heading","level":"a\"b\\c\n\u001b\u0085"})",
      "invalid type: string \"a\\\"b\\\\c\\n\\u{1b}\\u{85}\", expected u8"},
     {At::Blocks, R"({"type":"heading","content":[]})", "missing field `level`"},
@@ -358,6 +378,7 @@ const Case kBlockCases[] = {
     {At::Quoted, R"({"type":-1})", "invalid type: integer `-1`, expected variant identifier"},
     {At::Quoted, R"({"type":1.0})", "invalid type: floating point `1.0`, expected variant identifier"},
     {At::Quoted, R"([0,[]])", "invalid type: sequence, expected struct variant Block::Paragraph"},
+    {At::Quoted, R"([9])", "invalid value: integer `9`, expected variant index 0 <= i < 9"},
     {At::Quoted, R"({"type":"quote"})", kUnknownBlock},
 
     {At::Blocks, R"({"type":"table"})", R"(ok: [{"type":"table","columns":[],"rows":[]}])"},
@@ -379,6 +400,9 @@ const Case kBlockCases[] = {
     {At::Blocks, R"({"type":"table","header_rows":"1"})", "invalid type: string \"1\", expected u32"},
     {At::Blocks, R"({"type":"table","rows":[[{"rowspan":null}]]})", "invalid type: null, expected u32"},
     {At::Blocks, R"({"type":"table","rows":[[{"colspan":1.5}]]})", "invalid type: floating point `1.5`, expected u32"},
+    // A cell's runs are read as inside a block: their tag may be an index.
+    {At::Blocks, R"({"type":"table","rows":[[{"content":[{"type":0,"text":"x"}]}]],"caption":[[9]]})",
+     R"(ok: [{"type":"table","columns":[],"rows":[[{"content":[{"type":"text","text":"x"}]}]],"caption":[{"type":"line-break"}]}])"},
     {At::Blocks, R"({"type":"table","note":{"b":[],"a":{}},"rows":[],"columns":[{"align":"right","w":1}]})",
      R"(ok: [{"type":"table","columns":[{"align":"right","w":1}],"rows":[],"note":{"a":{},"b":[]}}])"},
 };
@@ -424,6 +448,7 @@ const Case kRunCases[] = {
     {At::ParagraphRun, R"(["small-caps"])", "invalid length 0, expected struct variant Inline::SmallCaps with 1 element"},
     {At::ParagraphRun, R"(["text","a","b"])", "invalid length 2, expected 1 element in sequence"},
     {At::ParagraphRun, R"(["link","u",[],1])", "invalid length 3, expected 2 elements in sequence"},
+    {At::ParagraphRun, R"(["text",5,6])", "invalid type: integer `5`, expected a string"},
     {At::ParagraphRun, R"(["link","u",[["text","x"]]])",
      in_paragraph(R"({"type":"link","url":"u","content":[{"type":"text","text":"x"}]})")},
     {At::ParagraphRun, R"([7,"u",[[0,"x"]]])",
