@@ -34,12 +34,25 @@ void append_listing(std::string& out, std::string_view name, std::string_view te
   out += fmt::format("{:>6}  {}\n", number, text.substr(start));
 }
 
+// Length of the Unicode white-space character that ends `s` (0 for none).
+std::size_t trailing_space(std::string_view s) {
+  if (s.empty()) return 0;
+  const char c = s.back();
+  if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
+  if (s.ends_with("\xC2\x85") || s.ends_with("\xC2\xA0")) return 2;
+  if (s.size() < 3) return 0;
+  const std::string_view last = s.substr(s.size() - 3);
+  if (last == "\xE1\x9A\x80" || last == "\xE3\x80\x80") return 3;  // U+1680, U+3000
+  if (last[0] != '\xE2') return 0;
+  const auto b1 = static_cast<unsigned char>(last[1]), b2 = static_cast<unsigned char>(last[2]);
+  // U+2000 to U+200A, U+2028, U+2029, U+202F; U+205F.
+  if (b1 == 0x80 && (b2 <= 0x8A || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF)) return 3;
+  if (b1 == 0x81 && b2 == 0x9F) return 3;
+  return 0;
+}
+
 std::string_view trim_end(std::string_view s) {
-  while (!s.empty()) {
-    const char c = s.back();
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') break;
-    s.remove_suffix(1);
-  }
+  while (std::size_t n = trailing_space(s)) s.remove_suffix(n);
   return s;
 }
 

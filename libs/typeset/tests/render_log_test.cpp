@@ -26,7 +26,8 @@ TEST(EngineDiagnosticsText, PlacesHintsAndTrace) {
       {at("/main.typ", 0), "main.typ:1"},
       {at("/main.typ", 9), "main.typ:2"},
       {at("/params.typ", 4), "params.typ:3"},
-      {at("/main.typ", 99), "?"},                   // past the text's end
+      {at("/main.typ", 15), "main.typ:3"},          // the very end: the last, empty line
+      {at("/main.typ", 16), "?"},                   // past the text's end
       {at("/assets/pic.png", 0), "?"},              // not a source
       {at("/typst.toml", 0, "@marrowleaf/wrap:0.2.0"), "typst.toml:1"},
   };
@@ -62,6 +63,12 @@ TEST(EngineDiagnosticsText, PlacesAnErrorInsideAPackage) {
 TEST(RenderLogText, HeaderDetailsAndListings) {
   RenderLog bare{RenderStage::Pdf, "boom \n\n", std::nullopt};
   EXPECT_EQ(render_log_text(bare), "vellar-typeset 0.2.0: rendering failed (PDF export)\n\nboom\n");
+  // Trailing white space is Unicode's: no-break, ideographic and line separator spaces go too,
+  // a character that merely ends in a like byte stays.
+  RenderLog spaced{RenderStage::Theme, "boom \xC2\xA0\u3000\u2028\u205F\t\n", std::nullopt};
+  EXPECT_EQ(render_log_text(spaced), "vellar-typeset 0.2.0: rendering failed (theme)\n\nboom\n");
+  RenderLog kept{RenderStage::Theme, "end \u2030\u00E0\n", std::nullopt};
+  EXPECT_EQ(render_log_text(kept), "vellar-typeset 0.2.0: rendering failed (theme)\n\nend \u2030\u00E0\n");
 
   RenderLog full{RenderStage::Compile, "main.typ:1: bad\n", Sources{"classic", "x\r\ny", "a\nb\n", {}}};
   EXPECT_EQ(render_log_text(full),
