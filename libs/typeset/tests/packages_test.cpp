@@ -40,6 +40,19 @@ std::string values(const Document& doc, const std::string& label) {
   return all;
 }
 
+TEST(WrapPackage, ManifestIsServedWhole) {
+  BookWorld world(engine_base(), make_generated_sources("", "", ""), {});
+  auto manifest = world.file("@marrowleaf/wrap:0.2.0", "/typst.toml");
+  ASSERT_TRUE(manifest);
+  EXPECT_EQ(manifest->bytes.size(), 225u);
+  for (const char* line : {"[package]", "name = \"wrap\"", "version = \"0.2.0\"",
+                           "entrypoint = \"src/lib.typ\"", "compiler = \"0.15.0\"",
+                           "authors = [\"Marrowleaf\"]",
+                           "description = \"Text wrap round a picture, for the Marrowleaf themes.\""}) {
+    EXPECT_NE(manifest->bytes.find("\n" + std::string(line) + "\n"), std::string_view::npos) << line;
+  }
+}
+
 TEST(WrapPackage, FallsBackAndClampsTheShare) {
   struct Case {
     std::string call;
@@ -80,14 +93,27 @@ TEST(WrapPackage, CutInsideAWordEndsWithAHyphen) {
   for (int i = 0; i < 120; ++i) body += "won\\u{ad}der\\u{ad}ful\\u{ad}ly ";
   Document doc = compile_doc(wrap_doc("", "[#\"" + body + "\"]"));
   ASSERT_EQ(values(doc, "wrap-fallback"), "");
+  // The cell's last line ends with a piece and U+2010; the rest starts with the next piece.
+  const std::string pieces[] = {"won", "der", "ful", "ly"};
+  std::string expected_next;
   bool hyphen = false;
   for (const auto& item : doc.walk(0)) {
-    if (item.kind == WalkKind::Text && item.text.size() >= 3 &&
-        item.text.compare(item.text.size() - 3, 3, "\u2010") == 0) {
+    if (item.kind != WalkKind::Text) continue;
+    if (!expected_next.empty()) {
+      EXPECT_EQ(item.text.rfind(expected_next, 0), 0u) << item.text;
+      expected_next.clear();
+    }
+    if (item.text.size() >= 3 && item.text.compare(item.text.size() - 3, 3, "\u2010") == 0) {
       hyphen = true;
+      const std::string before = item.text.substr(0, item.text.size() - 3);
+      for (int i = 0; i < 3; ++i) {
+        if (before.ends_with(pieces[i])) expected_next = pieces[i + 1];
+      }
+      EXPECT_FALSE(expected_next.empty()) << item.text;
     }
   }
   EXPECT_TRUE(hyphen);
+  EXPECT_TRUE(expected_next.empty()) << "no text after the cut";
 }
 
 TEST(WrapPackage, OutsideIsLeftOnEvenPagesAndRightOnOdd) {
