@@ -9,8 +9,8 @@
 namespace marrowleaf::typeset {
 namespace {
 
-Document compile_main(const std::string& main) {
-  CompileOutcome out = compile_world(BookWorld(engine_base(), make_generated_sources(main, "", ""), {}));
+Document compile_main(const std::string& main, const std::string& theme = "") {
+  CompileOutcome out = compile_world(BookWorld(engine_base(), make_generated_sources(main, "", theme), {}));
   if (!out.document) std::abort();
   return *std::move(out.document);
 }
@@ -44,6 +44,17 @@ TEST(WritePdf, RefusalBecomesARenderLogWithPlaces) {
     EXPECT_EQ(e.log->sources->theme, theme);
     EXPECT_EQ(render_log_text(*e.log).rfind("vellar-typeset 0.2.0: rendering failed (PDF export)\n", 0), 0u);
   }
+}
+
+TEST(WritePdf, ARefusalInsideAnUnknownThemeHasNoPlace) {
+  // The log re-makes /theme.typ from the built-in theme of that id; for an id that is none, the
+  // theme source is empty and a place inside it cannot be told.
+  const std::string theme = "// Theme\n\n#pdf.attach(\"data.txt\", bytes(\"hi\"), mime-type: \"not a mime\")\n";
+  const std::string main = "#include \"/theme.typ\"\nHello\n";
+  Document doc = compile_main(main, theme);
+  auto pdf = write_pdf(doc, Sources{"no-such-theme", main, "", {}});
+  ASSERT_FALSE(pdf.ok());
+  EXPECT_EQ(pdf.error().log->details, "?: invalid mime type\n");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 
@@ -38,7 +39,12 @@ TEST(EngineBase, HoldsDefaultThenOwnFontsAndThePlaceholder) {
   for (const auto& font : own_font_files()) {
     EXPECT_NE(font.licence.find("SIL Open Font License"), std::string_view::npos) << font.path;
   }
-  EXPECT_EQ(base.placeholder().size(), 256u);
+  // Four lines, each ended by a line feed, that the engine's own reader takes.
+  const std::string_view svg = base.placeholder();
+  EXPECT_EQ(svg.size(), 256u);
+  EXPECT_EQ(std::count(svg.begin(), svg.end(), '\n'), 4);
+  EXPECT_EQ(svg.back(), '\n');
+  EXPECT_FALSE(sniff_picture("placeholder.svg", svg));
   EXPECT_EQ(&engine_base(), &base);
 }
 
@@ -56,7 +62,7 @@ TEST(BookWorld, SourcesAndFilesById) {
   for (const auto& package : {"@marrowleaf/wrap:0.2.0", "@marrowleaf/dropcap:0.1.0"}) {
     auto manifest = w.file(package, "/typst.toml");
     ASSERT_TRUE(manifest) << package;
-    EXPECT_EQ(manifest->bytes.substr(0, 9), "[package]");
+    EXPECT_NE(manifest->bytes.find("[package]\n"), std::string_view::npos);
     EXPECT_EQ(manifest->bytes, find_source(w.sources(), package, "/typst.toml")->text());
     EXPECT_TRUE(w.file(package, "/src/lib.typ"));
     EXPECT_FALSE(w.file(package, "/src/missing.typ"));
@@ -66,6 +72,35 @@ TEST(BookWorld, SourcesAndFilesById) {
   EXPECT_EQ(w.today().year, 2026);
   EXPECT_EQ(w.today().month, 1);
   EXPECT_EQ(w.today().day, 1);
+}
+
+TEST(BookWorld, FixedSourceTablesInOrder) {
+  std::vector<std::string> files;
+  for (const auto& s : package_sources()) files.push_back(s.package() + " " + s.path());
+  EXPECT_EQ(files, (std::vector<std::string>{
+                       "@marrowleaf/wrap:0.2.0 /typst.toml", "@marrowleaf/wrap:0.2.0 /src/lib.typ",
+                       "@marrowleaf/dropcap:0.1.0 /typst.toml", "@marrowleaf/dropcap:0.1.0 /src/lib.typ"}));
+  const std::vector<Source>& library = library_sources();
+  if (!library.empty()) {  // the themes' Typst library, once it ships
+    std::vector<std::string> paths;
+    for (const auto& s : library) paths.push_back(s.package() + s.path());
+    EXPECT_EQ(paths, (std::vector<std::string>{
+                         "/lib/art.typ", "/lib/body.typ", "/lib/caps.typ", "/lib/columns.typ",
+                         "/lib/contents.typ", "/lib/display-pages.typ", "/lib/edge-strip.typ",
+                         "/lib/folios.typ", "/lib/geometry.typ", "/lib/labels.typ",
+                         "/lib/line-grid.typ", "/lib/openers.typ", "/lib/opener-styles.typ",
+                         "/lib/opening.typ", "/lib/ornaments.typ", "/lib/pictures.typ",
+                         "/lib/roles.typ", "/lib/running-heads.typ", "/lib/scene-breaks.typ",
+                         "/lib/tables.typ", "/lib/text-blocks.typ"}));
+  }
+  // The generated sources are looked at first, and a lookup hands out the table's own entry.
+  const GeneratedSources g = make_generated_sources("m", "p", "t");
+  EXPECT_EQ(find_source(g, "", "/theme.typ"), &g.theme);
+  EXPECT_EQ(find_source(g, "@marrowleaf/wrap:0.2.0", "/src/lib.typ"), &package_sources()[1]);
+  EXPECT_EQ(find_source(g, "@marrowleaf/wrap:0.2.0", "/theme.typ"), nullptr);
+  if (!library.empty()) {
+    EXPECT_EQ(find_source(g, "", "/lib/body.typ"), &library[1]);
+  }
 }
 
 TEST(BookWorld, AssetsNeverFail) {
