@@ -497,6 +497,24 @@ const Case kBookCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Book, RecordsRead, ::testing::ValuesIn(kBookCases));
 
+// No record has an enumeration of one or two names yet; the message has a form for each.
+TEST(RecordsReadMessages, UnknownValueListsOneTwoOrMoreNames) {
+  constexpr const char* kNames[] = {"a", "b-c", "d"};
+  const struct {
+    std::size_t count;
+    std::string_view expected;
+  } cases[] = {
+      {1, "unknown variant `x`, expected `a`"},
+      {2, "unknown variant `x`, expected `a` or `b-c`"},
+      {3, "unknown variant `x`, expected one of `a`, `b-c`, `d`"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(unknown_variant("x", Names(kNames, c.count)), c.expected);
+    std::size_t index = 0;
+    EXPECT_EQ(read_enum(json::Value("x"), Names(kNames, c.count), index, ReadMode::Tree).error(), c.expected);
+  }
+}
+
 TEST(RecordsReadModes, ListsReadAsInsideABlockTakeNumericTags) {
   const auto runs = json::parse(R"([{"type":1,"content":[]}])").value();
   EXPECT_EQ(read_inlines(runs).error(), "invalid type: integer `1`, expected variant identifier");
