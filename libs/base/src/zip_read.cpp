@@ -308,16 +308,22 @@ struct Reader::Impl {
     return true;
   }
 
-  // libzip reads past a local header without looking at its signature.
+  // libzip reads past a local header without looking at its signature, and takes a name or
+  // extra field that runs past the end of the archive for a fault of the data.
   bool local_header_ok(std::size_t position) const {
     if (!local_offsets || local_offsets->size() != entries.size()) return true;
-    char sig[4];
-    if (!read_at((*local_offsets)[position], 4, sig)) return false;
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(sig[i]);
-    return v == kLocalHeaderSignature;
+    const std::uint64_t at = (*local_offsets)[position];
+    char header[30];
+    if (!read_at(at, sizeof header, header)) return false;
+    auto le = [&header](int from, int bytes) {
+      std::uint32_t v = 0;
+      for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(header[from + i]);
+      return v;
+    };
+    if (le(0, 4) != kLocalHeaderSignature) return false;
+    const std::uint64_t header_end = at + sizeof header + le(26, 2) + le(28, 2);
+    return header_end <= archive_size;
   }
-
 
   FilePtr open_raw(std::size_t position, zip_flags_t flags, ZipError* error) {
     const EntryInfo& info = entries[position];

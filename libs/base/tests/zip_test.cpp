@@ -157,6 +157,9 @@ TEST(ZipReader, DescribesDamage) {
   bad_crc[30 + 1] ^= 0x01;  // a data byte of entry "a"
   std::string bad_local = good;
   bad_local[0] = 'X';
+  std::string long_local_name = good;
+  long_local_name[26] = '\x60';  // a local name of 0xEA60 bytes runs past the end
+  long_local_name[27] = '\xEA';
   std::string method = good;
   method[8] = 12;                                      // local header
   method[le32(good, good.size() - 6) + 10] = 12;      // central directory
@@ -168,6 +171,7 @@ TEST(ZipReader, DescribesDamage) {
       {"empty", "", true, "invalid Zip archive: Could not find EOCD"},
       {"crc", bad_crc, false, "Invalid checksum"},
       {"local header", bad_local, false, "invalid Zip archive: Invalid local file header"},
+      {"local name", long_local_name, false, "invalid Zip archive: Invalid local file header"},
       {"method", method, false, "compression method not supported: 12"},
       {"encrypted", encrypted, false, "unsupported Zip archive: Password required to decrypt file"},
   };
