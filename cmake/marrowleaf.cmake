@@ -56,7 +56,7 @@ function(mlf_tests prefix)
     target_compile_definitions(${target} PRIVATE
       MLF_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures"
       MLF_BINARY_DIR="${CMAKE_BINARY_DIR}")
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${target}."
       PROPERTIES ENVIRONMENT "MLF_FIXTURES=${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures")
   endforeach()
 endfunction()
