@@ -57,6 +57,8 @@ TEST(Isbn, NormalizeChecksLabelSeparatorsAndCheckDigit) {
       {": 978-3-16-148410-0", "9783161484100"},
       {"0-306-40615-2", "0306406152"},
       {"0-8044-2957-x", "080442957X"},
+      {"1234567890128", "1234567890128"},  // the prefix is not checked
+      {"0-306-40615-3", std::nullopt},
       {"ISBN", std::nullopt},
       {"ISBN : ", std::nullopt},
       {"", std::nullopt},

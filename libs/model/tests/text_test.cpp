@@ -49,6 +49,11 @@ TEST(SmartPunctuation, DefaultStyle) {
       {"dog\u00AD's", "dog\u00AD\u2019s"},
       {"(\"x\")", "(\u201Cx\u201D)"},
       {"\u2014\"x\"", "\u2014\u201Cx\u201D"},
+      // A double mark opens after the opening single mark; the mark after the closing double
+      // closes the single quotation.
+      {"'\"Go\"'", "\u2018\u202F\u201CGo\u201D\u202F\u2019"},
+      // The flags decide whether a straight quote after a dash closes.
+      {"\"No \u2014\"", "\u201CNo\u00A0\u2014\u201D"},
       // Typographic marks already in the input take the narrow space too.
       {"\u201C\u2018x\u2019\u201D", "\u201C\u202F\u2018x\u2019\u202F\u201D"},
   });
@@ -67,6 +72,12 @@ TEST(SmartPunctuation, GermanStyle) {
       {"Er sagte --", "Er sagte\u00A0\u2013 "},
       {"\"Nein --\"", "\u201ENein\u00A0\u2013\u201C"},
       {"'so'", "\u201Aso\u2018"},
+      {"'ja --'", "\u201Aja\u00A0\u2013\u2018"},
+      {"a --- b", "a\u00A0\u2013 b"},
+      {"  -- Ja", "\u2013 Ja"},
+      // White space after the dashes, not only a closing mark, takes the place of the space.
+      {"ja --\u00A0nein", "ja\u00A0\u2013\u00A0nein"},
+      {"A -B", "A -B"},
   });
   expect_smart(kQuotesGermanGuillemets, {{"\"Hallo\"", "\u00BBHallo\u00AB"}});
 }
@@ -94,6 +105,11 @@ TEST(SmartPunctuation, StateCarriesAcrossRuns) {
   later.previous = U'x';
   EXPECT_EQ(code_points(smart_punctuation("-- ja", later, kQuotesGerman)),
             code_points("\u00A0\u2013 ja"));
+  // After a run that ended in white space it gets none.
+  QuoteState after_space;
+  after_space.previous = U' ';
+  EXPECT_EQ(code_points(smart_punctuation("-- ja", after_space, kQuotesGerman)),
+            code_points("\u2013 ja"));
 
   // The empty text and a text of soft hyphens leave the state as it was.
   QuoteState kept;
@@ -144,6 +160,8 @@ TEST(GermanNoBreakSpaces, AbbreviationsNumbersAndUnits) {
       {"S. x", "S. x"},
       {"5\t km", "5\t km"},
       {"Jahr 5 \u00E4ra", "Jahr 5\u00A0\u00E4ra"},
+      {"Satz. B. folgt", "Satz.\u00A0B. folgt"},  // no test of word boundaries
+      {"\u0663 km", "\u0663 km"},                // ASCII digits only
       {"", ""},
   };
   for (const SmartCase& c : cases) {
