@@ -53,6 +53,38 @@ TEST(FrontMatter, BlockTextsAndContinuations) {
   EXPECT_EQ(fm.metadata.subtitle, std::optional<string>("A continued"));
 }
 
+TEST(FrontMatter, ValueForms) {
+  struct Case {
+    vector<string> entry;  // lines between the delimiters
+    string title;
+    vector<string> authors;
+    std::optional<string> dedication;
+  };
+  const Case cases[] = {
+      {{"author: [Ann, , 'Bob, Jr']"}, "", {"Ann", "Bob, Jr"}, {}},
+      {{"author: [Ann, Bob"}, "", {"Ann", "Bob"}, {}},
+      {{"author: []", "title: x"}, "x", {}, {}},
+      {{"author:", "  - Ann", "    Smith", "  # a note", "  -", "  - 'Cy'"}, "", {"Ann Smith", "Cy"}, {}},
+      {{"author:", "- Ann", "- Bob"}, "", {"Ann", "Bob"}, {}},
+      {{"title: [A, B]"}, "A, B", {}, {}},
+      {{"title: 'A' trailing"}, "A", {}, {}},
+      {{"title: |", "  One", "", "  Two"}, "One Two", {}, {}},
+      {{"dedication: |", "  One", "", "  Two"}, "", {}, "One\n\nTwo"},
+      {{"dedication: >", "  One", "  more", "", "", "  Two"}, "", {}, "One more\nTwo"},
+      {{"title:", "  Plain", "  words"}, "Plain words", {}, {}},
+  };
+  for (const Case& c : cases) {
+    vector<string> lines{"---"};
+    lines.insert(lines.end(), c.entry.begin(), c.entry.end());
+    lines.push_back("---");
+    FrontMatter fm = parse(lines);
+    EXPECT_EQ(fm.metadata.title, c.title) << c.entry[0];
+    EXPECT_EQ(fm.metadata.authors, c.authors) << c.entry[0];
+    EXPECT_EQ(fm.dedication, c.dedication) << c.entry[0];
+    EXPECT_TRUE(fm.warnings.empty()) << c.entry[0];
+  }
+}
+
 TEST(FrontMatter, Warnings) {
   FrontMatter fm = parse({"---", "Title: Kept", "authors: X", "series: Y", "publisher:", "  name: Z", "author:",
                           "  - name: W", "just words", "# a comment", "lang:", "---"});

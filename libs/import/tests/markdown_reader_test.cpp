@@ -84,6 +84,12 @@ TEST(Reader, TextBeforeFirstChapterAndDedications) {
   EXPECT_EQ(body(o, 2), "p(\"" + long_text + "\") ; p(\"More.\")");
   EXPECT_EQ(warnings(o), "text-before-first-chapter@9#2");
 
+  // A dedication holds at most four paragraphs; the fifth opens the untitled section.
+  auto five = read_ok("Title: T\n\nFor A\n\nb\n\nc\n\nd\n\ne\n\n# One\n");
+  EXPECT_EQ(kinds(five), "dedication,other,chapter");
+  EXPECT_EQ(body(five, 0), "p(\"For A\") ; p(\"b\") ; p(\"c\") ; p(\"d\")");
+  EXPECT_EQ(warnings(five), "text-before-first-chapter@11#1");
+
   auto none = read_ok("Just text.\n");
   EXPECT_EQ(kinds(none), "other");
   EXPECT_EQ(warnings(none), "text-before-first-chapter@1#0,no-title@1");
@@ -103,6 +109,8 @@ TEST(Reader, Lists) {
       {"3. a\n- b\n", "p(\"3. a - b\")"},
       {"1000. a\n1000. b\n", "p(\"1000. a 1000. b\")"},
       {"-a\n-b\n", "p(\"-a -b\")"},
+      {"- \n- a\n", "p(\"- - a\")"},
+      {"*word*\n* b\n", "p(em(\"word\") \" * b\")"},
       {"- a\n  - b\n- c\n", "list[p(\"a\") ; list[p(\"b\")] | p(\"c\")]"},
       {"- a\n\n  more\n", "list[p(\"a\") ; p(\"more\")]"},
       {"- a\n\nafter\n", "list[p(\"a\")] ; p(\"after\")"},
@@ -150,20 +158,18 @@ TEST(Reader, Tables) {
       {"| a | b |\n|-x|--|\n", "p(\"| a | b | |-x|--|\")"},
       {"| a | b |\n|--|--|\n| 1 | 2 |\nafter\n", "table1[\"a\" | \"b\" / \"1\" | \"2\"] ; p(\"after\")"},
       {"|  |  |\n|--|--|\n| 1 | 2 |\n", "table0[\"1\" | \"2\"]"},
-      {"Table: Cap\n\n| a |\n|--|\n", "table1[\"a\"]"},
-      {"| a |\n|--|\n\nTable: End\n", "table1[\"a\"]"},
+      {"Table: Cap\n\n| a |\n|--|\n", "table1[\"a\"] cap(\"Cap\")"},
+      {"Table: Cap\n| a |\n|--|\n", "table1[\"a\"] cap(\"Cap\")"},
+      {"| a |\n|--|\n\nTable: End\n", "table1[\"a\"] cap(\"End\")"},
+      {"| a |\n|--|\nTable: Cap\n> q\n", "table1[\"a\"] cap(\"Cap\") ; quote[p(\"q\")]"},
+      {"| a |\n|--|\n\nTable: Cap\n\ntext\n", "table1[\"a\"] cap(\"Cap\") ; p(\"text\")"},
       {"| a |\n|--|\nTable: Cap\nrunning text\n", "table1[\"a\"] ; p(\"Table: Cap running text\")"},
-      {"| a |\n|--|\n\nTable: Second\n\n| b |\n|--|\n", "table1[\"a\"] ; table1[\"b\"]"},
+      {"| a |\n|--|\n\nTable: Second\n\n| b |\n|--|\n", "table1[\"a\"] ; table1[\"b\"] cap(\"Second\")"},
   };
   for (const auto& [md, expected] : cases) {
     auto o = read_ok("Title: T\n\n# C\n\n" + md);
     EXPECT_EQ(body(o, 0), expected) << md;
   }
-  auto second = read_ok("Title: T\n\n# C\n\n| a |\n|--|\n\nTable: Second\n\n| b |\n|--|\n");
-  const auto& blocks = second.book.sections[0].blocks;
-  EXPECT_FALSE(blocks[0].get_if<model::Table>()->caption);
-  EXPECT_EQ(render(*blocks[1].get_if<model::Table>()->caption), "\"Second\"");
-
   auto empty = read_ok("Title: T\n\n# C\n\nTable: Only caption\n\n|  |  |\n|--|--|\n|  |  |\n");
   EXPECT_EQ(body(empty, 0), "p(\"Only caption\")");
   EXPECT_EQ(warnings(empty), "table-simplified@7#0");
@@ -191,6 +197,19 @@ TEST(Reader, Footnotes) {
   auto stops = read_ok("Title: T\n\n# C\n\nx[^n]\n\n[^n]: Note\n## Sub\n[^bad label]: text\n");
   EXPECT_EQ(body(stops, 0), "p(\"x\" fn(p(\"Note\"))) ; h1(\"Sub\") ; p(\"[^bad label]: text\")");
 
+  // What the line after a definition line does to the footnote's text.
+  const std::pair<string, string> follow[] = {
+      {"plain words", "Note plain words"}, {"- item", "Note - item"},   {"    indented", "Note indented"},
+      {"# Two", "Note"},                   {"## Sub", "Note"},          {"***", "Note"},
+      {":::verse", "Note"},                {"\\pagebreak", "Note"},    {"\\newpage", "Note"},
+      {"![p](a.png)", "Note"},             {"> q", "Note"},             {"[^m]: other", "Note"},
+      {"\nunindented", "Note"},
+  };
+  for (const auto& [next, note] : follow) {
+    auto f = read_ok("Title: T\n\n# C\n\nx[^n]\n\n[^n]: Note\n" + next + "\n");
+    EXPECT_EQ(render(f.book.sections[0].blocks.at(0)), "p(\"x\" fn(p(\"" + note + "\")))") << next;
+  }
+
   auto heading = read_ok("Title: T\n\n# Chapter[^h]\n\n[^h]: unused\n");
   EXPECT_EQ(heading.book.sections[0].title, std::optional<string>("Chapter[^h]"));
   EXPECT_EQ(warnings(heading), "footnote-unused@5");
@@ -205,7 +224,8 @@ TEST(Reader, Pictures) {
   auto o = read_ok(
       "Title: T\n\n# C\n\n![*Alt* text](a.png \"The *caption*\"){.beside .left width=57%}\n![x](a.png)\n"
       "![x](other/a.png){.left}\n![x](missing.png)\n![x](missing.png)\n![x](https://e.org/p.png)\n"
-      "![x](photo.tif)\n![x](big.jpg)\n![x](exact.jpg){.bleed width=50}\n",
+      "![x](photo.tif)\n![x](big.jpg)\n![x](exact.jpg){.bleed width=50}\n![x](data:image/png;base64,AAAA)\n"
+      "![a[^n]](a.png \"cap[^m]\")\n",
       loader);
   ASSERT_EQ(o.pictures.size(), 3u);
   EXPECT_EQ(o.pictures[0].id, "a.png");
@@ -213,7 +233,7 @@ TEST(Reader, Pictures) {
   EXPECT_EQ(o.pictures[0].width_px, 400u);
   EXPECT_EQ(o.pictures[1].id, "a-2.png");
   EXPECT_EQ(o.pictures[2].id, "exact.jpg");
-  EXPECT_EQ(body(o, 0), "image<a.png> ; image<a.png> ; image<a-2.png> ; image<exact.jpg>");
+  EXPECT_EQ(body(o, 0), "image<a.png> ; image<a.png> ; image<a-2.png> ; image<exact.jpg> ; image<a.png>");
   const auto* first = o.book.sections[0].blocks[0].get_if<model::Block::Image>();
   EXPECT_EQ(first->alt, "Alt text");
   EXPECT_EQ(render(*first->caption), "\"The \" em(\"caption\")");
@@ -226,7 +246,15 @@ TEST(Reader, Pictures) {
   const auto* bleed = o.book.sections[0].blocks[3].get_if<model::Block::Image>();
   EXPECT_EQ(bleed->placement, model::Placement::Bleed);
   EXPECT_FALSE(bleed->width);
-  EXPECT_EQ(warnings(o), "image-missing@8#0,image-missing@10#0,image-unsupported@11#0,image-missing@12#0");
+  // A mark in the alt text is neither resolved nor reported; one in the caption is.
+  const auto* marked = o.book.sections[0].blocks[4].get_if<model::Block::Image>();
+  EXPECT_EQ(marked->alt, "a[^n]");
+  EXPECT_EQ(warnings(o), "image-missing@8#0,image-missing@10#0,image-unsupported@11#0,image-missing@12#0,"
+                         "image-missing@14#0,footnote-missing@15#0");
+  EXPECT_EQ(o.warnings[5].detail, std::optional<WarningDetail>(FootnoteDetail{"m"}));
+  EXPECT_EQ(o.warnings[4].message,
+            "The image `data:image/png;base64,AAAA` is a web address. Marrowleaf works offline: save the image next "
+            "to the manuscript and use its file name.");
   EXPECT_EQ(o.warnings[0].message, "The image file `missing.png` was not found (paths are relative to the manuscript).");
   EXPECT_EQ(o.warnings[0].detail, std::optional<WarningDetail>(ImageDetail{"missing.png"}));
   EXPECT_EQ(o.warnings[1].message,
@@ -305,6 +333,23 @@ TEST(Reader, WarningOrderAndLanguage) {
   EXPECT_EQ(german.book.metadata.lang, "de");
   auto given = read_ok("---\ntitle: T\nlang: fr\n---\nEr sagte, dass er nicht mit ihr und der Frau auf das Boot ging.\n");
   EXPECT_EQ(given.book.metadata.lang, "fr");
+}
+
+TEST(Reader, WarningSectionsBeforeFirstChapter) {
+  // Builders that place a block first name the untitled section it opened; front sections are
+  // no body sections; missing footnotes name the last section of any kind.
+  const std::pair<string, string> cases[] = {
+      {"| a | b |\n|--|--|\n| 1 | 2 | 3 |\n", "text-before-first-chapter@3#0,table-simplified@3#0"},
+      {"|  |\n|--|\n", "table-simplified@3"},
+      {"5. a\n6. b\n", "text-before-first-chapter@3#0,list-flattened@3#0"},
+      {":::verse\nq\n", "text-before-first-chapter@3#0,verse-not-closed@3#0"},
+      {":::epigraph\nq\n", "verse-not-closed@3"},
+      {"For you[^x]\n", "footnote-missing@3#0"},
+      {"For you\n\nAnd[^x]\n", "footnote-missing@5#0"},
+  };
+  for (const auto& [md, expected] : cases) {
+    EXPECT_EQ(warnings(read_ok("Title: T\n\n" + md)), expected) << md;
+  }
 }
 
 TEST(Reader, CommentsKeepLineNumbers) {

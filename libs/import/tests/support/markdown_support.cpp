@@ -135,6 +135,7 @@ std::string render(const model::Block& block) {
             }
           }
           out += "]";
+          if (v.caption) out += " cap(" + render(*v.caption) + ")";
         }
       },
       block.value);

@@ -39,7 +39,7 @@ namespace marrowleaf::import::mdtest {
 // sub(...) link<url>(...) fn(paragraph runs / ...) br, separated by spaces.
 std::string render(const std::vector<model::Inline>& runs);
 // A block as: p(runs), h1(runs), break, page, quote[...], verse[...], image<asset>, list[...],
-// ol[...], table[...].
+// ol[...], table[...] with " cap(runs)" after it when it has a caption.
 std::string render(const model::Block& block);
 std::string render(const std::vector<model::Block>& blocks);
 
