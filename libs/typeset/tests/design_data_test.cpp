@@ -2,6 +2,7 @@
 // of the built-in themes.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <thread>
 
 #include "model/json_text.h"
@@ -264,6 +265,59 @@ TEST(Registry, BuiltInThemes) {
   auto again = built_in_themes();
   ASSERT_TRUE(again);
   EXPECT_EQ(again->data(), themes->data());
+}
+
+// Every theme's definitions: the library's in its order, each with its group, kind, scopes and
+// advanced scopes.
+TEST(Registry, LibraryDefinitions) {
+  const std::vector<std::string> expected = {
+      "margins page length/percent B -", "text-columns page choice B -", "text-column-count page choice B -",
+      "text-column-gap page length/em B -", "text-column-rule page bool B -", "body-size type length/pt B -",
+      "text-font type choice B -", "heading-font type choice BK -", "large-print type bool B B",
+      "line-spacing type length/percent B -", "block-paragraphs type bool BKS -",
+      "paragraph-indent type length/em BKS BKS", "text-align type choice BKS -",
+      "keep-alignment type bool B B", "hyphenation type choice B -", "german-quotes type choice B B",
+      "hyphen-left type integer B B", "hyphen-right type integer B B", "chapter-opener chapters choice BK -",
+      "chapter-label chapters choice BK -", "chapter-title chapters choice BK -",
+      "chapter-ornament chapters choice BK -", "chapter-heading chapters bool BKS B",
+      "plain-page chapters choice BKS B", "plain-page-title chapters choice BKS B",
+      "accent-colour chapters colour BKS -", "accent-in-ebook chapters bool B -",
+      "accent-cycle chapters colours B B", "opener-images chapters pictures B -",
+      "opener-image-width chapters integer BKS -", "opener-image-place chapters choice BKS -",
+      "toc chapters bool B -", "toc-depth chapters choice B B", "chapter-start chapters choice BKS BKS",
+      "opener-drop chapters length/percent BK BK", "initial first-words choice BKS -",
+      "initial-lines first-words integer BK -", "initial-font first-words choice BK -",
+      "initial-quote first-words choice BKS -", "lead-in first-words bool BKS -",
+      "small-caps-spacing first-words choice B B", "scene-break breaks choice BKS -",
+      "scene-break-image breaks image B -", "scene-break-image-height breaks integer BKS -",
+      "rule-length breaks length/em B -", "subheading-accent breaks bool BK -",
+      "subheading-style breaks choice B -", "subheading-second-style breaks choice B B",
+      "subheading-third-style breaks choice B B", "subheading-space breaks choice B B",
+      "figure-float pictures bool B B", "figure-corners pictures choice B -",
+      "figure-radius pictures integer B -", "figure-frame pictures choice B -",
+      "figure-frame-width pictures length/pt B -", "table-size pictures integer B B",
+      "running-heads heads bool BKS -", "head-verso heads choice BK -", "head-recto heads choice BK -",
+      "head-style heads choice BK -", "folio heads choice BK -", "front-folios heads choice B B",
+      "edge-strip special bool BKS -", "edge-strip-width special length/mm B -",
+      "edge-strip-colour special colour BKS -", "edge-strip-items special strip-items B -",
+  };
+  auto themes = built_in_themes();
+  ASSERT_TRUE(themes);
+  auto letters = [](const std::vector<Scope>& scopes) {
+    std::string out;
+    for (Scope s : scopes) out += static_cast<char>(std::toupper(static_cast<unsigned char>(scope_name(s)[0])));
+    return out.empty() ? std::string("-") : out;
+  };
+  for (const Theme& theme : *themes) {
+    std::vector<std::string> seen;
+    for (const ParamDef& def : theme.manifest.params) {
+      std::string kind(kind_name(def.kind));
+      if (const auto* length = std::get_if<LengthKind>(&def.kind)) kind += "/" + std::string(unit_name(length->unit));
+      seen.push_back(def.name + " " + std::string(group_name(def.group)) + " " + kind + " " + letters(def.scopes) + " " +
+                     letters(def.advanced));
+    }
+    EXPECT_EQ(seen, expected) << theme.id;
+  }
 }
 
 TEST(Registry, PageTypes) {

@@ -79,13 +79,25 @@ TEST(ValueFromJson, Table) {
   }
 }
 
-TEST(ValueFromJson, SeventyColoursKeepSixtyFour) {
-  json::Array colours;
-  for (int i = 0; i < 70; ++i) colours.emplace_back("#00000" + std::to_string(i % 10));
-  ValueOutcome out = value_from_json(def("accent-cycle"), json::Value(colours));
-  EXPECT_EQ(out.status, Status::LostEntries);
-  EXPECT_EQ(out.dropped, 6u);
-  EXPECT_EQ(std::get<ColoursValue>(*out.value).values.size(), 64u);
+TEST(ValueFromJson, SeventyEntriesKeepSixtyFour) {
+  const std::pair<const char*, json::Value (*)(int)> lists[] = {
+      {"accent-cycle", [](int i) { return json::Value("#00000" + std::to_string(i % 10)); }},
+      {"opener-images",
+       [](int i) { return J(R"({"name":"P)" + std::to_string(i) + R"(","asset":"p.png"})"); }},
+      {"edge-strip-items",
+       [](int i) { return J(R"({"name":"I)" + std::to_string(i) + R"(","kind":"text","text":"t"})"); }},
+  };
+  for (const auto& [param, entry] : lists) {
+    json::Array stored;
+    for (int i = 0; i < 70; ++i) stored.push_back(entry(i));
+    ValueOutcome out = value_from_json(def(param), json::Value(stored));
+    EXPECT_EQ(out.status, Status::LostEntries) << param;
+    EXPECT_EQ(out.dropped, 6u) << param;
+    const json::Value kept = value_to_json(*out.value);
+    ASSERT_EQ(kept.as_array().size(), 64u) << param;
+    EXPECT_EQ(kept.as_array().back(), value_to_json(*value_from_json(def(param), json::Value(json::Array{stored[63]})).value).as_array()[0])
+        << param;
+  }
 }
 
 TEST(ValueFromJson, StripItems) {
