@@ -137,13 +137,16 @@ TEST(BookWorld, CompilesWithNotFoundErrorsAndTheFixedDate) {
       EXPECT_EQ(first_error(out), c.error) << c.main;
     }
   }
-  CompileOutcome dated = compile_world(world_of(kPage + "#datetime.today().display()"));
+  // Whatever the offset, the date is the same.
+  CompileOutcome dated = compile_world(world_of(
+      kPage + "#datetime.today().display()\n\n#datetime.today(offset: -12).display()\n\n"
+              "#datetime.today(offset: 14).display()\n"));
   ASSERT_TRUE(dated.document);
   std::string text;
   for (const auto& item : dated.document->walk(0)) {
-    if (item.kind == WalkKind::Text) text += item.text;
+    if (item.kind == WalkKind::Text) text += item.text + "|";
   }
-  EXPECT_EQ(text, "2026-01-01");
+  EXPECT_EQ(text, "2026-01-01|2026-01-01|2026-01-01|");
 }
 
 TEST(BookWorld, DamagedPictureShowsThePlaceholderBox) {
