@@ -47,6 +47,9 @@ TEST(SmartPunctuation, DefaultStyle) {
       {"end \u2014", "end\u00A0\u2014"},
       // A soft hyphen is copied and is invisible to look-behind and look-ahead.
       {"dog\u00AD's", "dog\u00AD\u2019s"},
+      // Inside a dash or an ellipsis it is skipped with the run it stands in.
+      {"a-\u00AD-b", "a\u2014b"},
+      {"a.\u00AD..", "a\u2026"},
       {"(\"x\")", "(\u201Cx\u201D)"},
       {"\u2014\"x\"", "\u2014\u201Cx\u201D"},
       // A double mark opens after the opening single mark; the mark after the closing double
