@@ -83,6 +83,14 @@ TEST(WrapPackage, FloatsNearTheBottomUnlessFloatingIsOff) {
   EXPECT_EQ(values(floated, "wrap-mark"), "{\"narrowed\":false,\"moved\":true}");
   Document fixed = compile_doc(wrap_doc(low, "[#lorem(200)], float: false"));
   EXPECT_EQ(values(fixed, "wrap-mark").find("\"moved\":true"), std::string::npos);
+  // Without floating the group goes to page 2, and its side is that page's (left, outside).
+  ASSERT_EQ(fixed.page_count(), 2u);
+  double image_x = -1;
+  for (const auto& item : fixed.walk(1)) {
+    if (item.kind == WalkKind::Image) image_x = item.x;
+  }
+  EXPECT_GE(image_x, 0);
+  EXPECT_LT(image_x, 100);
   Document wrapped = compile_doc(wrap_doc("", "[#lorem(200)]"));
   EXPECT_EQ(values(wrapped, "wrap-mark"), "{\"narrowed\":false,\"moved\":false}");
   EXPECT_EQ(values(wrapped, "wrap-fallback"), "");
