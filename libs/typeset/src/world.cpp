@@ -20,23 +20,39 @@ std::optional<std::string_view> picture_name(std::string_view package, std::stri
   return path.substr(kAssets.size() + 1);
 }
 
-void answer_source(void* ctx, VellarFileId id, VellarFileAnswer* out) {
-  const auto* world = static_cast<const BookWorld*>(ctx);
-  if (const Source* s = world->source(glue::view(id.package), glue::view(id.path))) {
-    out->status = VELLAR_FILE_OK;
-    out->source = s->handle();
+// The callbacks run inside the engine and must not throw: a failed allocation while answering
+// becomes a file error of its own.
+void answer_failed(VellarFileAnswer* out) {
+  out->status = VELLAR_FILE_OTHER;
+  out->message = glue::str("out of memory");
+}
+
+void answer_source(void* ctx, VellarFileId id, VellarFileAnswer* out) noexcept {
+  try {
+    const auto* world = static_cast<const BookWorld*>(ctx);
+    if (const Source* s = world->source(glue::view(id.package), glue::view(id.path))) {
+      out->status = VELLAR_FILE_OK;
+      out->source = s->handle();
+    }
+  } catch (...) {
+    answer_failed(out);
   }
 }
 
-void answer_file(void* ctx, VellarFileId id, VellarFileAnswer* out) {
-  const auto* world = static_cast<const BookWorld*>(ctx);
-  if (auto file = world->file(glue::view(id.package), glue::view(id.path))) {
-    out->status = VELLAR_FILE_OK;
-    out->data = glue::lend(file->bytes, std::move(file->keep));
+void answer_file(void* ctx, VellarFileId id, VellarFileAnswer* out) noexcept {
+  try {
+    const auto* world = static_cast<const BookWorld*>(ctx);
+    if (auto file = world->file(glue::view(id.package), glue::view(id.path))) {
+      VellarData data = glue::lend(file->bytes, std::move(file->keep));
+      out->status = VELLAR_FILE_OK;
+      out->data = data;
+    }
+  } catch (...) {
+    answer_failed(out);
   }
 }
 
-bool answer_today(void* ctx, bool, int64_t, int32_t* year, uint8_t* month, uint8_t* day) {
+bool answer_today(void* ctx, bool, int64_t, int32_t* year, uint8_t* month, uint8_t* day) noexcept {
   const WorldDate date = static_cast<const BookWorld*>(ctx)->today();
   *year = date.year;
   *month = static_cast<uint8_t>(date.month);
