@@ -4,6 +4,7 @@
 #include <string>
 
 #include "command.h"
+#include "json_args.h"
 #include "model/book_json.h"
 #include "model/json_text.h"
 
@@ -26,20 +27,8 @@ int print_book(const model::Book& book) {
 
 // Reads the one FILE argument as a book; prints the parse or reader message on failure.
 std::optional<model::Book> read_book_file(const char* name, const Args& args, int& status) {
-  if (args.size() != 1) {
-    status = usage_error(name);
-    return std::nullopt;
-  }
-  auto text = read_file(args[0]);
-  if (!text) {
-    status = kFailed;
-    return std::nullopt;
-  }
-  auto value = model::json::parse(*text);
-  if (!value) {
-    status = fail(value.error().text());
-    return std::nullopt;
-  }
+  auto value = read_json_arg(name, args, status);
+  if (!value) return std::nullopt;
   auto book = model::read_book(value.value());
   if (!book) {
     status = fail(book.error());

@@ -5,6 +5,7 @@
 
 #include "base/siphash.h"
 #include "command.h"
+#include "json_args.h"
 #include "model/json_text.h"
 
 using namespace marrowleaf;
@@ -12,36 +13,16 @@ using namespace marrowleaf::dev;
 
 namespace {
 
-// Reads the one FILE argument and parses it; prints the parse error on failure.
-std::optional<model::json::Value> read_json(const char* name, const Args& args, int& status) {
-  if (args.size() != 1) {
-    status = usage_error(name);
-    return std::nullopt;
-  }
-  auto text = read_file(args[0]);
-  if (!text) {
-    status = kFailed;
-    return std::nullopt;
-  }
-  auto value = model::json::parse(*text);
-  if (!value) {
-    status = fail(value.error().text());
-    return std::nullopt;
-  }
-  status = kOk;
-  return std::move(value).value();
-}
-
 int json_check(const Args& args) {
   int status;
-  if (!read_json("json-check", args, status)) return status;
+  if (!read_json_arg("json-check", args, status)) return status;
   std::cout << "ok\n";
   return kOk;
 }
 
 int json_pretty(const Args& args) {
   int status;
-  auto value = read_json("json-pretty", args, status);
+  auto value = read_json_arg("json-pretty", args, status);
   if (!value) return status;
   std::cout << model::json::to_pretty(*value);
   return kOk;
@@ -49,7 +30,7 @@ int json_pretty(const Args& args) {
 
 int json_compact(const Args& args) {
   int status;
-  auto value = read_json("json-compact", args, status);
+  auto value = read_json_arg("json-compact", args, status);
   if (!value) return status;
   std::cout << model::json::to_compact(*value);
   return kOk;
