@@ -328,6 +328,10 @@ TEST(Reader, WarningOrderAndLanguage) {
   EXPECT_EQ(o.warnings.back().message, "No `Title:` line found; the book has no title.");
   EXPECT_EQ(o.book.metadata.lang, "en");
 
+  // The front matter's dedication reports its marks at line 1, in the dedication section.
+  auto dedication = read_ok("---\nseries: S\ndedication: For you[^x]\n---\n# C\n\nx\n");
+  EXPECT_EQ(warnings(dedication), "footnote-missing@1#0,front-matter-key-ignored@2,no-title@1");
+
   auto german = read_ok("Title: T\n\n# Eins\n\nEr sagte, dass er nicht mit ihr und der Frau auf das Boot ging, aber sie "
                         "war auch da.\n");
   EXPECT_EQ(german.book.metadata.lang, "de");
