@@ -64,7 +64,7 @@ unsafe impl Sync for Callbacks {}
 pub fn file_id_parts(id: FileId) -> (String, String) {
     let package = match id.root() {
         VirtualRoot::Project => String::new(),
-        VirtualRoot::Package(spec) => spec.to_string(),
+        VirtualRoot::Package(package) => package.to_string(),
     };
     (package, id.vpath().get_with_slash().to_string())
 }

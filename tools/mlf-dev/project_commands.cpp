@@ -45,16 +45,16 @@ std::optional<model::ProjectFile> load_project(const std::string& book_path,
   model::ProjectFile project;
   project.book = std::move(book).value();
   project.meta.created_with = "Marrowleaf 0.2.0";
-  for (const std::string& spec : assets) {
-    const auto eq = spec.find('=');
+  for (const std::string& option : assets) {
+    const auto eq = option.find('=');
     if (eq == std::string::npos) {
-      fail("--asset wants ID=PATH, got " + spec);
+      fail("--asset wants ID=PATH, got " + option);
       return std::nullopt;
     }
-    auto bytes = read_file(spec.substr(eq + 1));
+    auto bytes = read_file(option.substr(eq + 1));
     if (!bytes) return std::nullopt;
     model::Asset asset;
-    asset.id = spec.substr(0, eq);
+    asset.id = option.substr(0, eq);
     const auto kind = model::picture_kind(*bytes);
     asset.media_type = kind.accepted ? std::string(kind.media_type) : "application/octet-stream";
     if (auto size = model::picture_size(*bytes)) {

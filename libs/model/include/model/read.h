@@ -158,23 +158,23 @@ constexpr FieldSpec<typename detail::MemberOf<Ptr>::Class> field(std::string_vie
 // over, unknown keys kept in the extra map or dropped; then the first missing required member
 // in declaration order is reported.
 template <typename T>
-ReadStatus read_object_fields(const json::Object& object, T& out, const RecordSpec<T>& spec,
+ReadStatus read_object_fields(const json::Object& object, T& out, const RecordSpec<T>& record,
                               ReadMode mode, std::string_view skip = {}) {
   std::bitset<32> seen;
   for (const auto& [key, value] : object) {
     if (!skip.empty() && key == skip) continue;
     std::size_t i = 0;
-    while (i < spec.fields.size() && spec.fields[i].key != key) ++i;
-    if (i < spec.fields.size()) {
+    while (i < record.fields.size() && record.fields[i].key != key) ++i;
+    if (i < record.fields.size()) {
       seen.set(i);
-      auto status = spec.fields[i].read(value, out, mode);
+      auto status = record.fields[i].read(value, out, mode);
       if (!status) return status;
-    } else if (spec.extra != nullptr) {
-      spec.extra(out)->insert_or_assign(key, value);
+    } else if (record.extra != nullptr) {
+      record.extra(out)->insert_or_assign(key, value);
     }
   }
-  for (std::size_t i = 0; i < spec.fields.size(); ++i) {
-    if (spec.fields[i].required && !seen.test(i)) return read_failure(missing_field(spec.fields[i].key));
+  for (std::size_t i = 0; i < record.fields.size(); ++i) {
+    if (record.fields[i].required && !seen.test(i)) return read_failure(missing_field(record.fields[i].key));
   }
   return ok_unit();
 }
@@ -183,14 +183,14 @@ ReadStatus read_object_fields(const json::Object& object, T& out, const RecordSp
 // of them is required; surplus elements are reported after the members are read.
 template <typename T>
 ReadStatus read_array_fields(std::span<const json::Value> items, T& out,
-                             const RecordSpec<T>& spec, ReadMode mode) {
-  const std::size_t n = spec.fields.size();
+                             const RecordSpec<T>& record, ReadMode mode) {
+  const std::size_t n = record.fields.size();
   for (std::size_t i = 0; i < n; ++i) {
     if (i >= items.size()) {
-      if (spec.fields[i].required) return read_failure(invalid_length(i, spec.array_expecting));
+      if (record.fields[i].required) return read_failure(invalid_length(i, record.array_expecting));
       continue;
     }
-    auto status = spec.fields[i].read(items[i], out, mode);
+    auto status = record.fields[i].read(items[i], out, mode);
     if (!status) return status;
   }
   if (items.size() > n) return read_failure(invalid_length(items.size(), surplus_expecting(n, mode)));
@@ -199,10 +199,10 @@ ReadStatus read_array_fields(std::span<const json::Value> items, T& out,
 
 // A record from an object, or from an array where the record has no extra map.
 template <typename T>
-ReadStatus read_record(const json::Value& v, T& out, const RecordSpec<T>& spec, ReadMode mode) {
-  if (v.is_object()) return read_object_fields(v.as_object(), out, spec, mode);
-  if (v.is_array() && spec.extra == nullptr) return read_array_fields(v.as_array(), out, spec, mode);
-  return read_failure(invalid_type(v, spec.expecting));
+ReadStatus read_record(const json::Value& v, T& out, const RecordSpec<T>& record, ReadMode mode) {
+  if (v.is_object()) return read_object_fields(v.as_object(), out, record, mode);
+  if (v.is_array() && record.extra == nullptr) return read_array_fields(v.as_array(), out, record, mode);
+  return read_failure(invalid_type(v, record.expecting));
 }
 
 }  // namespace marrowleaf::model
