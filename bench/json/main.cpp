@@ -11,23 +11,14 @@
 #include "base/siphash.h"
 #include "book_sample.h"
 #include "model/json_text.h"
+#include "timing.h"
 
 using namespace marrowleaf;
 namespace json = marrowleaf::model::json;
 
 namespace {
 
-template <typename F>
-double best_seconds(int rounds, F&& f) {
-  double best = 1e30;
-  for (int i = 0; i < rounds; ++i) {
-    auto start = std::chrono::steady_clock::now();
-    f();
-    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count());
-  }
-  return best;
-}
+using marrowleaf::bench::best_seconds;
 
 void row(const char* what, double bytes, double ours, double theirs) {
   double a = bytes / ours / 1e6;

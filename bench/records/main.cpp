@@ -7,23 +7,14 @@
 #include "book_sample.h"
 #include "model/book_json.h"
 #include "model/json_text.h"
+#include "timing.h"
 
 using namespace marrowleaf;
 namespace json = marrowleaf::model::json;
 
 namespace {
 
-template <typename F>
-double best_seconds(int rounds, F&& f) {
-  double best = 1e30;
-  for (int i = 0; i < rounds; ++i) {
-    auto start = std::chrono::steady_clock::now();
-    f();
-    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count());
-  }
-  return best;
-}
+using marrowleaf::bench::best_seconds;
 
 std::string write(const model::Book& book, bool pretty) {
   json::StringSink sink;
