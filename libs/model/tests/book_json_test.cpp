@@ -8,6 +8,7 @@
 
 #include "model/book_json.h"
 #include "model/json_text.h"
+#include "support/new_book.h"
 
 namespace marrowleaf::model {
 namespace {
@@ -60,24 +61,7 @@ Book read_text(const std::string& text) {
 
 TEST(BookJson, NewBookIsTheSeventeenLines) {
   const Book book(Metadata{.title = "T", .lang = "en"});
-  EXPECT_EQ(book_text(book, true).value(),
-            "{\n"
-            "  \"format_version\": 2,\n"
-            "  \"metadata\": {\n"
-            "    \"title\": \"T\",\n"
-            "    \"authors\": [],\n"
-            "    \"lang\": \"en\"\n"
-            "  },\n"
-            "  \"sections\": [],\n"
-            "  \"style\": {\n"
-            "    \"theme\": \"classic\",\n"
-            "    \"trim\": {\n"
-            "      \"width_mm\": 152.4,\n"
-            "      \"height_mm\": 228.6\n"
-            "    },\n"
-            "    \"params\": {}\n"
-            "  }\n"
-            "}");
+  EXPECT_EQ(book_text(book, true).value(), fixtures::kNewBookText);
   EXPECT_EQ(book.format_version, 2u);
   EXPECT_FALSE(book.style.params_version.has_value());
 }

@@ -5,27 +5,12 @@
 
 #include <string>
 
+#include "support/new_book.h"
+
 namespace marrowleaf::model {
 namespace {
 
-const std::string kNewBook =
-    "{\n"
-    "  \"format_version\": 2,\n"
-    "  \"metadata\": {\n"
-    "    \"title\": \"T\",\n"
-    "    \"authors\": [],\n"
-    "    \"lang\": \"en\"\n"
-    "  },\n"
-    "  \"sections\": [],\n"
-    "  \"style\": {\n"
-    "    \"theme\": \"classic\",\n"
-    "    \"trim\": {\n"
-    "      \"width_mm\": 152.4,\n"
-    "      \"height_mm\": 228.6\n"
-    "    },\n"
-    "    \"params\": {}\n"
-    "  }\n"
-    "}";
+const std::string& kNewBook = fixtures::kNewBookText;
 
 std::string with_version(const std::string& version) {
   std::string text = kNewBook;
