@@ -11,19 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "random.h"
 #include "import/manuscript.h"
 
 namespace {
 
-class Prose {
+class Prose : public marrowleaf::bench::XorShift {
  public:
-  std::uint64_t next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 7;
-    state_ ^= state_ << 17;
-    return state_;
-  }
-  std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
 
   // One sentence; counts its words.
   std::string sentence(std::size_t& words) {
@@ -48,8 +42,6 @@ class Prose {
     return s;
   }
 
- private:
-  std::uint64_t state_ = 0x9E3779B97F4A7C15ULL;
 };
 
 std::string novel(std::size_t target_words) {

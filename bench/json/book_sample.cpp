@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "random.h"
+
 namespace marrowleaf::bench {
 
 using model::json::Array;
@@ -13,15 +15,8 @@ using model::json::Value;
 
 namespace {
 
-class Prose {
+class Prose : public marrowleaf::bench::XorShift {
  public:
-  std::uint64_t next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 7;
-    state_ ^= state_ << 17;
-    return state_;
-  }
-  std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
 
   std::string sentence() {
     static const char* const words[] = {
@@ -52,8 +47,6 @@ class Prose {
     return s;
   }
 
- private:
-  std::uint64_t state_ = 0x9E3779B97F4A7C15ULL;
 };
 
 Value run(const char* type, Value payload, const char* key) {
