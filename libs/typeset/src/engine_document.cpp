@@ -1,6 +1,7 @@
 // The compiled document over the binding's handle: pages, walk, label queries, raster, PDF.
 #include "typeset/engine_document.h"
 
+#include "base/siphash.h"
 #include "engine_glue.h"
 
 namespace marrowleaf::typeset {
@@ -14,6 +15,14 @@ std::optional<std::pair<double, double>> Document::page_size(std::size_t page) c
   if (!vellar_document_page_size(handle_.get(), page, &w, &h)) return std::nullopt;
   return std::make_pair(w, h);
 }
+
+std::optional<std::uint64_t> Document::page_number(std::size_t page) const {
+  std::uint64_t number = 0;
+  if (!vellar_document_page_number(handle_.get(), page, &number)) return std::nullopt;
+  return number;
+}
+
+std::uint64_t picture_data_hash(std::string_view bytes) { return base::siphash13(bytes); }
 
 std::vector<WalkItem> Document::walk(std::size_t page) const {
   std::vector<WalkItem> out;
@@ -38,6 +47,14 @@ std::vector<WalkItem> Document::walk(std::size_t page) const {
     w.pixel_width = it.pixel_width;
     w.pixel_height = it.pixel_height;
     w.format = std::string(glue::view(it.format));
+    w.glyph_box = PageBox{it.box_x0, it.box_y0, it.box_x1, it.box_y1};
+    w.own_width = it.own_width;
+    w.own_height = it.own_height;
+    if (w.kind == WalkKind::Image && it.data.len > 0) {
+      const std::string_view data = glue::view(it.data);
+      w.data_hash = picture_data_hash(data);
+      w.data_size = data.size();
+    }
     out.push_back(std::move(w));
   }
   vellar_walk_free(walk);
