@@ -234,7 +234,8 @@ enum {
   VELLAR_ITEM_SHAPE = 3,       /* x, y, width, height: bounding box on the page */
   VELLAR_ITEM_IMAGE = 4,       /* transform: the image box to the page; x, y, width, height: its
                                 * bounding box; own size; pixel size; format; data */
-  VELLAR_ITEM_TAG = 5          /* a labelled element starts: label, text = its value as JSON */
+  VELLAR_ITEM_TAG = 5          /* a labelled element starts: label, text = its value as JSON,
+                                * format = the element's name ("metadata") */
 };
 
 typedef struct VellarWalkItem {
@@ -246,7 +247,8 @@ typedef struct VellarWalkItem {
   double size;
   size_t font_index; /* index into the base's fonts; SIZE_MAX when unknown */
   uint32_t pixel_width, pixel_height;
-  VellarStr format;  /* "png", "jpg", "gif", "webp", "pixel", "svg" or "pdf" */
+  VellarStr format;  /* image: "png", "jpg", "gif", "webp", "pixel", "svg" or "pdf"; tag: the
+                      * element's name */
   /* Text: the box of its glyphs' outlines on the page, under every transform. Glyphs without an
    * outline (spaces) add nothing; a run with none at all has the empty box x0 = y0 = +inf,
    * x1 = y1 = -inf. */

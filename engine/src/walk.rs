@@ -231,6 +231,7 @@ fn walk_page(doc: &VellarDocument, page: usize) -> Option<Vec<Item>> {
                         transform: ts.pre_concat(Transform::translate(pos.x, pos.y)).into(),
                         label: label_text(label),
                         text: element_json(content),
+                        format: content.elem().name(),
                         ..Item::default()
                     });
                 }

@@ -136,6 +136,7 @@ TEST(VellarWalk, YieldsGroupsTextShapesImagesAndTags) {
         tag = true;
         EXPECT_EQ(view(it.label), "vellar-image");
         EXPECT_EQ(view(it.text), "{\"kind\":\"pic\",\"n\":3}");
+        EXPECT_EQ(view(it.format), "metadata");
         break;
     }
   }

@@ -24,7 +24,21 @@ std::optional<std::uint64_t> Document::page_number(std::size_t page) const {
 
 std::uint64_t picture_data_hash(std::string_view bytes) { return base::siphash13(bytes); }
 
-std::vector<WalkItem> Document::walk(std::size_t page) const {
+std::vector<PageTextRun> Document::text_runs(std::size_t page) const {
+  std::vector<PageTextRun> out;
+  VellarTextRuns* runs = vellar_document_text_runs(handle_.get(), page);
+  const std::size_t count = vellar_text_runs_count(runs);
+  out.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    VellarTextRun run{};
+    if (!vellar_text_runs_get(runs, i, &run)) continue;
+    out.push_back(PageTextRun{std::string(glue::view(run.text)), run.x, run.y, run.advance, run.size});
+  }
+  vellar_text_runs_free(runs);
+  return out;
+}
+
+std::vector<WalkItem> Document::walk(std::size_t page, bool picture_hashes) const {
   std::vector<WalkItem> out;
   VellarWalk* walk = vellar_document_walk(handle_.get(), page);
   const std::size_t count = vellar_walk_count(walk);
@@ -50,7 +64,7 @@ std::vector<WalkItem> Document::walk(std::size_t page) const {
     w.glyph_box = PageBox{it.box_x0, it.box_y0, it.box_x1, it.box_y1};
     w.own_width = it.own_width;
     w.own_height = it.own_height;
-    if (w.kind == WalkKind::Image && it.data.len > 0) {
+    if (picture_hashes && w.kind == WalkKind::Image && it.data.len > 0) {
       const std::string_view data = glue::view(it.data);
       w.data_hash = picture_data_hash(data);
       w.data_size = data.size();
