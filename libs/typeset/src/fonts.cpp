@@ -23,8 +23,10 @@ constexpr Family kFamilies[] = {
     {"Source Sans 3", "source-sans-3", "SourceSans3"},
 };
 
-constexpr std::string_view kStyles[] = {"400Regular", "400Regular_Italic", "600SemiBold",
-                                        "600SemiBold_Italic", "700Bold", "700Bold_Italic"};
+// A family lacking a style (only Source Sans 3 ships light) is skipped for it.
+constexpr std::string_view kStyles[] = {"300Light",   "400Regular",         "400Regular_Italic",
+                                        "600SemiBold", "600SemiBold_Italic", "700Bold",
+                                        "700Bold_Italic"};
 
 }  // namespace
 
