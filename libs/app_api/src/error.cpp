@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "overloaded.h"
+
 namespace marrowleaf::app {
 namespace {
 
@@ -58,13 +60,6 @@ std::string megabytes(std::uint64_t bytes, int decimals) {
   auto r = std::to_chars(buffer, buffer + sizeof buffer, mb, std::chars_format::fixed, decimals);
   return std::string(buffer, r.ptr);
 }
-
-template <class... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
 }  // namespace
 

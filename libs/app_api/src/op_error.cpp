@@ -3,15 +3,10 @@
 
 #include <fmt/format.h>
 
+#include "overloaded.h"
+
 namespace marrowleaf::app {
 namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
 std::string ref(const BlockRef& at) { return fmt::format("BlockRef {{ section: {}, block: {} }}", at.section, at.block); }
 

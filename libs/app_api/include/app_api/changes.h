@@ -97,3 +97,41 @@ struct BookChange {
 };
 
 }  // namespace marrowleaf::app
+
+#include <memory>
+
+#include "app_api/op_error.h"
+#include "base/result.h"
+
+namespace marrowleaf::app {
+
+using SharedPictures = std::shared_ptr<const std::vector<model::Asset>>;
+
+// What changes work on: the open project's exclusive book, its section ids (one per section),
+// its shared picture list (replaced as a whole), the section id counter and the print target.
+struct ChangeContext {
+  model::Book& book;
+  std::vector<std::uint64_t>& section_ids;
+  SharedPictures& pictures;
+  std::uint64_t& section_id_counter;
+  model::PrintTarget& target;
+};
+
+// Applies one change and gives its exact inverse; on an error nothing has changed. A change
+// that runs out of memory throws with nothing changed either.
+Result<BookChange, OpError> apply_change(ChangeContext& context, BookChange change, Changes& changes);
+// Applies the changes in order; gives the inverses in undo order. On an error (or an
+// exception) what was applied is undone first.
+Result<std::vector<BookChange>, OpError> apply_changes(std::vector<BookChange> list, ChangeContext& context,
+                                                       Changes& changes);
+// Applies each change with a summary of its own; failures are skipped, inverses dropped.
+void revert_changes(std::vector<BookChange> list, ChangeContext& context) noexcept;
+
+void note_section(Changes& changes, std::uint64_t id);
+// The noted ids in book order; ids of sections that no longer exist drop out.
+void order_changed_sections(Changes& changes, const std::vector<std::uint64_t>& section_ids);
+
+// ASCII letters compared without case.
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
+
+}  // namespace marrowleaf::app
