@@ -72,9 +72,14 @@ void UndoHistory::clear() {
   last_key.reset();
 }
 
-UndoEntry entry_weight(std::vector<BookChange> changes, std::uint64_t before, std::uint64_t after) {
+std::uint64_t changes_weight(const std::vector<BookChange>& changes) {
   std::uint64_t weight = 0;
   for (const auto& change : changes) weight += 64 + change_size(change);
+  return weight;
+}
+
+UndoEntry entry_weight(std::vector<BookChange> changes, std::uint64_t before, std::uint64_t after) {
+  const std::uint64_t weight = changes_weight(changes);
   return UndoEntry{std::move(changes), before, after, weight};
 }
 
@@ -86,39 +91,54 @@ void trim_history(UndoHistory& history) {
   }
 }
 
-void record_undo(UndoHistory& history, std::vector<BookChange> changes, std::uint64_t before,
+void record_undo(UndoHistory& history, std::vector<BookChange>&& changes, std::uint64_t before,
                  std::uint64_t after, std::optional<EditKey> key, CleanState state) {
-  // Everything that allocates comes first, so that a failure leaves the history as it was.
   const bool merge = !history.undo.empty() && key && history.last_key && *key == *history.last_key &&
                      history.undo.back().after == before &&
                      !(state.clean_serial && *state.clean_serial == before);
-  if (merge) {
-    for (const auto& entry : history.redo) history.total_weight -= entry.weight;
+  auto drop_redo = [&] {
+    for (const auto& dropped : history.redo) history.total_weight -= dropped.weight;
     history.redo.clear();
+  };
+  if (merge) {
+    drop_redo();
     history.undo.back().after = after;
+    changes.clear();  // the newest entry already leads back to the state before the whole run
     return;
   }
-  UndoEntry entry = entry_weight(std::move(changes), before, after);
-  history.undo.push_back(std::move(entry));
-  for (const auto& dropped : history.redo) history.total_weight -= dropped.weight;
-  history.redo.clear();
-  history.total_weight += history.undo.back().weight;
+  // What can throw comes first; from the new entry on, nothing does.
+  const std::uint64_t weight = changes_weight(changes);
+  history.undo.emplace_back();
+  UndoEntry& entry = history.undo.back();
+  entry.changes = std::move(changes);
+  entry.before = before;
+  entry.after = after;
+  entry.weight = weight;
+  drop_redo();
+  history.total_weight += weight;
   history.last_key = std::move(key);
   trim_history(history);
 }
 
-Result<UndoEntry, AppError> history_step(UndoHistory& history, UndoEntry entry, ChangeContext& context,
+Result<UndoEntry, AppError> history_step(UndoHistory& history, const UndoEntry& entry, ChangeContext& context,
                                          Changes& changes) {
-  history.last_key.reset();
-  history.total_weight -= entry.weight;
-  auto inverses = apply_changes(std::move(entry.changes), context, changes);
+  std::vector<BookChange> copy = entry.changes;
+  auto inverses = apply_changes(std::move(copy), context, changes);
   if (!inverses) {
     history.clear();
     return err(AppError::internal("the undo history does not fit the book: " + inverses.error().text()));
   }
-  UndoEntry back = entry_weight(std::move(inverses).value(), entry.before, entry.after);
-  history.total_weight += back.weight;
-  return back;
+  std::uint64_t weight = 0;
+  try {
+    weight = changes_weight(*inverses);
+  } catch (...) {
+    revert_changes(std::move(inverses).value(), context);
+    throw;
+  }
+  history.last_key.reset();
+  history.total_weight -= entry.weight;
+  history.total_weight += weight;
+  return UndoEntry{std::move(inverses).value(), entry.before, entry.after, weight};
 }
 
 bool is_continuous_value(std::string_view theme_id, std::string_view name,

@@ -6,24 +6,13 @@
 
 #include <filesystem>
 
-#include "base/embed.h"
 #include "base/rfc3339.h"
+#include "embedded.h"
 #include "book_text.h"
 #include "import/manuscript.h"
 
-namespace marrowleaf::embed {
-extern const EmbeddedFile mlf_app_api_files[];
-extern const std::size_t mlf_app_api_file_count;
-}  // namespace marrowleaf::embed
-
 namespace marrowleaf::app {
 namespace {
-
-std::string_view embedded(std::string_view path) {
-  for (std::size_t i = 0; i < embed::mlf_app_api_file_count; ++i)
-    if (embed::mlf_app_api_files[i].path == path) return embed::mlf_app_api_files[i].text();
-  return {};
-}
 
 AppError manuscript_error(const import::ManuscriptError& e) {
   using K = import::ManuscriptError::Kind;
@@ -59,7 +48,7 @@ model::ProjectFile stamp_new_project(model::Book book, std::vector<model::Asset>
 }
 
 std::string_view sample_manuscript(std::string_view language) {
-  return embedded(language == "de" ? "samples/sample-de.md" : "samples/sample-en.md");
+  return app_data_file(language == "de" ? "samples/sample-de.md" : "samples/sample-en.md");
 }
 
 ProjectStatus new_project(Workspace& workspace) {

@@ -57,14 +57,18 @@ struct CleanState {
   std::optional<std::uint64_t> clean_serial;  // none: never clean
 };
 
-void record_undo(UndoHistory& history, std::vector<BookChange> changes, std::uint64_t before,
+// Takes the changes only when it succeeds: if it runs out of memory, the history and the
+// changes are as before, so the caller can still roll the book back.
+void record_undo(UndoHistory& history, std::vector<BookChange>&& changes, std::uint64_t before,
                  std::uint64_t after, std::optional<EditKey> key, CleanState state);
 void trim_history(UndoHistory& history);
 // Σ (64 + size of each change's data), counted without writing any JSON.
 UndoEntry entry_weight(std::vector<BookChange> changes, std::uint64_t before, std::uint64_t after);
-// Applies the entry; gives the entry that leads back. A step that no longer applies empties
-// the whole history and is an internal error.
-Result<UndoEntry, AppError> history_step(UndoHistory& history, UndoEntry entry, ChangeContext& context,
+std::uint64_t changes_weight(const std::vector<BookChange>& changes);
+// Applies (a copy of) the entry's changes; gives the entry that leads back. A step that no
+// longer applies empties the whole history and is an internal error. Out of memory it throws
+// with the book and the history as they were.
+Result<UndoEntry, AppError> history_step(UndoHistory& history, const UndoEntry& entry, ChangeContext& context,
                                          Changes& changes);
 bool is_continuous_value(std::string_view theme_id, std::string_view name,
                          const std::optional<model::json::Value>& value);
