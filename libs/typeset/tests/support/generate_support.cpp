@@ -37,6 +37,8 @@ std::string inline_markup(MainWriter& writer, const std::vector<model::Inline>& 
 
 std::string block_markup(MainWriter& writer, const std::vector<model::Block>& blocks) {
   writer.out.clear();
+  writer.follows_display = false;
+  writer.after_centred = false;
   for (const auto& b : blocks) write_block(writer, b);
   return writer.out;
 }

@@ -22,7 +22,8 @@ model::Block paragraph(std::string s);
 
 // What the writer appends for these runs (fresh quotation state); the output is cleared first.
 std::string inline_markup(MainWriter& writer, const std::vector<model::Inline>& runs);
-// What write_block appends for the blocks in order; the output is cleared first.
+// What write_block appends for the blocks in order; the output and the previous block's
+// states are cleared first.
 std::string block_markup(MainWriter& writer, const std::vector<model::Block>& blocks);
 
 }  // namespace marrowleaf::typeset::testing
