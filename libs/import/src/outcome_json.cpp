@@ -54,6 +54,29 @@ void write_detail(Writer& w, const WarningDetail& detail) {
 
 }  // namespace
 
+void write_warnings(model::json::Writer& w, const std::vector<ImportWarning>& warnings) {
+  w.begin_array();
+  for (const ImportWarning& warning : warnings) {
+    w.begin_object();
+    w.key("kind");
+    w.string(warning_kind_tag(warning.kind));
+    w.key("location");
+    w.number(warning.location);
+    if (warning.section) {
+      w.key("section");
+      w.number(*warning.section);
+    }
+    w.key("message");
+    w.string(warning.message);
+    if (warning.detail) {
+      w.key("detail");
+      write_detail(w, *warning.detail);
+    }
+    w.end_object();
+  }
+  w.end_array();
+}
+
 Result<std::string, std::string> outcome_to_json(const ImportOutcome& outcome) {
   model::json::StringSink sink;
   {
@@ -85,26 +108,7 @@ Result<std::string, std::string> outcome_to_json(const ImportOutcome& outcome) {
     }
     w.end_array();
     w.key("warnings");
-    w.begin_array();
-    for (const ImportWarning& warning : outcome.warnings) {
-      w.begin_object();
-      w.key("kind");
-      w.string(warning_kind_tag(warning.kind));
-      w.key("location");
-      w.number(warning.location);
-      if (warning.section) {
-        w.key("section");
-        w.number(*warning.section);
-      }
-      w.key("message");
-      w.string(warning.message);
-      if (warning.detail) {
-        w.key("detail");
-        write_detail(w, *warning.detail);
-      }
-      w.end_object();
-    }
-    w.end_array();
+    write_warnings(w, outcome.warnings);
     w.end_object();
   }
   return sink.take();
