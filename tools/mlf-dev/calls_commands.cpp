@@ -225,7 +225,7 @@ int calls_command(const Args& args) {
   std::optional<std::string> recovery;
   if (state) recovery = *state + "/Recovery";
   auto handle = app::start_autosave(recovery, std::chrono::seconds(1), std::chrono::seconds(5), {});
-  if (!handle) return fail(handle.error());
+  if (!handle) return fail(handle.error().message());
   ws.autosave.emplace(std::move(handle).value());
 
   static const json::Object kNoArgs;
