@@ -246,3 +246,32 @@ TEST(DocxMarks, Documents) {
 
 }  // namespace
 }  // namespace marrowleaf::import::docx
+
+namespace marrowleaf::import::docx {
+namespace {
+
+TEST(DocxRecords, BlankCountsSizesAndGaps) {
+  using namespace docxtest;
+  auto sized = [](const std::string& t, int size) { return p(r(t, "<w:sz w:val=\"" + std::to_string(size) + "\"/>")); };
+  const std::string table = "<w:tbl><w:tr><w:tc>" + para("cell a") + "</w:tc><w:tc>" + para("cell b") +
+                            "</w:tc></w:tr></w:tbl>";
+  DocxSpec spec;
+  spec.body = sized("aaaa", 24) + "<w:p/><w:p/>" + sized("bbbb", 28) + "<w:p/>" + table + "<w:p/>" +
+              para("after") + p("<w:r><w:br w:type=\"page\"/></w:r>") + "<w:p/>" + sized("big", 34);
+  docx::DocxStories s = stories(spec);
+  RecordPass pass = paragraph_records(std::move(s.story.items));
+  ASSERT_EQ(pass.records.size(), 5u);
+  std::vector<std::uint64_t> blanks;
+  for (const ParagraphInfo& p : pass.records) blanks.push_back(p.blank_before);
+  // Next to a table one blank paragraph less; none after a page break.
+  EXPECT_EQ(blanks, (std::vector<std::uint64_t>{0, 2, 0, 0, 0}));
+  EXPECT_TRUE(pass.records[4].page_break);
+  // Equal text lengths at 24 and 28 half-points: the smaller is the body size; 34 is large.
+  EXPECT_EQ(pass.body_size, 24);
+  EXPECT_FALSE(pass.records[1].large);
+  EXPECT_TRUE(pass.records[4].large);
+  EXPECT_EQ(pass.typical_gap, 0u);
+}
+
+}  // namespace
+}  // namespace marrowleaf::import::docx

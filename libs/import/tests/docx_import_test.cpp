@@ -260,5 +260,35 @@ TEST(DocxImport, ChapterEpigraphsAndGaps) {
   EXPECT_EQ(w.detail, std::optional<WarningDetail>(SceneBreaksDetail{{{4, "After the gap with seven words\u2026"}}}));
 }
 
+TEST(DocxImport, LanguageAndAuthor) {
+  const std::string english = para("Chapter 1", style("Heading1")) +
+                              para("It was the end of the day and she had not been to the house for a week, but "
+                                   "they said that it is on the hill with the old trees at the back of it.");
+  struct Case {
+    std::string core;
+    std::string lang;
+    std::string author;
+  } cases[] = {
+      {"<dc:language>en-GB</dc:language><dc:creator>UNKNOWN</dc:creator>", "en-GB", ""},
+      {"<dc:language>de</dc:language><dc:creator> A. Writer </dc:creator>", "en", "A. Writer"},
+      {"<dc:language>fr_CA</dc:language>", "en", ""},
+      {"", "en", ""},
+  };
+  for (const Case& c : cases) {
+    DocxSpec spec;
+    spec.styles = kStyles;
+    spec.body = english;
+    if (!c.core.empty()) spec.core = c.core;
+    ImportOutcome o = import_ok(spec);
+    EXPECT_EQ(o.book.metadata.lang, c.lang) << c.core;
+    EXPECT_EQ(o.book.metadata.authors.empty() ? "" : o.book.metadata.authors[0], c.author) << c.core;
+  }
+  DocxSpec unguessed;
+  unguessed.styles = kStyles;
+  unguessed.core = "<dc:language>fr_CA</dc:language>";
+  unguessed.body = para("Chapter 1", style("Heading1")) + para("Bonjour.");
+  EXPECT_EQ(import_ok(unguessed).book.metadata.lang, "fr-CA");
+}
+
 }  // namespace
 }  // namespace marrowleaf::import
