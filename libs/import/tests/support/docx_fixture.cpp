@@ -61,6 +61,7 @@ std::string make_docx(const DocxSpec& spec) {
   part(spec.styles, "styles", "styles", "styles.xml");
   part(spec.numbering, "numbering", "numbering", "numbering.xml");
   part(spec.footnotes, "footnotes", "footnotes", "footnotes.xml");
+  if (spec.footnotes && !spec.note_rels.empty()) entries.emplace_back("word/_rels/footnotes.xml.rels", rels_part(spec.note_rels));
   part(spec.endnotes, "endnotes", "endnotes", "endnotes.xml");
   std::string folder = spec.document_name.substr(0, spec.document_name.rfind('/') + 1);
   std::string file = spec.document_name.substr(spec.document_name.rfind('/') + 1);

@@ -24,6 +24,7 @@ struct DocxSpec {
   std::optional<std::string> endnotes;     // the content of w:endnotes
   std::optional<std::string> core;         // the content of cp:coreProperties
   std::vector<Rel> rels;                   // more relationships of the document part
+  std::vector<Rel> note_rels;              // relationships of the footnotes part
   std::map<std::string, std::string> parts;  // more parts by name (pictures)
   bool package_rels = true;                // write _rels/.rels
   std::string document_name = "word/document.xml";

@@ -1,0 +1,294 @@
+// The Word import driver and the structure it builds: failures, the empty test, core
+// properties, sections of warnings, the book's defaults, the pictures the book names, title
+// pages and their lines, front-matter pages and the one-chapter fallback.
+#include "import/docx.h"
+
+#include <gtest/gtest.h>
+
+#include "docx/stories.h"
+#include "support/docx_fixture.h"
+#include "support/docx_render.h"
+#include "support/markdown_support.h"
+
+namespace marrowleaf::import {
+namespace {
+
+using namespace docxtest;
+
+const char* kStyles =
+    "<w:style w:type=\"paragraph\" w:styleId=\"Title\"><w:name w:val=\"Title\"/></w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"Subtitle\"><w:name w:val=\"Subtitle\"/></w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/></w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"Epi\"><w:name w:val=\"Epigraph\"/></w:style>";
+
+ImportOutcome import_ok(const DocxSpec& spec) {
+  const std::string bytes = make_docx(spec);
+  auto outcome = import_docx(bytes);
+  EXPECT_TRUE(outcome) << (outcome ? "" : import_error_message(outcome.error()));
+  return outcome ? std::move(outcome.value()) : ImportOutcome{};
+}
+
+std::string error_of(const std::string& bytes) {
+  auto outcome = import_docx(bytes);
+  return outcome ? "ok" : import_error_message(outcome.error());
+}
+
+std::string kinds(const model::Book& book) {
+  std::string out;
+  for (const model::Section& s : book.sections) {
+    if (!out.empty()) out += ", ";
+    out += model::kSectionKindNames[static_cast<int>(s.kind)];
+    if (s.title) out += " \"" + *s.title + "\"";
+  }
+  return out;
+}
+
+TEST(DocxImport, Failures) {
+  EXPECT_EQ(error_of(std::string()), "the file is empty");
+  EXPECT_EQ(error_of(std::string("plain text, not a package")).rfind(
+                "this is not a Word document (.docx): not a zip archive (", 0),
+            0u);
+  const std::string no_main = zip_of({{"other.xml", "x"}});
+  EXPECT_EQ(error_of(no_main), "this is not a Word document (.docx): it has no main document part");
+  const std::string fallback = zip_of({{"word/document.xml", "<w:document><w:body>" + para("Hi") + "</w:body></w:document>"}});
+  EXPECT_EQ(error_of(fallback), "ok");
+  struct Case {
+    std::string body;
+    std::string result;
+  } cases[] = {
+      {"", "the file is empty"},
+      {"<w:p/>" + para("   ") + "<w:p/>", "the file is empty"},
+      {p("<w:r><w:t> </w:t><w:br/><w:tab/></w:r>"), "the file is empty"},
+      {p("<w:r><w:pict><w:txbxContent>" + para("All the text") + "</w:txbxContent></w:pict></w:r>"),
+       "the document's text is all in text boxes, which are not imported; move it into the body of the document"},
+      {"<w:tbl><w:tr><w:tc>" + para("a") + "</w:tc><w:tc>" + para("b") + "</w:tc></w:tr></w:tbl>", "ok"},
+      {p(drawing("img")), "ok"},
+  };
+  for (const Case& c : cases) {
+    DocxSpec spec;
+    spec.body = c.body;
+    spec.rels.push_back({"img", "http://x/image", "media/a.png"});
+    spec.parts["word/media/a.png"] = mdtest::png_bytes(5, 5);
+    EXPECT_EQ(error_of(make_docx(spec)), c.result) << c.body;
+  }
+  // The same wire code without and with a reason.
+  EXPECT_EQ(ImportError::empty("why").kind, ImportError::empty().kind);
+}
+
+TEST(DocxImport, CorePropertiesAndBookDefaults) {
+  docx::CoreProperties core = docx::read_core_properties(
+      "<cp:coreProperties><dc:title>  </dc:title><dc:title>Fish &amp; Chips</dc:title>"
+      "<dc:creator><b>x</b>nested</dc:creator><dc:language>de</dc:language></cp:coreProperties>");
+  EXPECT_EQ(core.title, "Fish & Chips");
+  EXPECT_EQ(core.creator, std::nullopt);
+  EXPECT_EQ(core.language, "de");
+  DocxSpec spec;
+  spec.body = para("Just one line of text in this book.") +
+              "<w:sectPr><w:pgSz w:w=\"5000\" w:h=\"5000\"/></w:sectPr>";
+  ImportOutcome o = import_ok(spec);
+  EXPECT_EQ(o.book.format_version, 2u);
+  EXPECT_EQ(o.book.style.theme, "classic");
+  EXPECT_FLOAT_EQ(o.book.style.trim.width_mm, 152.4f);
+  EXPECT_FLOAT_EQ(o.book.style.trim.height_mm, 228.6f);
+  EXPECT_EQ(o.book.metadata.lang, "en");
+  EXPECT_EQ(kinds(o.book), "chapter");
+  ASSERT_EQ(o.warnings.size(), 2u);
+  EXPECT_EQ(o.warnings[0].kind, WarningKind::NoChapters);
+  EXPECT_EQ(o.warnings[1].kind, WarningKind::NoTitle);
+}
+
+TEST(DocxImport, WarningsGetTheSectionTheyFallIn) {
+  // Headings at paragraphs 1, 7 and 20; embedded objects warn at 7, 19 and 20.
+  const std::string object = "<w:r><w:object/></w:r>";
+  std::string body = p(r("One"), style("Heading1"));
+  for (int i = 2; i <= 6; ++i) body += para("Text " + std::to_string(i));
+  body += p(r("Two") + object, style("Heading1"));
+  for (int i = 8; i <= 18; ++i) body += para("Text " + std::to_string(i));
+  body += p(r("Text 19") + object);
+  body += p(r("Three") + object, style("Heading1"));
+  body += para("Last");
+  DocxSpec spec;
+  spec.styles = kStyles;
+  spec.body = body;
+  spec.footnotes = "<w:footnote w:id=\"1\">" + p(object) + "</w:footnote>";
+  ImportOutcome o = import_ok(spec);
+  std::vector<std::pair<std::uint64_t, std::optional<std::uint64_t>>> places;
+  for (const ImportWarning& w : o.warnings) {
+    if (w.kind == WarningKind::ImageUnsupported) places.emplace_back(w.location, w.section);
+  }
+  EXPECT_EQ(places, (std::vector<std::pair<std::uint64_t, std::optional<std::uint64_t>>>{
+                        {0, std::nullopt}, {7, 1}, {19, 1}, {20, 2}}));
+}
+
+TEST(DocxImport, OnlyPicturesTheBookNames) {
+  DocxSpec spec;
+  spec.styles = kStyles;
+  spec.rels = {{"a", "http://x/image", "media/a.png"}, {"b", "http://x/image", "media/b.png"},
+               {"c", "http://x/image", "media/c.png"}, {"d", "http://x/image", "media/d.png"}};
+  for (const char* n : {"a", "b", "c", "d"}) spec.parts[std::string("word/media/") + n + ".png"] = mdtest::png_bytes(8, 8);
+  spec.footnotes = "<w:footnote w:id=\"1\">" + p(r("note") + drawing("c")) + "</w:footnote>";
+  spec.note_rels = {{"c", "http://x/image", "media/c.png"}};
+  spec.body = para("My Book", style("Title")) + p(drawing("a")) +  // title page: dropped
+              p("<w:r><w:drawing><wp:inline><a:blip r:embed=\"b\"/></wp:inline></w:drawing></w:r>") +
+              para("Chapter One", style("Heading1") + "<w:pageBreakBefore/>") +
+              p(r("Text") + "<w:r><w:footnoteReference w:id=\"1\"/></w:r>") + p(drawing("d")) + p(drawing("d"));
+  ImportOutcome o = import_ok(spec);
+  std::vector<std::string> ids;
+  for (const model::Asset& a : o.pictures) ids.push_back(a.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"c.png", "d.png"}));
+}
+
+TEST(DocxImport, TitlePages) {
+  struct Case {
+    std::string body;
+    std::string creator;
+    std::string title, subtitle, author;
+    std::string warning;  // the title-page warning, or empty
+    std::string sections;
+  } cases[] = {
+      {para("The Road", "<w:jc w:val=\"center\"/>") + para("by Jane Smith", "<w:jc w:val=\"center\"/>") +
+           para("About 85,000 words", "<w:jc w:val=\"center\"/>") + para("Chapter 1", "<w:pageBreakBefore/>") +
+           para(std::string(100, 'x')),
+       "", "The Road", "", "Jane Smith",
+       "The manuscript's title page was replaced by one generated from the book's title and author.", "chapter"},
+      {para("The Road", "<w:jc w:val=\"center\"/>") + para("by Jane Smith", "<w:jc w:val=\"center\"/>") +
+           para("A Thriller", "<w:jc w:val=\"center\"/>") + para("by John Doe", "<w:jc w:val=\"center\"/>") +
+           para("Chapter 1", "<w:pageBreakBefore/>") + para(std::string(100, 'x')),
+       "", "The Road", "A Thriller", "Jane Smith",
+       "The manuscript's title page was replaced by one generated from the book's title and author. \u201CA Thriller\u201D "
+       "became the subtitle. Not in the book: \u201Cby John Doe\u201D.",
+       "chapter"},
+      {para("Title One", style("Title")) + para("Title Two", style("Title")) + para("by Jane Smith") +
+           para("Sub", style("Subtitle")) + para("Chapter 1", style("Heading1") + "<w:pageBreakBefore/>") +
+           para("Text."),
+       "", "Title One", "Sub", "Jane Smith",
+       "The manuscript's title page was replaced by one generated from the book's title and author. Not in the book: "
+       "\u201CTitle Two\u201D.",
+       "chapter"},
+      // The creator's name typed on the title page is the author line.
+      {para("A Book", style("Title")) + para("Jane  Smith") + para("Chapter 1", style("Heading1")) + para("Text."),
+       "jane smith", "A Book", "", "Jane Smith",
+       "The manuscript's title page was replaced by one generated from the book's title and author.", "chapter"},
+  };
+  for (const Case& c : cases) {
+    DocxSpec spec;
+    spec.styles = kStyles;
+    spec.body = c.body;
+    if (!c.creator.empty()) spec.core = "<dc:creator>" + c.creator + "</dc:creator>";
+    ImportOutcome o = import_ok(spec);
+    EXPECT_EQ(o.book.metadata.title, c.title) << c.body;
+    EXPECT_EQ(o.book.metadata.subtitle.value_or(""), c.subtitle) << c.body;
+    EXPECT_EQ(o.book.metadata.authors.empty() ? "" : o.book.metadata.authors[0], c.author) << c.body;
+    std::string warning;
+    for (const ImportWarning& w : o.warnings) {
+      if (w.kind == WarningKind::TitlePageReplaced) warning = w.message;
+    }
+    EXPECT_EQ(warning, c.warning) << c.body;
+    EXPECT_EQ(kinds(o.book), c.sections) << c.body;
+  }
+}
+
+TEST(DocxImport, FrontMatterPagesAndChapters) {
+  const std::string chapter = para("Chapter 1", style("Heading1") + "<w:pageBreakBefore/>") + para("Text of it.");
+  struct Case {
+    std::string front;
+    std::string sections;
+  } cases[] = {
+      {para("\u00A9 2024 A. Writer") + para("\u00A9 other"), "copyright, chapter"},
+      // Page 0 is offered to the typed title page first, so these pages follow a copyright page.
+      {para("\u00A9 A. Writer") + p(r("To my parents", "<w:i/>"), "<w:pageBreakBefore/><w:jc w:val=\"center\"/>"),
+       "copyright, dedication, chapter"},
+      {para("\u00A9 A. Writer") + p(r("Truth is stranger.", "<w:i/>"), "<w:pageBreakBefore/>"),
+       "copyright, epigraph, chapter"},
+      {para("Loose words one.") + para("Loose words two.", "<w:pageBreakBefore/>") + para("Page three.", "<w:pageBreakBefore/>"),
+       "other, chapter"},
+      {para("Intro", style("Epi")) + para("More", style("Epi")), "epigraph, chapter"},
+  };
+  for (const Case& c : cases) {
+    DocxSpec spec;
+    spec.styles = kStyles;
+    spec.body = c.front + chapter;
+    ImportOutcome o = import_ok(spec);
+    EXPECT_EQ(kinds(o.book), c.sections) << c.front;
+    std::size_t untitled = 0;
+    for (const ImportWarning& w : o.warnings) untitled += w.kind == WarningKind::TextBeforeFirstChapter;
+    EXPECT_EQ(untitled, c.sections.starts_with("other") ? 1u : 0u) << c.front;
+  }
+  // A contents heading goes with its typed entries.
+  DocxSpec contents;
+  contents.styles = kStyles;
+  contents.body = para("INHALT", style("Heading1")) + para("Eins") + para("Zwei") + para("Prologue", style("Heading1")) +
+                  para("Before.") + para("Chapter 7", style("Heading1")) + para("Seven.") +
+                  para("Part Two", style("Heading1")) + p(r("Part Three") + "<w:r><w:br/></w:r>" + r("Home"), style("Heading1"));
+  ImportOutcome o = import_ok(contents);
+  EXPECT_EQ(kinds(o.book), "prologue \"Prologue\", chapter, part \"Part Two\", part \"Part Three: Home\"");
+  EXPECT_EQ(o.book.sections[1].numbering, model::Numbering::explicit_number(7));
+  EXPECT_EQ(o.book.sections[0].numbering, model::Numbering::none());
+  ASSERT_FALSE(o.warnings.empty());
+  EXPECT_EQ(o.warnings[0].kind, WarningKind::TableOfContentsRemoved);
+  EXPECT_EQ(o.warnings[0].location, 1u);
+}
+
+TEST(DocxImport, ChapterEpigraphsAndGaps) {
+  DocxSpec spec;
+  spec.styles = kStyles;
+  spec.body = para("Chapter 1", style("Heading1")) + p(r("First line,", "<w:i/>")) + p(r("second line.", "<w:i/>")) +
+              p(r("\u2014 Someone", "<w:i/>")) + para("Body one.") + para("Chapter 2", style("Heading1")) +
+              para("All epigraph.", style("Epi"));
+  ImportOutcome o = import_ok(spec);
+  ASSERT_EQ(o.book.sections.size(), 2u);
+  ASSERT_TRUE(o.book.sections[0].epigraph);
+  EXPECT_EQ(o.book.sections[0].epigraph->attribution, "Someone");
+  EXPECT_EQ(mdtest::render(o.book.sections[0].epigraph->text), "\"First line,\" br \"second line.\"");
+  EXPECT_EQ(mdtest::render(o.book.sections[0].blocks), "p(\"Body one.\")");
+  ASSERT_TRUE(o.book.sections[1].epigraph);
+  EXPECT_TRUE(o.book.sections[1].blocks.empty());
+  // Most paragraphs one blank line apart: a double gap is a scene break.
+  std::string body = para("Chapter 1", style("Heading1"));
+  for (int i = 0; i < 4; ++i) body += para("Para " + std::to_string(i)) + "<w:p/>";
+  body += "<w:p/>" + para("After the gap with seven words in it here");
+  DocxSpec gaps;
+  gaps.styles = kStyles;
+  gaps.body = body;
+  ImportOutcome g = import_ok(gaps);
+  EXPECT_EQ(mdtest::render(g.book.sections[0].blocks),
+            "p(\"Para 0\") ; p(\"Para 1\") ; p(\"Para 2\") ; p(\"Para 3\") ; break ; "
+            "p(\"After the gap with seven words in it here\")");
+  ASSERT_EQ(g.warnings.size(), 2u);
+  const ImportWarning& w = g.warnings[0];
+  EXPECT_EQ(w.kind, WarningKind::SceneBreaksFromBlankLines);
+  EXPECT_EQ(w.detail, std::optional<WarningDetail>(SceneBreaksDetail{{{4, "After the gap with seven words\u2026"}}}));
+}
+
+TEST(DocxImport, LanguageAndAuthor) {
+  const std::string english = para("Chapter 1", style("Heading1")) +
+                              para("It was the end of the day and she had not been to the house for a week, but "
+                                   "they said that it is on the hill with the old trees at the back of it.");
+  struct Case {
+    std::string core;
+    std::string lang;
+    std::string author;
+  } cases[] = {
+      {"<dc:language>en-GB</dc:language><dc:creator>UNKNOWN</dc:creator>", "en-GB", ""},
+      {"<dc:language>de</dc:language><dc:creator> A. Writer </dc:creator>", "en", "A. Writer"},
+      {"<dc:language>fr_CA</dc:language>", "en", ""},
+      {"", "en", ""},
+  };
+  for (const Case& c : cases) {
+    DocxSpec spec;
+    spec.styles = kStyles;
+    spec.body = english;
+    if (!c.core.empty()) spec.core = c.core;
+    ImportOutcome o = import_ok(spec);
+    EXPECT_EQ(o.book.metadata.lang, c.lang) << c.core;
+    EXPECT_EQ(o.book.metadata.authors.empty() ? "" : o.book.metadata.authors[0], c.author) << c.core;
+  }
+  DocxSpec unguessed;
+  unguessed.styles = kStyles;
+  unguessed.core = "<dc:language>fr_CA</dc:language>";
+  unguessed.body = para("Chapter 1", style("Heading1")) + para("Bonjour.");
+  EXPECT_EQ(import_ok(unguessed).book.metadata.lang, "fr-CA");
+}
+
+}  // namespace
+}  // namespace marrowleaf::import
