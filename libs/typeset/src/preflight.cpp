@@ -214,8 +214,9 @@ std::vector<Finding> preflight_print(const model::Book& book, const std::vector<
   const Document& doc = layout.document;
   // 1, 2, 3: the inside margin; pictures and how close matter comes to the edges.
   margin_inside(layout, out);
-  const PictureFrames frames = picture_frames(doc, doc.page_count());
-  std::vector<PageExtents> extents = page_content_extents(doc, layout.setup);
+  FramesAndExtents pages = frames_and_extents(doc, layout.setup);
+  const PictureFrames& frames = pages.frames;
+  std::vector<PageExtents>& extents = pages.extents;
   for (const PictureFrame& frame : frames.frames) {
     const auto note = placement_note(frame);
     if (note && note->placement == model::Placement::Bleed && frame.page < extents.size()) {

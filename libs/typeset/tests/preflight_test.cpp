@@ -353,6 +353,16 @@ TEST(PreflightPictures, TextAndDesignPictures) {
   EXPECT_EQ(damaged[1].severity, Severity::Warning);
 }
 
+TEST(PreflightPictures, ADesignPictureShownBySectionValues) {
+  // The scene-break picture shows only with the picture scene break, chosen here by one section.
+  Preflight run{blank_pages(2), {}, std::nullopt};
+  run.book.style.params.emplace("scene-break-image", "orn.png");
+  EXPECT_TRUE(of_code(run.findings(), "MISSING_IMAGE").empty());
+  run.book.sections[0].style.emplace("scene-break", "image");
+  EXPECT_EQ(kinds<finding::MissingDesignImage>(run.findings()),
+            (std::vector<finding::MissingDesignImage>{{"orn.png", "scene-break-image"}}));
+}
+
 // The text, structure and design checks, by the codes they add to a plain book's findings.
 std::vector<Finding> checks(const model::Book& book, int pages = 2, std::optional<PageSetup> setup = std::nullopt,
                             std::uint64_t contents = 0) {

@@ -75,6 +75,12 @@ class PictureStatusCache {
 PictureFrames picture_frames(const Document& document, std::size_t page_count);
 // One per page; distances from the trim's edges (page_trim), negative for matter in the bleed.
 std::vector<PageExtents> page_content_extents(const Document& document, const std::optional<PageSetup>& setup);
+// Both views from one walk of each page (as the preflight reads them).
+struct FramesAndExtents {
+  PictureFrames frames;
+  std::vector<PageExtents> extents;
+};
+FramesAndExtents frames_and_extents(const Document& document, const std::optional<PageSetup>& setup);
 std::optional<PlacementNote> placement_note(const PictureFrame& frame);
 PictureStatus picture_status(PictureStatusCache& cache, std::string_view name);
 

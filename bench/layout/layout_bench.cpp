@@ -1,0 +1,65 @@
+// Compiles a generated 300-page book (prose with soft hyphens, 30 marked tables, 50 pictures
+// with placement records) and times every layout view over all its pages next to the compile:
+// marks and page labels, page-end words, hyphen runs, table overlaps, picture frames with their
+// notes and page extents.
+#include <chrono>
+#include <cstdio>
+
+#include "laid_out_book.h"
+#include "timing.h"
+#include "typeset/engine_base.h"
+#include "typeset/layout.h"
+#include "typeset/marks.h"
+#include "typeset/preflight_pages.h"
+#include "typeset/world.h"
+#include "vellar_engine.h"
+
+using namespace marrowleaf;
+using namespace marrowleaf::typeset;
+
+int main() {
+  const bench::LaidOutBook book = bench::laid_out_book(1030, 30, 30, 50);
+  std::vector<PictureView> pictures;
+  for (const auto& a : book.pictures) pictures.push_back({a.id, a.bytes});
+  std::optional<Document> doc;
+  const double compile = bench::best_seconds(3, [&] {
+    vellar_evict(0);
+    CompileOutcome out = compile_world(BookWorld(engine_base(), make_generated_sources(book.main, "", ""), pictures));
+    if (!out.document) {
+      std::fprintf(stderr, "the book does not compile: %s\n",
+                   out.diagnostics.empty() ? "" : out.diagnostics.front().message.c_str());
+      std::exit(1);
+    }
+    doc = std::move(out.document);
+  });
+  PageSetup setup;
+  setup.width_mm = 152.4f;
+  setup.height_mm = 228.6f;
+  setup.margin_inside = setup.margin_outside = setup.margin_top = setup.margin_bottom = 19.05;
+  const std::optional<PageSetup> geometry = setup;
+  std::size_t words = 0, runs = 0, overlaps = 0, frames = 0, notes = 0, tables = 0, printed = 0, labelled = 0;
+  const double views = bench::best_seconds(7, [&] {
+    const LayoutMarks marks = read_marks(*doc);
+    const auto labels = page_labels(*doc, marks.body_start);
+    const LayoutInput input{*doc, marks.tables, geometry};
+    words = page_end_words(input).size();
+    words += pages_ending_on_hyphen(input).size();
+    runs = hyphen_run_pages(input).size();
+    overlaps = table_overlap_pages(input).size();
+    const FramesAndExtents pages = frames_and_extents(*doc, geometry);
+    frames = pages.frames.frames.size();
+    notes = 0;
+    for (const PictureFrame& f : pages.frames.frames) notes += placement_note(f).has_value();
+    printed = 0;
+    for (const PageExtents& e : pages.extents) printed += e.printed;
+    tables = marks.tables.size();
+    labelled = labels.size();
+  });
+  std::printf("layout views: %zu pages (%zu labelled, %zu printed), %zu tables, %zu pictures (%zu notes), "
+              "%zu page-end words (twice), %zu hyphen-run pages, %zu overlap pages\n",
+              doc->page_count(), labelled, printed, tables, frames, notes, words, runs, overlaps);
+  std::printf("  compile (memo cache emptied, best of 3)  %9.1f ms\n", compile * 1000);
+  std::printf("  all views over all pages (best of 7)     %9.1f ms\n", views * 1000);
+  std::printf("  views / compile                          %8.2f %%  (target: at most 5 %%)\n", views / compile * 100);
+  return 0;
+}
