@@ -18,13 +18,13 @@ struct LaidOutBook {
   std::string main;                    // the Typst layout
 };
 
-inline LaidOutBook laid_out_book(int paragraphs, int chapters, int tables, int pictures) {
+inline LaidOutBook laid_out_book(int paragraphs, int chapters, int tables, int pictures, double font_pt = 10) {
   LaidOutBook out;
   out.book.metadata.title = "A Generated Book";
   out.book.metadata.authors = {"Ann Author"};
   out.book.metadata.lang = "en";
-  out.main = "#set page(width: 432pt, height: 648pt, margin: 54pt)\n"
-             "#set text(font: \"Libertinus Serif\", size: 10pt, hyphenate: false)\n#set par(justify: true)\n\n";
+  out.main = "#set page(width: 432pt, height: 648pt, margin: 54pt)\n#set text(font: \"Libertinus Serif\", size: " +
+             std::to_string(font_pt) + "pt, hyphenate: false)\n#set par(justify: true)\n\n";
   const std::vector<std::string> prose = prose_paragraphs(paragraphs, /*soft_hyphens=*/true);
   const int per_chapter = (paragraphs + chapters - 1) / chapters;
   const int table_every = paragraphs / (tables + 1), picture_every = paragraphs / (pictures + 1);
