@@ -18,6 +18,12 @@ struct CheckContext {
   const PreflightLayout& layout;
 };
 
+// The checks that read only the book, its design and the number of contents pages: empty
+// sections, chapter numbers, notes to self, redacted text, descriptions, chapter titles printed
+// nowhere and long contents.
+void book_checks(const model::Book& book, const ResolvedDesign* design, const SectionParams* sections,
+                 std::uint64_t contents_pages, std::vector<Finding>& out);
+
 // Empty sections, chapter numbers, notes to self, redacted text, descriptions, chapter titles
 // printed nowhere, long contents, table overflow, page-end hyphens, hyphen runs, large print on
 // a small trim and narrow margins in a thick book, in that order.
