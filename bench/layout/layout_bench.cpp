@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "compile_book.h"
 #include "laid_out_book.h"
 #include "timing.h"
 #include "typeset/engine_base.h"
@@ -19,19 +20,9 @@ using namespace marrowleaf::typeset;
 
 int main() {
   const bench::LaidOutBook book = bench::laid_out_book(1030, 30, 30, 50);
-  std::vector<PictureView> pictures;
-  for (const auto& a : book.pictures) pictures.push_back({a.id, a.bytes});
-  std::optional<Document> doc;
-  const double compile = bench::best_seconds(3, [&] {
-    vellar_evict(0);
-    CompileOutcome out = compile_world(BookWorld(engine_base(), make_generated_sources(book.main, "", ""), pictures));
-    if (!out.document) {
-      std::fprintf(stderr, "the book does not compile: %s\n",
-                   out.diagnostics.empty() ? "" : out.diagnostics.front().message.c_str());
-      std::exit(1);
-    }
-    doc = std::move(out.document);
-  });
+  const bench::CompiledBook compiled = bench::compile_laid_out(book, 3);
+  const Document* doc = &compiled.document;
+  const double compile = compiled.seconds;
   PageSetup setup;
   setup.width_mm = 152.4f;
   setup.height_mm = 228.6f;

@@ -3,6 +3,7 @@
 // writer of the same document, and the PDF font scan alone next to the PDF writer.
 #include <cstdio>
 
+#include "compile_book.h"
 #include "laid_out_book.h"
 #include "timing.h"
 #include "typeset/engine_base.h"
@@ -26,18 +27,9 @@ int main() {
       }
     }
   }
-  std::vector<PictureView> pictures;
-  for (const auto& a : book.pictures) pictures.push_back({a.id, a.bytes});
-  std::optional<Document> doc;
-  const double compile = bench::best_seconds(3, [&] {
-    vellar_evict(0);
-    CompileOutcome out = compile_world(BookWorld(engine_base(), make_generated_sources(book.main, "", ""), pictures));
-    if (!out.document) {
-      std::fprintf(stderr, "the book does not compile\n");
-      std::exit(1);
-    }
-    doc = std::move(out.document);
-  });
+  const bench::CompiledBook compiled = bench::compile_laid_out(book, 3);
+  const Document* doc = &compiled.document;
+  const double compile = compiled.seconds;
   std::string pdf;
   const double write = bench::best_seconds(3, [&] {
     auto written = write_pdf(*doc, Sources{"classic", "", "", {}});
