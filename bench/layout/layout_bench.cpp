@@ -33,11 +33,11 @@ int main() {
     const LayoutMarks marks = read_marks(*doc);
     const auto labels = page_labels(*doc, marks.body_start);
     const LayoutInput input{*doc, marks.tables, geometry};
+    const FramesAndExtents pages = frames_and_extents(input);
     words = page_end_words(input).size();
     words += pages_ending_on_hyphen(input).size();
     runs = hyphen_run_pages(input).size();
     overlaps = table_overlap_pages(input).size();
-    const FramesAndExtents pages = frames_and_extents(*doc, geometry);
     frames = pages.frames.frames.size();
     notes = 0;
     for (const PictureFrame& f : pages.frames.frames) notes += placement_note(f).has_value();

@@ -177,7 +177,7 @@ void book_checks(const model::Book& book, const ResolvedDesign* design, const Se
 void text_and_design_checks(const CheckContext& c, std::vector<Finding>& out) {
   const PreflightLayout& layout = c.layout;
   book_checks(c.book, c.design, c.sections, layout.contents_pages, out);
-  const LayoutInput input{layout.document, layout.tables, layout.setup};
+  const LayoutInput& input = c.pages;
   if (const auto pages = table_overlap_pages(input); !pages.empty()) {
     out.push_back(new_finding(Severity::Warning, finding::TableOverflow{pages.size()}, page_location(layout, pages[0])));
   }

@@ -6,6 +6,7 @@
 
 #include "typeset/design.h"
 #include "typeset/finding.h"
+#include "typeset/layout.h"
 #include "typeset/preflight.h"
 #include "typeset/scopes.h"
 
@@ -16,6 +17,7 @@ struct CheckContext {
   const ResolvedDesign* design;   // nullptr when the design does not resolve
   const SectionParams* sections;  // with the design
   const PreflightLayout& layout;
+  const LayoutInput& pages;  // the layout views' input, with the pages' texts read so far
 };
 
 // The checks that read only the book, its design and the number of contents pages: empty

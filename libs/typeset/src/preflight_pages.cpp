@@ -141,15 +141,25 @@ std::vector<PageExtents> page_content_extents(const Document& document, const st
   return out;
 }
 
-FramesAndExtents frames_and_extents(const Document& document, const std::optional<PageSetup>& setup) {
+FramesAndExtents frames_and_extents(const LayoutInput& input) {
   FramesAndExtents out;
   std::optional<model::json::Value> pending;
+  const Document& document = input.document;
   const std::size_t count = document.page_count();
   out.extents.reserve(count);
+  const bool keep_texts = input.texts != nullptr;
+  if (keep_texts && input.texts->items.size() < count) input.texts->items.resize(count);
   for (std::size_t page = 0; page < count; ++page) {
-    const std::vector<WalkItem> items = document.walk(page, kPictures);
+    const std::vector<WalkItem> items = document.walk(page, Document::WalkParts{.texts = keep_texts});
     collect_frames(items, page, pending, out.frames);
-    out.extents.push_back(page_extents(items, document, page, setup));
+    out.extents.push_back(page_extents(items, document, page, input.setup));
+    if (!keep_texts || input.texts->items[page]) continue;
+    std::vector<TextItem>& texts = input.texts->items[page].emplace();
+    for (const WalkItem& item : items) {
+      if (item.kind != WalkKind::Text) continue;
+      const double advance = std::isfinite(item.width) ? item.width : 0;
+      texts.push_back(TextItem{item.text, item.y, item.x, item.x + advance, item.size, false});
+    }
   }
   return out;
 }
