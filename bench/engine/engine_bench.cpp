@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "prose.h"
 #include "typeset/engine_base.h"
 #include "typeset/world.h"
 #include "vellar_engine.h"
@@ -16,25 +17,11 @@ using namespace marrowleaf::typeset;
 
 namespace {
 
-// Deterministic prose: words from a small syllable table, paragraphs of 90 to 150 words.
+// 1030 paragraphs of the benchmarks' prose, one font.
 std::string generate_text(int paragraphs) {
-  static const char* syllables[] = {"ka", "lo", "mi", "ren", "ta", "vo", "sel", "dun", "ar", "is",
-                                    "em", "fo", "gra", "hu", "ne", "pli", "qua", "ros", "tu", "wen"};
   std::string out = "#set page(width: 432pt, height: 648pt, margin: 54pt)\n"
                     "#set text(font: \"Libertinus Serif\", size: 11pt)\n#set par(justify: true)\n\n";
-  unsigned state = 12345;
-  auto next = [&] { state = state * 1103515245u + 12345u; return (state >> 16) & 0x7FFF; };
-  for (int p = 0; p < paragraphs; ++p) {
-    const int words = 90 + static_cast<int>(next() % 61);
-    for (int w = 0; w < words; ++w) {
-      const int n = 1 + static_cast<int>(next() % 3);
-      std::string word;
-      for (int s = 0; s < n; ++s) word += syllables[next() % 20];
-      if (w == 0) word[0] = static_cast<char>(word[0] - 'a' + 'A');
-      out += word;
-      out += w + 1 == words ? ".\n\n" : (next() % 11 == 0 ? ", " : " ");
-    }
-  }
+  for (const std::string& p : marrowleaf::bench::prose_paragraphs(paragraphs)) out += p + "\n\n";
   return out;
 }
 

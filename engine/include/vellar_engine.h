@@ -276,6 +276,10 @@ typedef struct VellarWalkItem {
 /* The items of a page's frame in frame order, groups entered and left; NULL for no such page. */
 typedef struct VellarWalk VellarWalk;
 VellarWalk* vellar_document_walk(const VellarDocument* document, size_t page);
+/* The same with flags: VELLAR_WALK_NO_TEXTS leaves the text of text runs empty (their boxes,
+ * positions and sizes stay), for walks that only measure. */
+enum { VELLAR_WALK_NO_TEXTS = 1 };
+VellarWalk* vellar_document_walk_with(const VellarDocument* document, size_t page, uint32_t flags);
 size_t vellar_walk_count(const VellarWalk* walk);
 bool vellar_walk_get(const VellarWalk* walk, size_t index, VellarWalkItem* out);
 void vellar_walk_free(VellarWalk* walk);

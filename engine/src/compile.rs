@@ -15,10 +15,17 @@ use crate::diagnostics::VellarDiagnostics;
 use crate::ffi::{VELLAR_FAILED, VELLAR_INVALID, VELLAR_OK, VELLAR_PANIC, free_box, guard_with};
 use crate::world::{CallbackWorld, VellarWorld};
 
+/// Outline box of a glyph in ems, y up: (x0, y0, x1, y1); none for a glyph without outline.
+pub type GlyphBox = Option<[f64; 4]>;
+
 pub struct VellarDocument {
     pub doc: PagedDocument,
     pub sources: HashMap<FileId, Source>,
     pub font_index: Arc<HashMap<Font, usize>>,
+    /// Glyph boxes by font index, then glyph id (none: not read yet), filled by page walks:
+    /// reading a glyph's box from its outline is costly in CFF fonts, and books repeat few
+    /// glyphs many times.
+    pub glyph_boxes: std::sync::Mutex<HashMap<usize, Vec<Option<GlyphBox>>>>,
 }
 
 impl VellarDocument {
@@ -62,6 +69,7 @@ fn compile(
             doc,
             sources,
             font_index,
+            glyph_boxes: Default::default(),
         }),
     )
 }

@@ -3,12 +3,16 @@
 //! size, format and data, and the tags of labelled elements with their value as JSON. Positions
 //! are page points.
 
+use std::collections::HashMap;
+
 use typst::foundations::Bytes;
 use typst::introspection::Tag;
 use typst::layout::{Abs, FrameItem, Point, Size, Transform};
 use typst::visualize::{ExchangeFormat, ImageFormat, ImageKind, RasterFormat, VectorFormat};
 
-use crate::compile::VellarDocument;
+use typst::text::TextItem;
+
+use crate::compile::{GlyphBox, VellarDocument};
 use crate::ffi::{VellarStr, free_box, guard};
 use crate::frames::{Event, vertical_scale, walk};
 use crate::query::{element_json, label_text};
@@ -134,25 +138,65 @@ fn bounding_box(ts: Transform, min: Point, max: Point) -> [f64; 4] {
     [x0, y0, x1 - x0, y1 - y0]
 }
 
-/// The box of a run's glyphs on the page. The engine's box is y-up turned over, so its two y
-/// values are ordered here; a run whose glyphs have no outline (spaces) has none.
-fn glyph_box(text: &typst::text::TextItem, ts: Transform) -> [f64; 4] {
-    let rect = text.bbox();
-    if !(rect.min.x <= rect.max.x) {
+fn outline_box(text: &TextItem, id: u16) -> GlyphBox {
+    text.font
+        .ttf()
+        .glyph_bounding_box(ttf_parser::GlyphId(id))
+        .map(|r| {
+            [r.x_min, r.y_min, r.x_max, r.y_max].map(|units| text.font.to_em(units).get())
+        })
+}
+
+/// The box of a run's glyphs on the page, as the engine's own run box (glyph outlines placed
+/// at their advances and offsets, y up) but with the glyphs' boxes looked up once per font; a
+/// run whose glyphs have no outline (spaces) has none.
+fn glyph_box(
+    text: &TextItem,
+    font: usize,
+    cache: &mut HashMap<usize, Vec<Option<GlyphBox>>>,
+    ts: Transform,
+) -> [f64; 4] {
+    let mut boxes = (font != usize::MAX && text.font.variations().0.is_empty()).then(|| {
+        cache
+            .entry(font)
+            .or_insert_with(|| vec![None; usize::from(text.font.ttf().number_of_glyphs())])
+    });
+    let size = text.size.to_pt();
+    let (mut x0, mut y0, mut x1, mut y1) = (
+        f64::INFINITY,
+        f64::INFINITY,
+        f64::NEG_INFINITY,
+        f64::NEG_INFINITY,
+    );
+    let (mut cx, mut cy) = (0.0, 0.0);
+    for glyph in &text.glyphs {
+        let slot = boxes
+            .as_mut()
+            .and_then(|b| b.get_mut(usize::from(glyph.id)));
+        let rect = match slot {
+            Some(Some(known)) => *known,
+            Some(empty) => *empty.insert(outline_box(text, glyph.id)),
+            None => outline_box(text, glyph.id),
+        };
+        if let Some([a, b, c, d]) = rect {
+            let px = cx + glyph.x_offset.get() * size;
+            let py = cy + glyph.y_offset.get() * size;
+            x0 = x0.min(px + a * size);
+            x1 = x1.max(px + c * size);
+            y0 = y0.min(py + b * size);
+            y1 = y1.max(py + d * size);
+        }
+        cx += glyph.x_advance.get() * size;
+        cy += glyph.y_advance.get() * size;
+    }
+    if !(x0 <= x1 && y0 <= y1 && x0.is_finite() && x1.is_finite() && y0.is_finite() && y1.is_finite()) {
         return EMPTY_BOX;
     }
-    let (top, bottom) = if rect.min.y <= rect.max.y {
-        (rect.min.y, rect.max.y)
-    } else {
-        (rect.max.y, rect.min.y)
-    };
-    if !(top.to_pt().is_finite() && bottom.to_pt().is_finite()) {
-        return EMPTY_BOX;
-    }
+    // Glyph space is y up; the frame's is y down.
     corners_box(
         ts,
-        Point::new(rect.min.x, top),
-        Point::new(rect.max.x, bottom),
+        Point::new(Abs::pt(x0), Abs::pt(-y1)),
+        Point::new(Abs::pt(x1), Abs::pt(-y0)),
     )
 }
 
@@ -164,9 +208,13 @@ fn image_data(kind: &ImageKind) -> Option<Bytes> {
     }
 }
 
-fn walk_page(doc: &VellarDocument, page: usize) -> Option<Vec<Item>> {
+/// Text runs keep their boxes and sizes but not their characters.
+pub const WALK_NO_TEXTS: u32 = 1;
+
+fn walk_page(doc: &VellarDocument, page: usize, flags: u32) -> Option<Vec<Item>> {
     let page = doc.doc.pages().get(page)?;
     let mut items = Vec::new();
+    let mut boxes = doc.glyph_boxes.lock().unwrap_or_else(|e| e.into_inner());
     walk(&page.frame, |event| match event {
         Event::GroupStart(group, ts) => items.push(Item {
             kind: ITEM_GROUP_START,
@@ -180,11 +228,20 @@ fn walk_page(doc: &VellarDocument, page: usize) -> Option<Vec<Item>> {
         }),
         Event::Item(pos, item, ts) => match item {
             FrameItem::Text(text) => {
+                let font = doc
+                    .font_index
+                    .get(text.font.font())
+                    .copied()
+                    .unwrap_or(usize::MAX);
                 let start = pos.transform(ts);
                 let end = (pos + Point::new(text.width(), Abs::zero())).transform(ts);
                 items.push(Item {
                     kind: ITEM_TEXT,
-                    text: text.text.to_string(),
+                    text: if flags & WALK_NO_TEXTS != 0 {
+                        String::new()
+                    } else {
+                        text.text.to_string()
+                    },
                     rect: [
                         start.x.to_pt(),
                         start.y.to_pt(),
@@ -192,12 +249,13 @@ fn walk_page(doc: &VellarDocument, page: usize) -> Option<Vec<Item>> {
                         0.0,
                     ],
                     size: text.size.to_pt() * vertical_scale(ts),
-                    font_index: doc
-                        .font_index
-                        .get(text.font.font())
-                        .copied()
-                        .unwrap_or(usize::MAX),
-                    glyph_box: glyph_box(text, ts.pre_concat(Transform::translate(pos.x, pos.y))),
+                    font_index: font,
+                    glyph_box: glyph_box(
+                        text,
+                        font,
+                        &mut boxes,
+                        ts.pre_concat(Transform::translate(pos.x, pos.y)),
+                    ),
                     ..Item::default()
                 });
             }
@@ -248,9 +306,19 @@ pub extern "C" fn vellar_document_walk(
     document: *const VellarDocument,
     page: usize,
 ) -> *mut VellarWalk {
+    vellar_document_walk_with(document, page, 0)
+}
+
+/// The page's walk with flags (WALK_NO_TEXTS), NULL when the page does not exist.
+#[unsafe(no_mangle)]
+pub extern "C" fn vellar_document_walk_with(
+    document: *const VellarDocument,
+    page: usize,
+    flags: u32,
+) -> *mut VellarWalk {
     guard(std::ptr::null_mut(), || {
         unsafe { document.as_ref() }
-            .and_then(|doc| walk_page(doc, page))
+            .and_then(|doc| walk_page(doc, page, flags))
             .map_or(std::ptr::null_mut(), |items| {
                 Box::into_raw(Box::new(VellarWalk { items }))
             })

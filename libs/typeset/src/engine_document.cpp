@@ -38,9 +38,9 @@ std::vector<PageTextRun> Document::text_runs(std::size_t page) const {
   return out;
 }
 
-std::vector<WalkItem> Document::walk(std::size_t page, bool picture_hashes) const {
+std::vector<WalkItem> Document::walk(std::size_t page, WalkParts parts) const {
   std::vector<WalkItem> out;
-  VellarWalk* walk = vellar_document_walk(handle_.get(), page);
+  VellarWalk* walk = vellar_document_walk_with(handle_.get(), page, parts.texts ? 0 : VELLAR_WALK_NO_TEXTS);
   const std::size_t count = vellar_walk_count(walk);
   out.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
@@ -64,7 +64,7 @@ std::vector<WalkItem> Document::walk(std::size_t page, bool picture_hashes) cons
     w.glyph_box = PageBox{it.box_x0, it.box_y0, it.box_x1, it.box_y1};
     w.own_width = it.own_width;
     w.own_height = it.own_height;
-    if (picture_hashes && w.kind == WalkKind::Image && it.data.len > 0) {
+    if (parts.picture_hashes && w.kind == WalkKind::Image && it.data.len > 0) {
       const std::string_view data = glue::view(it.data);
       w.data_hash = picture_data_hash(data);
       w.data_size = data.size();

@@ -26,7 +26,20 @@ bool by_position(const TextItem& a, const TextItem& b) {
   return total_key(a.x_start) < total_key(b.x_start);
 }
 
-bool is_blank(std::string_view text) { return uc::trim_white_space(text).empty(); }
+bool is_blank(std::string_view text) { return uc::trim_start(text).empty(); }
+
+// The text without trailing white space, read from its end (lines are long, their ends short).
+std::string_view without_trailing_space(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0) {
+    std::size_t start = end - 1;
+    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    const uc::Utf8Char c = uc::decode_utf8(text, start);
+    if (c.offset + c.length != end || !uc::is_white_space(c.code_point)) break;
+    end = start;
+  }
+  return text.substr(0, end);
+}
 
 struct Band {
   double low, high;
@@ -50,6 +63,56 @@ bool in_tables(const std::vector<TableSpan>& tables, std::uint64_t page, double 
 }
 
 bool near(double a, double b) { return std::abs(a - b) < 0.5; }
+
+// The page's text items, read once per input.
+const std::vector<TextItem>& page_items(const LayoutInput& input, std::size_t page, std::vector<TextItem>& own) {
+  if (!input.texts) return own = collect_text_items(input.document, page);
+  auto& slots = input.texts->items;
+  if (slots.size() <= page) slots.resize(page + 1);
+  if (!slots[page]) slots[page] = collect_text_items(input.document, page);
+  return *slots[page];
+}
+
+std::vector<TextLine> join_lines(const LayoutInput& input, std::size_t page, double gap_limit) {
+  std::vector<TextItem> own;
+  const std::vector<TextItem>& items = page_items(input, page, own);
+  std::vector<std::size_t> order(items.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return by_position(items[a], items[b]); });
+  std::vector<TextLine> lines;
+  for (std::size_t i : order) {
+    const TextItem& item = items[i];
+    if (!lines.empty()) {
+      TextLine& line = lines.back();
+      if (std::abs(item.y - line.y) < 0.5 && item.x_start - line.x_end <= gap_limit) {
+        line.x_start = std::min(line.x_start, item.x_start);
+        line.x_end = std::max(line.x_end, item.x_end);
+        line.size = item.size;
+        line.text += item.text;
+        continue;
+      }
+    }
+    lines.push_back(item);
+  }
+  if (!input.tables.empty()) {
+    const auto band = text_band(input, page);
+    for (TextLine& line : lines) {
+      line.in_table = (!band || band->holds(line.y)) && in_tables(input.tables, page, line.y);
+    }
+  }
+  return lines;
+}
+
+// The page's lines without a gap limit, joined once per input.
+const std::vector<TextLine>& unlimited_lines(const LayoutInput& input, std::size_t page, std::vector<TextLine>& own) {
+  const double inf = std::numeric_limits<double>::infinity();
+  if (!input.texts) return own = join_lines(input, page, inf);
+  auto& slots = input.texts->lines;
+  if (slots.size() <= page) slots.resize(page + 1);
+  if (!slots[page]) slots[page] = join_lines(input, page, inf);
+  return *slots[page];
+}
 
 }  // namespace
 
@@ -82,42 +145,21 @@ std::vector<TextItem> collect_text_items(const Document& document, std::size_t p
 
 std::optional<std::vector<TextLine>> page_lines(const LayoutInput& input, std::size_t page, double gap_limit) {
   if (page >= input.document.page_count()) return std::nullopt;
-  std::vector<TextItem> items = collect_text_items(input.document, page);
-  std::stable_sort(items.begin(), items.end(), by_position);
-  std::vector<TextLine> lines;
-  for (TextItem& item : items) {
-    if (!lines.empty()) {
-      TextLine& line = lines.back();
-      if (std::abs(item.y - line.y) < 0.5 && item.x_start - line.x_end <= gap_limit) {
-        line.x_start = std::min(line.x_start, item.x_start);
-        line.x_end = std::max(line.x_end, item.x_end);
-        line.size = item.size;
-        line.text += item.text;
-        continue;
-      }
-    }
-    lines.push_back(std::move(item));
-  }
-  if (!input.tables.empty()) {
-    const auto band = text_band(input, page);
-    for (TextLine& line : lines) {
-      line.in_table = (!band || band->holds(line.y)) && in_tables(input.tables, page, line.y);
-    }
-  }
-  return lines;
+  return join_lines(input, page, gap_limit);
 }
 
 bool ends_on_hyphen(std::string_view text) {
-  text = uc::trim_end(text);
+  text = without_trailing_space(text);
   return text.size() >= 2 && text.substr(text.size() - 2) == "\u00AD";
 }
 
 std::optional<PageEndWord> page_end_word(const LayoutInput& input, std::size_t page) {
-  const auto lines = page_lines(input, page, std::numeric_limits<double>::infinity());
-  if (!lines) return std::nullopt;
+  if (page >= input.document.page_count()) return std::nullopt;
+  std::vector<TextLine> own;
+  const std::vector<TextLine>& lines = unlimited_lines(input, page, own);
   const auto band = text_band(input, page);
   const TextLine* last = nullptr;
-  for (auto it = lines->rbegin(); it != lines->rend(); ++it) {
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
     if (!is_blank(it->text) && (!band || band->holds(it->y))) {
       last = &*it;
       break;
@@ -161,11 +203,12 @@ std::vector<std::uint64_t> pages_ending_on_hyphen(const LayoutInput& input) {
 std::vector<std::pair<std::uint64_t, std::uint64_t>> hyphen_run_pages(const LayoutInput& input) {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> out;
   for (std::size_t page = 0; page < input.document.page_count(); ++page) {
-    const auto lines = page_lines(input, page, std::numeric_limits<double>::infinity());
+    std::vector<TextLine> own;
+    const std::vector<TextLine>& lines = unlimited_lines(input, page, own);
     const auto band = text_band(input, page);
     const TextLine* previous = nullptr;
     std::uint64_t run = 0, longest = 0;
-    for (const TextLine& line : *lines) {
+    for (const TextLine& line : lines) {
       if ((band && !band->holds(line.y)) || line.in_table || is_blank(line.text)) continue;
       const bool close = previous != nullptr && line.size * 1.8 >= line.y - previous->y;
       run = ends_on_hyphen(line.text) ? (close ? run + 1 : 1) : 0;
@@ -182,11 +225,10 @@ std::vector<std::uint64_t> table_overlap_pages(const LayoutInput& input) {
   if (input.tables.empty()) return out;
   for (std::size_t page = 0; page < input.document.page_count(); ++page) {
     const auto band = text_band(input, page);
-    std::vector<TextItem> items;
-    for (TextItem& item : collect_text_items(input.document, page)) {
-      if (is_blank(item.text) || !in_tables(input.tables, page, item.y)) continue;
-      if (band && !band->holds(item.y)) continue;
-      items.push_back(std::move(item));
+    std::vector<TextItem> own, items;
+    for (const TextItem& item : page_items(input, page, own)) {
+      if (!in_tables(input.tables, page, item.y) || (band && !band->holds(item.y)) || is_blank(item.text)) continue;
+      items.push_back(item);
     }
     std::stable_sort(items.begin(), items.end(), by_position);
     bool overlap = false;

@@ -214,8 +214,10 @@ std::vector<Finding> preflight_print(const model::Book& book, const std::vector<
   const Document& doc = layout.document;
   // 1, 2, 3: the inside margin; pictures and how close matter comes to the edges.
   margin_inside(layout, out);
-  const PictureFrames frames = picture_frames(doc, doc.page_count());
-  std::vector<PageExtents> extents = page_content_extents(doc, layout.setup);
+  const LayoutInput input{doc, layout.tables, layout.setup};
+  FramesAndExtents pages = frames_and_extents(input);
+  const PictureFrames& frames = pages.frames;
+  std::vector<PageExtents>& extents = pages.extents;
   for (const PictureFrame& frame : frames.frames) {
     const auto note = placement_note(frame);
     if (note && note->placement == model::Placement::Bleed && frame.page < extents.size()) {
@@ -262,7 +264,8 @@ std::vector<Finding> preflight_print(const model::Book& book, const std::vector<
   }
   // 12, 13: metadata, then text, structure and design.
   for (Finding& f : metadata_findings(book.metadata)) out.push_back(std::move(f));
-  text_and_design_checks(CheckContext{book, design.ok() ? &*design : nullptr, sections ? &*sections : nullptr, layout}, out);
+  text_and_design_checks(
+      CheckContext{book, design.ok() ? &*design : nullptr, sections ? &*sections : nullptr, layout, input}, out);
   sort_findings(out);
   return out;
 }

@@ -100,18 +100,18 @@ void alt_texts(const model::Book& book, std::vector<Finding>& out) {
   }
 }
 
-void titles_not_printed(const CheckContext& c, std::vector<Finding>& out) {
-  const ResolvedDesign& design = *c.design;
+void titles_not_printed(const model::Book& book, const ResolvedDesign& design, const SectionParams& sections,
+                        std::vector<Finding>& out) {
   if (is_bool(book_param(design, "toc"), true)) return;
-  const std::vector<SectionNumber> numbers = printed_section_numbers(c.book);
-  const std::vector<ParamList>& lists = c.sections->sections;
+  const std::vector<SectionNumber> numbers = printed_section_numbers(book);
+  const std::vector<ParamList>& lists = sections.sections;
   auto effective = [&](std::size_t i, std::string_view name) {
-    const ParamValue* v = section_param(*c.sections, i, name);
+    const ParamValue* v = section_param(sections, i, name);
     return v ? v : book_param(design, name);
   };
   std::uint64_t count = 0;
-  for (std::size_t i = 0; i < c.book.sections.size() && i < numbers.size(); ++i) {
-    const model::Section& s = c.book.sections[i];
+  for (std::size_t i = 0; i < book.sections.size() && i < numbers.size(); ++i) {
+    const model::Section& s = book.sections[i];
     if (s.kind != SectionKind::Chapter || !numbers[i].number || !s.title || blank(*s.title)) continue;
     const bool opener_hides = section_choice_is(lists, design.values, i, "chapter-opener", "number-alone") ||
                               is_bool(effective(i, "chapter-heading"), false);
@@ -159,21 +159,25 @@ bool block_has_text(const Block& block) {
   return false;
 }
 
+void book_checks(const model::Book& book, const ResolvedDesign* design, const SectionParams* sections,
+                 std::uint64_t contents_pages, std::vector<Finding>& out) {
+  empty_sections(book, out);
+  chapter_numbers(book, out);
+  leftover_notes(book, out);
+  redacted_text(book, out);
+  alt_texts(book, out);
+  if (design == nullptr || sections == nullptr) return;
+  titles_not_printed(book, *design, *sections, out);
+  const ParamValue* depth = book_param(*design, "toc-depth");
+  if (depth != nullptr && !is_choice(depth, "chapters") && contents_pages >= 2) {
+    out.push_back(new_finding(Severity::Info, finding::ContentsLong{contents_pages}));
+  }
+}
+
 void text_and_design_checks(const CheckContext& c, std::vector<Finding>& out) {
   const PreflightLayout& layout = c.layout;
-  empty_sections(c.book, out);
-  chapter_numbers(c.book, out);
-  leftover_notes(c.book, out);
-  redacted_text(c.book, out);
-  alt_texts(c.book, out);
-  if (c.design) titles_not_printed(c, out);
-  if (c.design) {
-    const ParamValue* depth = book_param(*c.design, "toc-depth");
-    if (depth != nullptr && !is_choice(depth, "chapters") && layout.contents_pages >= 2) {
-      out.push_back(new_finding(Severity::Info, finding::ContentsLong{layout.contents_pages}));
-    }
-  }
-  const LayoutInput input{layout.document, layout.tables, layout.setup};
+  book_checks(c.book, c.design, c.sections, layout.contents_pages, out);
+  const LayoutInput& input = c.pages;
   if (const auto pages = table_overlap_pages(input); !pages.empty()) {
     out.push_back(new_finding(Severity::Warning, finding::TableOverflow{pages.size()}, page_location(layout, pages[0])));
   }

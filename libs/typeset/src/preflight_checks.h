@@ -6,6 +6,7 @@
 
 #include "typeset/design.h"
 #include "typeset/finding.h"
+#include "typeset/layout.h"
 #include "typeset/preflight.h"
 #include "typeset/scopes.h"
 
@@ -16,7 +17,14 @@ struct CheckContext {
   const ResolvedDesign* design;   // nullptr when the design does not resolve
   const SectionParams* sections;  // with the design
   const PreflightLayout& layout;
+  const LayoutInput& pages;  // the layout views' input, with the pages' texts read so far
 };
+
+// The checks that read only the book, its design and the number of contents pages: empty
+// sections, chapter numbers, notes to self, redacted text, descriptions, chapter titles printed
+// nowhere and long contents.
+void book_checks(const model::Book& book, const ResolvedDesign* design, const SectionParams* sections,
+                 std::uint64_t contents_pages, std::vector<Finding>& out);
 
 // Empty sections, chapter numbers, notes to self, redacted text, descriptions, chapter titles
 // printed nowhere, long contents, table overflow, page-end hyphens, hyphen runs, large print on

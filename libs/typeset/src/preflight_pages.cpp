@@ -47,37 +47,89 @@ bool flag(const model::json::Value& record, std::string_view key) {
 
 }  // namespace
 
-PictureFrames picture_frames(const Document& document, std::size_t page_count) {
-  PictureFrames out;
-  // A record waits for the next picture in walk order, across pages (a moved picture).
-  std::optional<model::json::Value> pending;
-  for (std::size_t page = 0; page < page_count; ++page) {
-    for (const WalkItem& item : document.walk(page)) {
-      switch (item.kind) {
-        case WalkKind::Text: out.has_text = true; break;
-        case WalkKind::Tag:
-          if (item.label == "vellar-image" && item.format == "metadata") {
-            auto value = model::json::parse(item.text);
-            if (value.ok() && value->is_object()) pending = std::move(value).value();
-          }
-          break;
-        case WalkKind::Image: {
-          const PageBox box = transformed_box(item.transform, item.own_width, item.own_height);
-          PictureFrame frame;
-          frame.picture = PlacedPicture{is_raster(item.format), item.pixel_width, item.pixel_height, item.format,
-                                        item.data_hash, item.data_size};
-          frame.page = page;
-          frame.width_pt = box.x1 - box.x0;
-          frame.height_pt = box.y1 - box.y0;
-          frame.record = std::move(pending);
-          pending.reset();
-          out.frames.push_back(std::move(frame));
-          break;
+namespace {
+
+// The frames of one page's walk; the pending record carries over to the next page.
+void collect_frames(const std::vector<WalkItem>& items, std::size_t page, std::optional<model::json::Value>& pending,
+                    PictureFrames& out) {
+  for (const WalkItem& item : items) {
+    switch (item.kind) {
+      case WalkKind::Text: out.has_text = true; break;
+      case WalkKind::Tag:
+        if (item.label == "vellar-image" && item.format == "metadata") {
+          auto value = model::json::parse(item.text);
+          if (value.ok() && value->is_object()) pending = std::move(value).value();
         }
-        default: break;
+        break;
+      case WalkKind::Image: {
+        const PageBox box = transformed_box(item.transform, item.own_width, item.own_height);
+        PictureFrame frame;
+        frame.picture = PlacedPicture{is_raster(item.format), item.pixel_width, item.pixel_height, item.format,
+                                      item.data_hash, item.data_size};
+        frame.page = page;
+        frame.width_pt = box.x1 - box.x0;
+        frame.height_pt = box.y1 - box.y0;
+        frame.record = std::move(pending);
+        pending.reset();
+        out.frames.push_back(std::move(frame));
+        break;
       }
+      default: break;
     }
   }
+}
+
+// The extents of one page's walk, measured from the page's trim.
+PageExtents page_extents(const std::vector<WalkItem>& items, const Document& document, std::size_t page,
+                         const std::optional<PageSetup>& setup) {
+  PageBox box{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+              -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  auto take = [&box](const PageBox& b) {
+    if (b.empty()) return;
+    box.x0 = std::min(box.x0, b.x0);
+    box.y0 = std::min(box.y0, b.y0);
+    box.x1 = std::max(box.x1, b.x1);
+    box.y1 = std::max(box.y1, b.y1);
+  };
+  std::size_t skipping = 0;  // depth inside a group of edge-strip art
+  for (const WalkItem& item : items) {
+    if (skipping > 0) {
+      if (item.kind == WalkKind::GroupStart) ++skipping;
+      if (item.kind == WalkKind::GroupEnd) --skipping;
+      continue;
+    }
+    switch (item.kind) {
+      case WalkKind::GroupStart:
+        if (item.label == "vellar-strip-art") skipping = 1;
+        break;
+      case WalkKind::Text: take(item.glyph_box); break;
+      case WalkKind::Shape: take(PageBox{item.x, item.y, item.x + item.width, item.y + item.height}); break;
+      case WalkKind::Image: take(transformed_box(item.transform, item.own_width, item.own_height)); break;
+      default: break;
+    }
+  }
+  PageExtents e;
+  if (box.empty()) return e;
+  const PageBox trim = page_trim(document, page, setup);
+  auto mm = [](double pt) { return finite_or_zero(pt * kMmPerPt); };
+  e.printed = true;
+  e.top_mm = mm(box.y0 - trim.y0);
+  e.bottom_mm = mm(trim.y1 - box.y1);
+  const double left = mm(box.x0 - trim.x0), right = mm(trim.x1 - box.x1);
+  e.inside_mm = page % 2 == 0 ? left : right;
+  e.outside_mm = page % 2 == 0 ? right : left;
+  return e;
+}
+
+constexpr Document::WalkParts kMeasuring{.texts = false, .picture_hashes = false};
+constexpr Document::WalkParts kPictures{.texts = false, .picture_hashes = true};
+
+}  // namespace
+
+PictureFrames picture_frames(const Document& document, std::size_t page_count) {
+  PictureFrames out;
+  std::optional<model::json::Value> pending;  // a record waits for the next picture, across pages
+  for (std::size_t page = 0; page < page_count; ++page) collect_frames(document.walk(page, kPictures), page, pending, out);
   return out;
 }
 
@@ -85,45 +137,29 @@ std::vector<PageExtents> page_content_extents(const Document& document, const st
   std::vector<PageExtents> out;
   const std::size_t count = document.page_count();
   out.reserve(count);
+  for (std::size_t page = 0; page < count; ++page) out.push_back(page_extents(document.walk(page, kMeasuring), document, page, setup));
+  return out;
+}
+
+FramesAndExtents frames_and_extents(const LayoutInput& input) {
+  FramesAndExtents out;
+  std::optional<model::json::Value> pending;
+  const Document& document = input.document;
+  const std::size_t count = document.page_count();
+  out.extents.reserve(count);
+  const bool keep_texts = input.texts != nullptr;
+  if (keep_texts && input.texts->items.size() < count) input.texts->items.resize(count);
   for (std::size_t page = 0; page < count; ++page) {
-    PageBox box{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
-                -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
-    auto take = [&box](const PageBox& b) {
-      if (b.empty()) return;
-      box.x0 = std::min(box.x0, b.x0);
-      box.y0 = std::min(box.y0, b.y0);
-      box.x1 = std::max(box.x1, b.x1);
-      box.y1 = std::max(box.y1, b.y1);
-    };
-    std::size_t skipping = 0;  // depth inside a group of edge-strip art
-    for (const WalkItem& item : document.walk(page, /*picture_hashes=*/false)) {
-      if (skipping > 0) {
-        if (item.kind == WalkKind::GroupStart) ++skipping;
-        if (item.kind == WalkKind::GroupEnd) --skipping;
-        continue;
-      }
-      switch (item.kind) {
-        case WalkKind::GroupStart:
-          if (item.label == "vellar-strip-art") skipping = 1;
-          break;
-        case WalkKind::Text: take(item.glyph_box); break;
-        case WalkKind::Shape: take(PageBox{item.x, item.y, item.x + item.width, item.y + item.height}); break;
-        case WalkKind::Image: take(transformed_box(item.transform, item.own_width, item.own_height)); break;
-        default: break;
-      }
+    const std::vector<WalkItem> items = document.walk(page, Document::WalkParts{.texts = keep_texts});
+    collect_frames(items, page, pending, out.frames);
+    out.extents.push_back(page_extents(items, document, page, input.setup));
+    if (!keep_texts || input.texts->items[page]) continue;
+    std::vector<TextItem>& texts = input.texts->items[page].emplace();
+    for (const WalkItem& item : items) {
+      if (item.kind != WalkKind::Text) continue;
+      const double advance = std::isfinite(item.width) ? item.width : 0;
+      texts.push_back(TextItem{item.text, item.y, item.x, item.x + advance, item.size, false});
     }
-    PageExtents e;
-    if (!box.empty()) {
-      const PageBox trim = page_trim(document, page, setup);
-      auto mm = [](double pt) { return finite_or_zero(pt * kMmPerPt); };
-      e.printed = true;
-      e.top_mm = mm(box.y0 - trim.y0);
-      e.bottom_mm = mm(trim.y1 - box.y1);
-      const double left = mm(box.x0 - trim.x0), right = mm(trim.x1 - box.x1);
-      e.inside_mm = page % 2 == 0 ? left : right;
-      e.outside_mm = page % 2 == 0 ? right : left;
-    }
-    out.push_back(e);
   }
   return out;
 }

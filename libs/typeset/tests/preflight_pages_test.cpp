@@ -122,6 +122,35 @@ TEST(PageContentExtents, BleedLiesOutsideTheTrim) {
   EXPECT_NEAR(extents[1].outside_mm, 30 * kMmPerPt, 1e-6);
 }
 
+TEST(FramesAndExtents, OneWalkGivesTheSameViewsAndTheInputsTexts) {
+  const Document doc = compile_fixture(
+      fixture_page(300, 300) + testing::placed_text(20, 40, "first line") + record("(at: (0, 1))") +
+          "#place(dx: 10pt, dy: 100pt, image(read(\"/assets/v.svg\", encoding: none), width: 40pt))\n" +
+          "#pagebreak()\n" + testing::placed_text(30, 50, "second page") +
+          "#place(dx: 5pt, dy: 5pt, rotate(20deg, text[turned]))\n",
+      {{"v.svg", kSvg}});
+  const std::vector<TableSpan> tables;
+  const std::optional<PageSetup> setup;
+  const LayoutInput input{doc, tables, setup};
+  const FramesAndExtents both = frames_and_extents(input);
+  const PictureFrames frames = picture_frames(doc, doc.page_count());
+  ASSERT_EQ(both.frames.frames.size(), frames.frames.size());
+  EXPECT_EQ(both.frames.frames[0].width_pt, frames.frames[0].width_pt);
+  EXPECT_EQ(both.frames.frames[0].record, frames.frames[0].record);
+  EXPECT_EQ(both.frames.has_text, frames.has_text);
+  const auto extents = page_content_extents(doc, setup);
+  ASSERT_EQ(both.extents.size(), extents.size());
+  for (std::size_t i = 0; i < extents.size(); ++i) {
+    EXPECT_EQ(both.extents[i].top_mm, extents[i].top_mm);
+    EXPECT_EQ(both.extents[i].outside_mm, extents[i].outside_mm);
+  }
+  ASSERT_EQ(input.texts->items.size(), 2u);
+  for (std::size_t page = 0; page < 2; ++page) {
+    ASSERT_TRUE(input.texts->items[page]);
+    EXPECT_EQ(*input.texts->items[page], collect_text_items(doc, page)) << page;
+  }
+}
+
 PictureFrame frame_with(const std::string& record_json, bool raster = true) {
   PictureFrame f;
   f.picture.raster = raster;

@@ -82,8 +82,15 @@ class Document {
   std::optional<std::pair<double, double>> page_size(std::size_t page) const;
   // The logical page number the engine's page counter gave the page; nullopt for no such page.
   std::optional<std::uint64_t> page_number(std::size_t page) const;
-  // The page's items in frame order; without picture hashes the images' data is not read.
-  std::vector<WalkItem> walk(std::size_t page, bool picture_hashes = true) const;
+  // What a walk reads: the characters of text runs and the hashes of pictures' bytes; walks
+  // that only measure leave them out.
+  struct WalkParts {
+    bool texts = true;
+    bool picture_hashes = true;
+  };
+  // The page's items in frame order.
+  std::vector<WalkItem> walk(std::size_t page) const { return walk(page, WalkParts{}); }
+  std::vector<WalkItem> walk(std::size_t page, WalkParts parts) const;
   // The page's text runs in frame order (empty for no such page).
   std::vector<PageTextRun> text_runs(std::size_t page) const;
   std::vector<LabelHit> query(const std::string& label) const;

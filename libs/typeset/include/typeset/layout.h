@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,14 +17,6 @@
 #include "typeset/page_setup.h"
 
 namespace marrowleaf::typeset {
-
-// What the views read of a typesetting result: the document, its table spans and the page
-// setup it was typeset with (none: no geometry, pages inspected without a text band).
-struct LayoutInput {
-  const Document& document;
-  const std::vector<TableSpan>& tables;
-  const std::optional<PageSetup>& setup;
-};
 
 // One text run of a page, in points on the page (y is the baseline).
 struct TextItem {
@@ -38,6 +31,22 @@ struct TextItem {
 
 // One or more text items joined into a line; the same fields.
 using TextLine = TextItem;
+
+// The text items and lines (without a gap limit) of the pages read so far.
+struct PageTextCache {
+  std::vector<std::optional<std::vector<TextItem>>> items;
+  std::vector<std::optional<std::vector<TextLine>>> lines;
+};
+
+// What the views read of a typesetting result: the document, its table spans and the page
+// setup it was typeset with (none: no geometry, pages inspected without a text band). The views
+// that take one input share what they read of its pages (one thread at a time).
+struct LayoutInput {
+  const Document& document;
+  const std::vector<TableSpan>& tables;
+  const std::optional<PageSetup>& setup;
+  std::shared_ptr<PageTextCache> texts = std::make_shared<PageTextCache>();
+};
 
 inline constexpr double kMmPerPt = 25.4 / 72.0;
 inline double mm_to_pt(double mm) { return mm / 0.35277777777777775; }

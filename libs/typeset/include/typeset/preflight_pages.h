@@ -16,6 +16,7 @@
 #include "model/json.h"
 #include "model/project.h"
 #include "typeset/engine_document.h"
+#include "typeset/layout.h"
 #include "typeset/page_setup.h"
 
 namespace marrowleaf::typeset {
@@ -75,6 +76,14 @@ class PictureStatusCache {
 PictureFrames picture_frames(const Document& document, std::size_t page_count);
 // One per page; distances from the trim's edges (page_trim), negative for matter in the bleed.
 std::vector<PageExtents> page_content_extents(const Document& document, const std::optional<PageSetup>& setup);
+// Both views from one walk of each page (as the preflight reads them); the walk also gives the
+// input's text items, which the layout views of that input then take instead of reading the
+// pages again.
+struct FramesAndExtents {
+  PictureFrames frames;
+  std::vector<PageExtents> extents;
+};
+FramesAndExtents frames_and_extents(const LayoutInput& input);
 std::optional<PlacementNote> placement_note(const PictureFrame& frame);
 PictureStatus picture_status(PictureStatusCache& cache, std::string_view name);
 
