@@ -12,6 +12,7 @@ namespace marrowleaf::typeset {
 
 using gen::char_count;
 using gen::children_of;
+using gen::is_word_letter;
 
 namespace unicode = base::unicode;
 using model::Inline;
@@ -24,10 +25,6 @@ constexpr char32_t kEmDash = 0x2014;
 constexpr std::string_view kEmDashBytes = "\xE2\x80\x94";
 
 bool holds_soft_hyphen(std::string_view text) { return text.find(kSoftHyphen) != std::string_view::npos; }
-
-bool is_word_letter(char32_t c) {
-  return unicode::is_ascii_letter(c) || (c >= 0xAA && unicode::is_alphabetic(c));
-}
 
 // Start of the character that ends at `offset` (offset > 0).
 std::size_t previous_char(std::string_view text, std::size_t offset) {

@@ -7,10 +7,12 @@
 #include <system_error>
 
 #include "base/unicode.h"
+#include "runs.h"
 
 namespace marrowleaf::typeset {
 
 namespace unicode = base::unicode;
+using gen::is_word_letter;
 
 void append_typst_string(std::string& out, std::string_view text) {
   out.reserve(out.size() + text.size() + 2);
@@ -219,14 +221,6 @@ bool param_values_equal(const ParamValue& a, const ParamValue& b) {
   return a == b;
 }
 
-namespace {
-
-bool is_word_letter(char32_t c) {
-  return unicode::is_ascii_letter(c) || (c >= 0xAA && unicode::is_alphabetic(c));
-}
-
-}  // namespace
-
 std::vector<ByteRange> word_ranges(std::string_view text) {
   std::vector<ByteRange> out;
   bool in_word = false;
@@ -241,7 +235,7 @@ std::vector<ByteRange> word_ranges(std::string_view text) {
       c = decoded.code_point;
       length = decoded.length;
     }
-    const bool letter = c < 0x80 ? unicode::is_ascii_letter(c) : is_word_letter(c);
+    const bool letter = is_word_letter(c);
     if (in_word) {
       if (!letter && c != 0xAD) {
         out.emplace_back(start, i);
