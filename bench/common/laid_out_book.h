@@ -8,7 +8,7 @@
 
 #include "model/book.h"
 #include "model/project.h"
-#include "prose.h"
+#include "syllable_prose.h"
 
 namespace marrowleaf::bench {
 

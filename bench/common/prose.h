@@ -1,41 +1,59 @@
-// Deterministic prose for the benchmarks that compile text: words from a small syllable table,
-// paragraphs of 90 to 150 words, optionally with a soft hyphen between the syllables of long
-// words (so that pages end on them now and then).
+// Generated prose for the benchmarks of typesetting: paragraphs of inline runs in English or
+// German, with emphasis and typographic quotation marks, the same for every run.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
+#include "model/inline.h"
+#include "random.h"
+
 namespace marrowleaf::bench {
 
-// The paragraphs' texts, each ending with a full stop.
-inline std::vector<std::string> prose_paragraphs(int paragraphs, bool soft_hyphens = false) {
-  static const char* syllables[] = {"ka", "lo", "mi", "ren", "ta", "vo", "sel", "dun", "ar", "is",
-                                    "em", "fo", "gra", "hu", "ne", "pli", "qua", "ros", "tu", "wen"};
-  std::vector<std::string> out;
-  unsigned state = 12345;
-  auto next = [&] {
-    state = state * 1103515245u + 12345u;
-    return (state >> 16) & 0x7FFF;
-  };
-  for (int p = 0; p < paragraphs; ++p) {
+class Prose : public XorShift {
+ public:
+  explicit Prose(bool german) : german_(german) {}
+
+  // One paragraph of about `sentences` sentences; counts its words.
+  std::vector<model::Inline> paragraph(std::size_t sentences, std::size_t& words) {
+    static const char* const english[] = {
+        "the", "of", "and", "a", "to", "in", "was", "she", "he", "it", "that", "her", "his", "had", "with",
+        "for", "on", "at", "as", "but", "not", "from", "they", "house", "night", "window", "letter", "river",
+        "garden", "morning", "silence", "remembered", "walked", "\"never\"", "it's", "caf\xC3\xA9", "slowly",
+        "beneath", "old", "light", "door", "again", "quietly", "someone", "across", "extraordinary", "hyphenation"};
+    static const char* const german[] = {
+        "der", "die", "und", "das", "sie", "er", "nicht", "mit", "auf", "war", "ein", "eine", "Haus", "Nacht",
+        "Fenster", "Brief", "Fluss", "Garten", "Morgen", "Stille", "erinnerte", "ging", "\"nie\"", "z. B.",
+        "langsam", "unter", "alte", "Licht", "T\xC3\xBCr", "wieder", "leise", "jemand", "\xC3\xBC" "ber",
+        "Donaudampfschifffahrt", "Stra\xC3\x9F" "enbahnhaltestelle", "5 km", "Gro\xC3\x9Fmutter"};
+    const char* const* vocabulary = german_ ? german : english;
+    const std::size_t size = german_ ? std::size(german) : std::size(english);
+    std::vector<model::Inline> runs;
     std::string text;
-    const int words = 90 + static_cast<int>(next() % 61);
-    for (int w = 0; w < words; ++w) {
-      const int n = 1 + static_cast<int>(next() % 3);
-      std::string word;
-      for (int s = 0; s < n; ++s) {
-        if (soft_hyphens && s == 2) word += "\u00AD";
-        word += syllables[next() % 20];
+    for (std::size_t s = 0; s < sentences; ++s) {
+      const std::size_t n = 6 + below(14);
+      for (std::size_t i = 0; i < n; ++i) {
+        std::string w = vocabulary[below(size)];
+        if (i == 0 && w[0] >= 'a' && w[0] <= 'z') w[0] = static_cast<char>(w[0] - 'a' + 'A');
+        if (!text.empty()) text += ' ';
+        if (below(40) == 0) {
+          runs.push_back(model::Inline::Text{text});
+          runs.push_back(model::Inline::Emphasis{{model::Inline::Text{w}}});
+          text = " ";
+          continue;
+        }
+        text += w;
       }
-      if (w == 0) word[0] = static_cast<char>(word[0] - 'a' + 'A');
-      text += word;
-      if (w + 1 == words) text += ".";
-      else text += next() % 11 == 0 ? ", " : " ";
+      words += n;
+      text += below(10) == 0 ? "? -- " : ".";
     }
-    out.push_back(std::move(text));
+    runs.push_back(model::Inline::Text{text});
+    return runs;
   }
-  return out;
-}
+
+ private:
+  bool german_;
+};
 
 }  // namespace marrowleaf::bench

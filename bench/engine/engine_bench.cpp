@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "prose.h"
+#include "syllable_prose.h"
 #include "typeset/engine_base.h"
 #include "typeset/world.h"
 #include "vellar_engine.h"

@@ -59,7 +59,7 @@ const std::vector<Case>& cases() {
       {"front-matter", "generate/front-matter.book.json", model::Retailer::Kdp, false, 100},
       {"german", "generate/german.book.json"},
       {"german-protected", "generate/german.book.json", std::nullopt, false, 0, std::nullopt,
-       {{"Ein Wunder", 6}, {"Fragen", 4}}},
+       {{"voller Fra", 3}, {"Ein Wun", 3}, {"Noch ein Ka", 2}}},
       {"pictures", "generate/pictures.book.json", model::Retailer::Bod, true, 400},
       {"tables-lists", "generate/tables-lists.book.json"},
       {"strips", "generate/strips-window.book.json", model::Retailer::IngramSpark},

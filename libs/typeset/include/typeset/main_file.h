@@ -71,6 +71,8 @@ struct MainWriter {
   bool follows_display = false;
   bool after_centred = false;
   bool strip_margins_on = false;
+
+  mutable SyllableCache syllables;  // pattern breaks of the words met so far
 };
 
 // The generation state of one pass goes by both names.

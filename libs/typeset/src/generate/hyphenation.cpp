@@ -1,6 +1,8 @@
 // Hyphenation by the engine's patterns, through the binding.
 #include "typeset/hyphenation.h"
 
+#include <algorithm>
+
 #include "vellar_engine.h"
 
 namespace marrowleaf::typeset {
@@ -24,6 +26,18 @@ std::vector<std::size_t> syllable_breaks(const PatternLang& lang, std::string_vi
   }
   breaks.resize(std::min(count, breaks.size()));
   return breaks;
+}
+
+const std::vector<std::size_t>& SyllableCache::breaks(const PatternLang& lang, std::string_view word) {
+  // Bounded: a pass over an unusual text starts afresh rather than growing without end.
+  constexpr std::size_t kMaxWords = 200000;
+  if (code_ != lang.code || words_.size() >= kMaxWords) {
+    words_.clear();
+    code_ = lang.code;
+  }
+  auto it = words_.find(word);
+  if (it == words_.end()) it = words_.emplace(std::string(word), syllable_breaks(lang, word)).first;
+  return it->second;
 }
 
 }  // namespace marrowleaf::typeset

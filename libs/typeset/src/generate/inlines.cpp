@@ -12,6 +12,7 @@ namespace marrowleaf::typeset {
 
 using gen::char_count;
 using gen::children_of;
+using gen::is_word_letter;
 
 namespace unicode = base::unicode;
 using model::Inline;
@@ -21,12 +22,9 @@ namespace {
 constexpr std::string_view kSoftHyphen = "\xC2\xAD";
 constexpr std::string_view kWordJoiner = "\xE2\x81\xA0";
 constexpr char32_t kEmDash = 0x2014;
+constexpr std::string_view kEmDashBytes = "\xE2\x80\x94";
 
 bool holds_soft_hyphen(std::string_view text) { return text.find(kSoftHyphen) != std::string_view::npos; }
-
-bool is_word_letter(char32_t c) {
-  return unicode::is_ascii_letter(c) || (c >= 0xAA && unicode::is_alphabetic(c));
-}
 
 // Start of the character that ends at `offset` (offset > 0).
 std::size_t previous_char(std::string_view text, std::size_t offset) {
@@ -58,7 +56,7 @@ void strict_word_ranges(const MainWriter& w, std::string_view text, ByteRange wo
   const std::uint64_t n = char_count(letters);
   const std::size_t first_added = out.size();
   bool allowed = false;
-  for (std::size_t b : syllable_breaks(*w.strict_hyphen_lang, letters)) {
+  for (std::size_t b : w.syllables.breaks(*w.strict_hyphen_lang, letters)) {
     if (b == 0 || b >= letters.size()) continue;
     const std::uint64_t c = char_count(letters.substr(0, b));
     if (n - c < w.hyphen_right) {
@@ -118,6 +116,15 @@ std::string join_em_dashes(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+std::string strip_soft_hyphens(HyphenationMode mode, std::string&& text) {
+  if (mode != HyphenationMode::Off || !holds_soft_hyphen(text)) return std::move(text);
+  return strip_soft_hyphens(mode, std::string_view(text));
+}
+
+}  // namespace
+
 std::string strip_soft_hyphens(HyphenationMode mode, std::string_view text) {
   if (mode != HyphenationMode::Off || !holds_soft_hyphen(text)) return std::string(text);
   std::string out;
@@ -158,6 +165,11 @@ std::vector<Inline> prepare_inlines(const MainWriter& writer, const std::vector<
 
 std::vector<ByteRange> no_hyphen_ranges(const MainWriter& w, std::string_view text) {
   std::vector<ByteRange> ranges;
+  // Without the strict walk only words holding a soft hyphen or protected endings matter.
+  if (!w.strict_hyphen_lang && w.protected_endings.empty() &&
+      (w.hyphenation_mode != HyphenationMode::Automatic || !holds_soft_hyphen(text))) {
+    return ranges;
+  }
   const std::vector<ByteRange> words = word_ranges(text);
   if (w.strict_hyphen_lang) {
     for (const ByteRange& word : words) strict_word_ranges(w, text, word, ranges);
@@ -196,15 +208,20 @@ std::vector<ByteRange> no_hyphen_ranges(const MainWriter& w, std::string_view te
 }
 
 void write_text_pieces(MainWriter& w, std::string_view text) {
-  const std::string s = join_em_dashes(text);
+  std::string joined;
+  std::string_view s = text;
+  if (text.find(kEmDashBytes) != std::string_view::npos) {
+    joined = join_em_dashes(text);
+    s = joined;
+  }
   const std::vector<ByteRange> ranges = no_hyphen_ranges(w, s);
   std::vector<std::size_t> breaks;
   if (w.in_wrapped_text && w.wrap_hyphen_lang) {
     for (const ByteRange& word : word_ranges(s)) {
-      const std::string_view letters = std::string_view(s).substr(word.first, word.second - word.first);
+      const std::string_view letters = s.substr(word.first, word.second - word.first);
       if (holds_soft_hyphen(letters)) continue;
       const std::uint64_t n = char_count(letters);
-      for (std::size_t b : syllable_breaks(*w.wrap_hyphen_lang, letters)) {
+      for (std::size_t b : w.syllables.breaks(*w.wrap_hyphen_lang, letters)) {
         if (b == 0 || b >= letters.size()) continue;
         const std::uint64_t c = char_count(letters.substr(0, b));
         const std::size_t at = word.first + b;
@@ -215,21 +232,24 @@ void write_text_pieces(MainWriter& w, std::string_view text) {
     }
   }
   const std::string_view sv = s;
+  auto literal = [&](std::size_t from, std::size_t to) {
+    w.out.push_back('#');
+    const std::string_view piece = sv.substr(from, to - from);
+    if (breaks.empty()) {
+      append_typst_string(w.out, piece);
+    } else {
+      append_typst_string(w.out, insert_soft_hyphens(piece, from, breaks));
+    }
+  };
   std::size_t p = 0;
   for (const ByteRange& r : ranges) {
-    if (r.first > p) {
-      w.out.push_back('#');
-      append_typst_string(w.out, insert_soft_hyphens(sv.substr(p, r.first - p), p, breaks));
-    }
+    if (r.first > p) literal(p, r.first);
     w.out.append("#text(hyphenate: false, ");
     append_typst_string(w.out, sv.substr(r.first, r.second - r.first));
     w.out.push_back(')');
     p = r.second;
   }
-  if (p < sv.size() || sv.empty()) {
-    w.out.push_back('#');
-    append_typst_string(w.out, insert_soft_hyphens(sv.substr(p), p, breaks));
-  }
+  if (p < sv.size() || sv.empty()) literal(p, sv.size());
 }
 
 namespace {

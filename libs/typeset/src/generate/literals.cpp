@@ -7,10 +7,12 @@
 #include <system_error>
 
 #include "base/unicode.h"
+#include "runs.h"
 
 namespace marrowleaf::typeset {
 
 namespace unicode = base::unicode;
+using gen::is_word_letter;
 
 void append_typst_string(std::string& out, std::string_view text) {
   out.reserve(out.size() + text.size() + 2);
@@ -219,29 +221,31 @@ bool param_values_equal(const ParamValue& a, const ParamValue& b) {
   return a == b;
 }
 
-namespace {
-
-bool is_word_letter(char32_t c) {
-  return unicode::is_ascii_letter(c) || (c >= 0xAA && unicode::is_alphabetic(c));
-}
-
-}  // namespace
-
 std::vector<ByteRange> word_ranges(std::string_view text) {
   std::vector<ByteRange> out;
   bool in_word = false;
   std::size_t start = 0;
-  for (const unicode::Utf8Char c : unicode::Utf8Chars(text)) {
-    const bool letter = is_word_letter(c.code_point);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    char32_t c = byte;
+    std::size_t length = 1;
+    if (byte >= 0x80) {  // ASCII is decided without decoding
+      const unicode::Utf8Char decoded = unicode::decode_utf8(text, i);
+      c = decoded.code_point;
+      length = decoded.length;
+    }
+    const bool letter = is_word_letter(c);
     if (in_word) {
-      if (!letter && c.code_point != 0xAD) {
-        out.emplace_back(start, c.offset);
+      if (!letter && c != 0xAD) {
+        out.emplace_back(start, i);
         in_word = false;
       }
     } else if (letter) {
       in_word = true;
-      start = c.offset;
+      start = i;
     }
+    i += length;
   }
   if (in_word) out.emplace_back(start, text.size());
   return out;

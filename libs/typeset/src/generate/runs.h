@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "base/unicode.h"
 #include "model/inline.h"
 
 namespace marrowleaf::typeset::gen {
@@ -15,6 +16,14 @@ inline std::uint64_t char_count(std::string_view text) {
   std::uint64_t n = 0;
   for (unsigned char c : text) n += (c & 0xC0) != 0x80;
   return n;
+}
+
+// A letter of a word: an ASCII letter or an Alphabetic character from U+00AA up (Latin-1 is
+// decided here, everything else by the Unicode property).
+inline bool is_word_letter(char32_t c) {
+  if (c < 0x80) return base::unicode::is_ascii_letter(c);
+  if (c <= 0xFF) return c == 0xAA || c == 0xB5 || c == 0xBA || (c >= 0xC0 && c != 0xD7 && c != 0xF7);
+  return base::unicode::is_alphabetic(c);
 }
 
 // The nested runs of a styled run or link; nullptr for text, footnote and line break.
