@@ -147,7 +147,6 @@ struct DocumentContext {
   bool accent_in_ebook = false;  // never with kindle
   std::uint8_t toc_depth = 0;    // at most 2
 
-  bool german() const { return primary_language == "de"; }
   // smart punctuation with a fresh state, then German no-break spaces for German.
   std::string typographic(std::string_view text) const;
 };
