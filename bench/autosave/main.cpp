@@ -15,17 +15,7 @@
 #include "timing.h"
 
 using namespace marrowleaf;
-
-namespace {
-
-void run(const std::string& command) {
-  if (std::system(command.c_str()) != 0) {
-    std::fprintf(stderr, "failed: %s\n", command.c_str());
-    std::exit(1);
-  }
-}
-
-}  // namespace
+using bench::run;
 
 int main() {
   std::string dir = "/tmp/bench-autosave-XXXXXX";
@@ -57,10 +47,7 @@ int main() {
     if (!model::save_autosave_copy(project, path).ok()) std::exit(1);
   });
   const std::string files = dir + "/files";
-  run("mkdir -p '" + files + "/assets'");
-  std::ofstream(files + "/meta.json", std::ios::binary) << model::meta_to_json(project.meta, "2026-10-21T08:00:00Z");
-  std::ofstream(files + "/book.json", std::ios::binary) << *model::book_to_json(project.book);
-  for (const auto& a : project.assets) std::ofstream(files + "/assets/" + a.id, std::ios::binary) << a.bytes;
+  bench::write_project_files(project, files, "2026-10-21T08:00:00Z");
   const double zip = bench::best_seconds(5, [&] {
     run("cd '" + files + "' && rm -f ../plain.zip && zip -0 -q -r ../plain.zip meta.json book.json assets");
   });

@@ -1,7 +1,11 @@
 // A generated 300-page novel (about 600,000 characters in 30 chapters) with 50 MB of pictures
-// (25 stored JPEG-like and PNG-like files of 2 MB), shared by the benchmarks of project files.
+// (25 stored JPEG-like and PNG-like files of 2 MB), shared by the benchmarks of project files,
+// with the shell helpers they use to time zip and unzip beside them.
 #pragma once
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -44,6 +48,23 @@ inline model::ProjectFile generated_novel() {
                                     jpeg ? "image/jpeg" : "image/png", std::move(bytes), {}, {}, {}});
   }
   return p;
+}
+
+// Runs a shell command; a failure ends the benchmark.
+inline void run(const std::string& command) {
+  if (std::system(command.c_str()) != 0) {
+    std::fprintf(stderr, "failed: %s\n", command.c_str());
+    std::exit(1);
+  }
+}
+
+// The project's entries as plain files under `files` (meta.json, book.json, assets/), for zip.
+inline void write_project_files(const model::ProjectFile& project, const std::string& files,
+                                const std::string& modified) {
+  run("mkdir -p '" + files + "/assets'");
+  std::ofstream(files + "/meta.json", std::ios::binary) << model::meta_to_json(project.meta, modified);
+  std::ofstream(files + "/book.json", std::ios::binary) << *model::book_to_json(project.book);
+  for (const auto& a : project.assets) std::ofstream(files + "/assets/" + a.id, std::ios::binary) << a.bytes;
 }
 
 }  // namespace marrowleaf::bench

@@ -16,6 +16,7 @@
 #include "novel.h"
 
 using namespace marrowleaf;
+using bench::run;
 
 namespace {
 
@@ -29,13 +30,6 @@ double best_ms(F&& f) {
     best = std::min(best, took.count());
   }
   return best;
-}
-
-void run(const std::string& command) {
-  if (std::system(command.c_str()) != 0) {
-    std::fprintf(stderr, "failed: %s\n", command.c_str());
-    std::exit(1);
-  }
 }
 
 }  // namespace
@@ -65,13 +59,7 @@ int main() {
 
   // The same files on disk, for zip and unzip.
   const std::string files = dir + "/files";
-  run("mkdir -p '" + files + "/assets'");
-  std::ofstream(files + "/meta.json", std::ios::binary)
-      << model::meta_to_json(project.meta, *project.meta.modified);
-  std::ofstream(files + "/book.json", std::ios::binary) << *model::book_to_json(project.book);
-  for (const auto& a : project.assets) {
-    std::ofstream(files + "/assets/" + a.id, std::ios::binary) << a.bytes;
-  }
+  bench::write_project_files(project, files, *project.meta.modified);
   const double zip = best_ms([&] {
     run("cd '" + files + "' && rm -f ../plain.zip && zip -0 -q -r ../plain.zip meta.json book.json assets");
   });
