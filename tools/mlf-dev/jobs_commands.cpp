@@ -14,7 +14,7 @@
 #include "command.h"
 #include "json_line.h"
 #include "model/json_text.h"
-#include "project_args.h"
+#include "book_files.h"
 #include "typeset/design.h"
 
 using namespace marrowleaf;

@@ -7,7 +7,7 @@
 #include "base/number_format.h"
 #include "base/zip.h"
 #include "command.h"
-#include "project_args.h"
+#include "book_files.h"
 #include "model/book_json.h"
 #include "model/identity.h"
 #include "model/json_text.h"
