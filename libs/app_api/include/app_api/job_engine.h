@@ -96,6 +96,10 @@ class JobEngine {
  public:
   virtual ~JobEngine() = default;
 
+  // Called once when the job thread starts: makes the process-wide typesetting base (fonts and
+  // library files) before the first job needs it.
+  virtual void prepare() {}
+
   virtual Result<std::shared_ptr<const TypesetOutput>, TypesetError> typeset(
       const model::Book& book, const std::vector<model::Asset>& pictures,
       const model::PrintTarget& target, std::optional<std::uint64_t> assumed_page_count,
