@@ -157,20 +157,6 @@ struct Progress {
   }
 };
 
-std::string step_error(std::string_view code, std::string message) {
-  json::StringSink sink;
-  {
-    json::Writer w(sink, false);
-    w.begin_object();
-    w.key("code");
-    w.string(code);
-    w.key("message");
-    w.string(message);
-    w.end_object();
-  }
-  return sink.take();
-}
-
 std::optional<app::BookSnapshot> read_book(const json::Value& step, std::string& problem) {
   const json::Value* book = step.find("book");
   if (!book || !book->is_string()) {
@@ -258,13 +244,12 @@ void print_answer(std::size_t i, const std::function<void(json::Writer&)>& value
 }
 
 void print_step_error(std::size_t i, std::string_view code, const std::string& message) {
-  const std::string error = step_error(code, message);
   print_json_line([&](json::Writer& w) {
     w.begin_object();
     w.key("step");
     w.number(static_cast<std::uint64_t>(i));
     w.key("error");
-    w.value(*json::parse(error));
+    write_error_object(w, code, message);
     w.end_object();
   });
 }
