@@ -11,7 +11,7 @@
 
 #include "app_api/autosave.h"
 #include "app_api/recovery.h"
-#include "novel.h"
+#include "autosave_book.h"
 #include "timing.h"
 
 using namespace marrowleaf;

@@ -1,6 +1,6 @@
-// A generated 300-page novel (about 600,000 characters in 30 chapters) with 50 MB of pictures
-// (25 stored JPEG-like and PNG-like files of 2 MB), shared by the benchmarks of project files,
-// with the shell helpers they use to time zip and unzip beside them.
+// The autosave benchmark's book: a generated 300-page novel (about 600,000 characters in 30
+// chapters) with 50 MB of pictures (25 stored JPEG-like and PNG-like files of 2 MB), and the
+// shell helpers that time zip and unzip beside the writers.
 #pragma once
 
 #include <cstdio>
