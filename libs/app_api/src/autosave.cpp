@@ -48,11 +48,14 @@ Status<model::ProjectError> write_copy(AutosaveRequest::Write& write) {
   return ok_unit();  // warnings (folder sync) do not make the copy fail
 }
 
+AutosaveAction action_of(const AutosaveRequest& request) {
+  return std::holds_alternative<AutosaveRequest::Remove>(request.variant) ? AutosaveAction::Remove
+                                                                          : AutosaveAction::Write;
+}
+
 // Executes one request; none on success.
 std::optional<AutosaveFailure> execute(AutosaveRequest& request) {
-  const AutosaveAction action = std::holds_alternative<AutosaveRequest::Remove>(request.variant)
-                                    ? AutosaveAction::Remove
-                                    : AutosaveAction::Write;
+  const AutosaveAction action = action_of(request);
   try {
     Status<model::ProjectError> done = ok_unit();
     if (auto* write = std::get_if<AutosaveRequest::Write>(&request.variant)) {
@@ -62,9 +65,9 @@ std::optional<AutosaveFailure> execute(AutosaveRequest& request) {
       if (!removed.ok()) done = err(io_failure(std::move(removed).error()));
     }
     if (done.ok()) return std::nullopt;
-    return AutosaveFailure{action, std::move(done).error()};
+    return AutosaveFailure{action, project_error_code(done.error(), ErrorCode::WriteFailed)};
   } catch (...) {
-    return AutosaveFailure{action, std::nullopt};
+    return AutosaveFailure{action, ErrorCode::Internal};
   }
 }
 
@@ -93,16 +96,13 @@ void autosave_worker(const std::shared_ptr<AutosaveShared>& shared) {
       if (s.before_execute) s.before_execute(request);
       failure = execute(request);
     } catch (...) {
-      failure = AutosaveFailure{std::holds_alternative<AutosaveRequest::Remove>(request.variant)
-                                    ? AutosaveAction::Remove
-                                    : AutosaveAction::Write,
-                                std::nullopt};
+      failure = AutosaveFailure{action_of(request), ErrorCode::Internal};
     }
     // The request (and any share of the book it still holds) goes before the lock is taken.
     { AutosaveRequest done = std::move(request); }
     if (failure && s.status_callback) {
       try {
-        s.status_callback(*failure);
+        s.status_callback(failure->action, failure->code);
       } catch (...) {
         // A failing logger must not end the thread.
       }
@@ -144,7 +144,7 @@ std::atomic<std::uint64_t>& AutosaveHandle::untitled_counter() const {
   return shared_->untitled_counter;
 }
 
-Result<AutosaveHandle, std::string> start_autosave_with(
+Result<AutosaveHandle, AppError> start_autosave_with(
     std::optional<std::string> recovery_folder, Clock::duration quiet_delay,
     Clock::duration longest_delay, AutosaveStatusCallback status_callback,
     std::function<void(const AutosaveRequest&)> before_execute) {
@@ -166,13 +166,13 @@ Result<AutosaveHandle, std::string> start_autosave_with(
     });
   } catch (const std::system_error& e) {
     handle.shared_.reset();
-    return err(std::string("the autosave could not start: ") + e.code().message());
+    return err(AppError::internal(std::string("the autosave could not start: ") + e.code().message()));
   }
   pthread_setname_np(handle.thread_.native_handle(), "vellar-autosave");
   return handle;
 }
 
-Result<AutosaveHandle, std::string> start_autosave(std::optional<std::string> recovery_folder,
+Result<AutosaveHandle, AppError> start_autosave(std::optional<std::string> recovery_folder,
                                                    Clock::duration quiet_delay,
                                                    Clock::duration longest_delay,
                                                    AutosaveStatusCallback status_callback) {

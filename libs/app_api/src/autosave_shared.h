@@ -38,7 +38,7 @@ struct AutosaveShared {
   std::atomic<std::uint64_t> untitled_counter{0};
 };
 
-Result<AutosaveHandle, std::string> start_autosave_with(
+Result<AutosaveHandle, AppError> start_autosave_with(
     std::optional<std::string> recovery_folder, AutosaveShared::Clock::duration quiet_delay,
     AutosaveShared::Clock::duration longest_delay, AutosaveStatusCallback status_callback,
     std::function<void(const AutosaveRequest&)> before_execute);

@@ -61,9 +61,9 @@ struct Recorder {
     };
   }
   AutosaveStatusCallback callback() {
-    return [this](const AutosaveFailure& f) {
+    return [this](AutosaveAction action, ErrorCode code) {
       std::lock_guard g(m);
-      failures.push_back(f);
+      failures.push_back({action, code});
       cv.notify_all();
     };
   }
@@ -211,70 +211,60 @@ TEST(Autosave, DroppingTheHandleDropsThePendingRequest) {
 TEST(Autosave, FailuresReachTheCallbackAndTheFlush) {
   ScratchDir dir;
   testing::write_file(dir / "file", "not a folder");
+  using K = AutosaveTargetKind;
   struct Case {
     const char* name;
     AutosaveRequest request;
-    std::optional<AutosaveAction> failed;  // none: success, no callback
-    int os_error;
+    std::optional<AutosaveFailure> failure;  // none: success, no callback
   };
   std::vector<Case> cases;
-  cases.push_back({"write into a file's place", write_request(AutosaveTargetKind::SavedCopy, dir / "file/b.marrowleaf", "X"),
-                   AutosaveAction::Write, ENOTDIR});
-  cases.push_back({"recovery folder below a file", write_request(AutosaveTargetKind::RecoveryFile, dir / "file/Recovery/u.marrowleaf", "X"),
-                   AutosaveAction::Write, ENOTDIR});
-  cases.push_back({"remove of a missing copy", remove_request(AutosaveTargetKind::SavedCopy, dir / "none.marrowleaf"),
-                   std::nullopt, 0});
-  cases.push_back({"remove of a missing recovery file", remove_request(AutosaveTargetKind::RecoveryFile, dir / "none.marrowleaf"),
-                   std::nullopt, 0});
-  cases.push_back({"remove below a file", remove_request(AutosaveTargetKind::RecoveryFile, dir / "file/x.marrowleaf"),
-                   AutosaveAction::Remove, ENOTDIR});
+  cases.push_back({"write into a missing folder", write_request(K::SavedCopy, dir / "none/b.marrowleaf", "X"),
+                   AutosaveFailure{AutosaveAction::Write, ErrorCode::NotFound}});
+  cases.push_back({"write below a file", write_request(K::SavedCopy, dir / "file/b.marrowleaf", "X"),
+                   AutosaveFailure{AutosaveAction::Write, ErrorCode::WriteFailed}});
+  cases.push_back({"recovery folder below a file", write_request(K::RecoveryFile, dir / "file/Recovery/u.marrowleaf", "X"),
+                   AutosaveFailure{AutosaveAction::Write, ErrorCode::WriteFailed}});
+  cases.push_back({"remove of a missing copy", remove_request(K::SavedCopy, dir / "none.marrowleaf"), std::nullopt});
+  cases.push_back({"remove of a missing recovery file", remove_request(K::RecoveryFile, dir / "none.marrowleaf"),
+                   std::nullopt});
+  cases.push_back({"remove below a file", remove_request(K::RecoveryFile, dir / "file/x.marrowleaf"),
+                   AutosaveFailure{AutosaveAction::Remove, ErrorCode::WriteFailed}});
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
     Recorder rec;
     AutosaveHandle handle = start(rec, 0ms, 0ms);
     post_autosave_request(handle, std::move(c.request));
     const FlushOutcome outcome = flush_autosave(handle);
-    if (!c.failed) {
+    if (!c.failure) {
       EXPECT_EQ(outcome.kind, FlushOutcome::Kind::Finished);
       EXPECT_TRUE(rec.failures.empty());
       continue;
     }
     ASSERT_EQ(outcome.kind, FlushOutcome::Kind::Failed);
-    ASSERT_TRUE(outcome.failure.has_value());
-    EXPECT_EQ(outcome.failure->action, *c.failed);
-    ASSERT_TRUE(outcome.failure->error.has_value());
-    ASSERT_TRUE(outcome.failure->error->is<model::ProjectError::Io>()) << outcome.failure->error->message();
-    EXPECT_EQ(outcome.failure->error->as<model::ProjectError::Io>().error.code, c.os_error);
+    EXPECT_EQ(outcome.failure, c.failure);
     ASSERT_EQ(rec.failures.size(), 1u);
-    EXPECT_EQ(rec.failures[0].action, *c.failed);
+    EXPECT_EQ(rec.failures[0], *c.failure);
     // A later flush with nothing new still reports the newest executed request's failure.
     EXPECT_EQ(flush_autosave(handle, 0ms).kind, FlushOutcome::Kind::Failed);
     // A success afterwards clears it.
-    post_autosave_request(handle, remove_request(AutosaveTargetKind::SavedCopy, dir / "none.marrowleaf"));
+    post_autosave_request(handle, remove_request(K::SavedCopy, dir / "none.marrowleaf"));
     EXPECT_EQ(flush_autosave(handle).kind, FlushOutcome::Kind::Finished);
   }
 }
 
 TEST(Autosave, AnExceptionIsAnInternalFailure) {
   ScratchDir dir;
-  std::vector<AutosaveFailure> failures;
-  std::mutex m;
-  auto handle = start_autosave_with(
-      std::nullopt, 0ms, 0ms,
-      [&](const AutosaveFailure& f) {
-        std::lock_guard g(m);
-        failures.push_back(f);
-      },
-      [](const AutosaveRequest&) { throw std::runtime_error("boom"); });
+  Recorder rec;
+  auto handle = start_autosave_with(std::nullopt, 0ms, 0ms, rec.callback(),
+                                    [](const AutosaveRequest&) { throw std::runtime_error("boom"); });
   ASSERT_TRUE(handle.ok());
-  post_autosave_request(*handle, write_request(AutosaveTargetKind::SavedCopy, dir / "b.marrowleaf", "X"));
-  const FlushOutcome outcome = flush_autosave(*handle);
-  ASSERT_EQ(outcome.kind, FlushOutcome::Kind::Failed);
-  EXPECT_EQ(outcome.failure->action, AutosaveAction::Write);
-  EXPECT_FALSE(outcome.failure->error.has_value());
-  std::lock_guard g(m);
-  ASSERT_EQ(failures.size(), 1u);
-  // The thread goes on after it.
+  for (int i = 0; i < 2; ++i) {  // the thread goes on after it
+    post_autosave_request(*handle, write_request(AutosaveTargetKind::SavedCopy, dir / "b.marrowleaf", "X"));
+    const FlushOutcome outcome = flush_autosave(*handle);
+    ASSERT_EQ(outcome.kind, FlushOutcome::Kind::Failed);
+    EXPECT_EQ(outcome.failure, (AutosaveFailure{AutosaveAction::Write, ErrorCode::Internal}));
+  }
+  EXPECT_EQ(rec.failures.size(), 2u);
 }
 
 TEST(Autosave, RecoveryFileCreatesItsFoldersAndRemoveDeletesIt) {

@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "app_api/error.h"
 #include "base/io_error.h"
 #include "base/result.h"
 #include "model/book.h"
@@ -62,15 +63,17 @@ struct AutosaveRequest {
 enum class AutosaveAction { Write, Remove };
 std::string_view autosave_action_name(AutosaveAction action);
 
-// The failure of one executed request: the writer's, folder creation's or removal's error, or
-// none when the request ended in an unexpected exception (reported as an internal error).
+// What one failed request was doing and its code: the writer's, folder creation's or removal's
+// error by the project rule (default WriteFailed), Internal for an unexpected exception.
 struct AutosaveFailure {
   AutosaveAction action = AutosaveAction::Write;
-  std::optional<model::ProjectError> error;
+  ErrorCode code = ErrorCode::WriteFailed;
+
+  bool operator==(const AutosaveFailure&) const = default;
 };
 
 // Called on the autosave thread, with no lock of the autosave held, once per failed request.
-using AutosaveStatusCallback = std::function<void(const AutosaveFailure&)>;
+using AutosaveStatusCallback = std::function<void(AutosaveAction, ErrorCode)>;
 
 // The state the owner and the thread share (defined beside the worker).
 struct AutosaveShared;
@@ -91,7 +94,7 @@ class AutosaveHandle {
   std::atomic<std::uint64_t>& untitled_counter() const;
 
  private:
-  friend Result<AutosaveHandle, std::string> start_autosave_with(
+  friend Result<AutosaveHandle, AppError> start_autosave_with(
       std::optional<std::string>, std::chrono::steady_clock::duration,
       std::chrono::steady_clock::duration, AutosaveStatusCallback,
       std::function<void(const AutosaveRequest&)>);
@@ -103,9 +106,8 @@ class AutosaveHandle {
   std::thread thread_;
 };
 
-// Starts the thread. The error is the whole text "the autosave could not start: {reason}",
-// which the caller reports as an internal error.
-Result<AutosaveHandle, std::string> start_autosave(
+// Starts the thread; Internal "the autosave could not start: {reason}" when it cannot.
+Result<AutosaveHandle, AppError> start_autosave(
     std::optional<std::string> recovery_folder, std::chrono::steady_clock::duration quiet_delay,
     std::chrono::steady_clock::duration longest_delay, AutosaveStatusCallback status_callback);
 
