@@ -18,7 +18,7 @@ TEST(EbookFonts, TableOrderNamesAndFaces) {
   }
   const auto& table = ebook_font_files();
   // The program's own files are copied in by install-deps; Libertinus Serif always ships.
-  const bool own_fonts = own_font_files().size() == 30;
+  const bool own_fonts = !own_font_files().empty();
   ASSERT_EQ(table.size(), own_fonts ? 20u : 4u);
   for (std::size_t i = 0; i < table.size(); ++i) {
     EXPECT_EQ(table[i].file_name, expected[i]);

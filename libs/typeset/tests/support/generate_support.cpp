@@ -23,10 +23,7 @@ MainWriter context_of(const model::Book& book, std::vector<PageEndWord> endings)
   return main_writer(book, design->values, sections, PageSetup{}, std::nullopt, endings);
 }
 
-model::Inline text(std::string s) { return model::Inline::Text{std::move(s)}; }
 model::Inline emph(std::vector<model::Inline> content) { return model::Inline::Emphasis{std::move(content)}; }
-// paragraph(runs) is book_builder.cpp's; both helpers link into every test.
-model::Block paragraph(std::string s) { return paragraph(std::vector<model::Inline>{text(std::move(s))}); }
 
 std::string inline_markup(MainWriter& writer, const std::vector<model::Inline>& runs) {
   writer.out.clear();

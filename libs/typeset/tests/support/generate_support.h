@@ -8,6 +8,7 @@
 #include "model/book.h"
 #include "model/json.h"
 #include "typeset/main_file.h"
+#include "support/book_builder.h"
 
 namespace marrowleaf::typeset::testing {
 
@@ -15,10 +16,7 @@ model::Book book_with(const std::string& lang, model::json::Object params = {});
 // The context of the book's first pass (its design resolved, no retailer, no page-end words).
 MainWriter context_of(const model::Book& book, std::vector<PageEndWord> endings = {});
 
-model::Inline text(std::string s);
 model::Inline emph(std::vector<model::Inline> content);
-model::Block paragraph(std::vector<model::Inline> content);
-model::Block paragraph(std::string s);
 
 // What the writer appends for these runs (fresh quotation state); the output is cleared first.
 std::string inline_markup(MainWriter& writer, const std::vector<model::Inline>& runs);
