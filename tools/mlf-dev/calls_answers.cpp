@@ -7,6 +7,7 @@
 #include "model/book_json.h"
 #include "model/print_target.h"
 #include "typeset/design.h"
+#include "typeset/finding_json.h"
 
 namespace marrowleaf::dev::calls {
 namespace {
@@ -267,6 +268,26 @@ void write_cover(Writer& w, const app::CoverResponse& cover) {
   } else {
     w.null();
   }
+  w.key("findings");
+  w.begin_array();
+  for (const auto& f : cover.findings) {
+    w.begin_object();
+    typeset::write_severity(w, f.severity);
+    if (!std::holds_alternative<std::monostate>(f.location)) typeset::write_location(w, f.location);
+    w.key("code");
+    w.string(epub::epub_finding_code(f.finding));
+    for (const auto& [name, value] : epub::epub_finding_fields(f.finding)) {
+      w.key(name);
+      if (const auto* text = std::get_if<std::string>(&value))
+        w.string(*text);
+      else
+        w.number(std::get<std::uint64_t>(value));
+    }
+    w.key("message");
+    w.string(f.message);
+    w.end_object();
+  }
+  w.end_array();
   w.end_object();
 }
 

@@ -12,6 +12,9 @@
 #include "app_api/design.h"
 #include "app_api/design_pictures.h"
 #include "app_api/edit.h"
+#include "app_api/findings.h"
+#include "model/book_json.h"
+#include "typeset/finding_json.h"
 #include "app_api/outline.h"
 #include "app_api/pictures.h"
 #include "app_api/project.h"
@@ -203,6 +206,13 @@ Answer run_step(app::Workspace& ws, const std::string& command, const StepArgs& 
   }
   if (command == "asset_info") return answer(app::get_asset_info(ws, a.string("id")), calls::write_asset_info);
   if (command == "asset_image") return bytes_answer(app::get_asset_image(ws, a.string("id")));
+  if (command == "metadata_check") {
+    auto metadata = model::read_metadata(a.required("metadata"));
+    if (!metadata) a.invalid("metadata", metadata.error());
+    auto findings = app::check_metadata(*metadata);
+    return answer(Result<std::vector<typeset::Finding>, R>(std::move(findings)),
+                  [](calls::Writer& w, const std::vector<typeset::Finding>& f) { typeset::write_findings(w, f); });
+  }
   if (command == "book_apply")
     return Answer{{}, {}, R::internal("book_apply needs the edit operation reader, which this build does not have yet")};
   throw ArgError{fmt::format("unknown command `{}`", command)};

@@ -57,6 +57,7 @@ Result<CoverResponse, AppError> cover_info(const Workspace& workspace) {
   response.revision = workspace.project->revision;
   if (const auto* asset = cover_asset(*workspace.project))
     response.cover = CoverInfo{asset->id, asset->media_type, asset->width_px, asset->height_px, asset->bytes.size()};
+  response.findings = describe_epub_findings(epub::check_cover(*workspace.project->book, *workspace.project->pictures));
   return response;
 }
 

@@ -7,21 +7,61 @@
 
 namespace marrowleaf::app {
 
-std::uint64_t count_inline_words(const std::vector<model::Inline>& inlines) {
-  const std::string text = model::plain_text(inlines);
+namespace {
+
+// Counts words across runs as over their joined plain text: a word split between two runs
+// counts once; footnotes are left out and a line break separates like a space.
+struct WordCounter {
   std::uint64_t words = 0;
   bool in_word = false;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = base::unicode::decode_utf8(text, i);
-    i += c.length;
-    if (base::unicode::is_white_space(c.code_point)) {
-      in_word = false;
-    } else if (!in_word) {
-      in_word = true;
-      ++words;
+
+  void text(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+      const unsigned char b = static_cast<unsigned char>(s[i]);
+      bool space;
+      if (b < 0x80) {
+        space = b == ' ' || (b >= 0x09 && b <= 0x0d);
+        ++i;
+      } else {
+        const auto c = base::unicode::decode_utf8(s, i);
+        space = base::unicode::is_white_space(c.code_point);
+        i += c.length;
+      }
+      if (space) {
+        in_word = false;
+      } else if (!in_word) {
+        in_word = true;
+        ++words;
+      }
     }
   }
-  return words;
+
+  void runs(const std::vector<model::Inline>& inlines) {
+    using I = model::Inline;
+    for (const auto& run : inlines) {
+      if (const auto* t = run.get_if<I::Text>()) {
+        text(t->text);
+      } else if (run.is<I::LineBreak>()) {
+        in_word = false;
+      } else if (const auto* l = run.get_if<I::Link>()) {
+        runs(l->content);
+      } else if (!run.is<I::Footnote>()) {
+        std::visit(
+            [&](const auto& styled) {
+              if constexpr (requires { styled.content; }) runs(styled.content);
+            },
+            run.value);
+      }
+    }
+  }
+};
+
+}  // namespace
+
+std::uint64_t count_inline_words(const std::vector<model::Inline>& inlines) {
+  WordCounter counter;
+  counter.runs(inlines);
+  return counter.words;
 }
 
 std::uint64_t count_words(std::uint64_t total, const model::Block& block) {

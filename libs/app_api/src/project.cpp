@@ -134,20 +134,82 @@ Result<ProjectStatus, AppError> save_project_as(Workspace& workspace, const std:
   return workspace_status(workspace);
 }
 
+namespace {
+
+// The project file of a save, borrowed from the workspace where nobody else holds its book or
+// pictures (moved out for the save and back afterwards, so that 50 MB of pictures are not
+// copied), copied where a job or an autosave request still shares them.
+class SaveFile {
+ public:
+  explicit SaveFile(OpenProject& p)
+      : p_(p),
+        book_borrowed_(p.book.use_count() == 1),
+        pictures_(const_cast<std::vector<model::Asset>&>(*p.pictures)),
+        pictures_borrowed_(p.pictures.use_count() == 1) {
+    try {
+      file.book = book_borrowed_ ? std::move(*p.book) : *p.book;
+      const auto text = compact_book_text(file.book);
+      const std::vector<bool> named = text ? quoted_ids(*text, pictures_) : std::vector<bool>(pictures_.size(), true);
+      file.assets.reserve(pictures_.size());
+      taken_.reserve(pictures_.size());
+      for (std::size_t i = 0; i < pictures_.size(); ++i) {
+        if (!named[i]) continue;
+        if (pictures_borrowed_) {
+          file.assets.push_back(std::move(pictures_[i]));
+          taken_.push_back(i);
+        } else {
+          file.assets.push_back(pictures_[i]);
+        }
+      }
+      file.meta = model::store_print_target(p.meta, p.target, p.saved_target);
+    } catch (...) {
+      give_back();
+      throw;
+    }
+  }
+  ~SaveFile() { give_back(); }
+  SaveFile(const SaveFile&) = delete;
+  SaveFile& operator=(const SaveFile&) = delete;
+
+  model::ProjectFile file;
+
+ private:
+  void give_back() noexcept {
+    if (book_borrowed_) *p_.book = std::move(file.book);
+    book_borrowed_ = false;
+    for (std::size_t k = 0; k < taken_.size(); ++k) pictures_[taken_[k]] = std::move(file.assets[k]);
+    taken_.clear();
+  }
+
+  OpenProject& p_;
+  bool book_borrowed_;
+  // The workspace made this list itself (never a const object); it is changed only here, only
+  // while nobody else holds it, and given back whole before the save returns.
+  std::vector<model::Asset>& pictures_;
+  bool pictures_borrowed_;
+  std::vector<std::size_t> taken_;
+};
+
+}  // namespace
+
 Result<ProjectStatus, AppError> save_project_to(Workspace& workspace, const std::string& path) {
   if (!workspace.project) return err(AppError{AppError::NoProject{}});
   if (workspace.autosave) cancel_autosave(*workspace.autosave);
-  auto file = snapshot(workspace);
-  if (!file.ok()) return err(std::move(file).error());
   OpenProject& p = *workspace.project;
-  // While a crash copy waits for the author's decision, saving keeps it and the suspension:
-  // the copy may hold changes that this save does not.
-  auto saved = p.autosave_suspended ? model::save_project_keeping_copy(*file, path) : model::save_project(*file, path);
-  if (!saved.ok()) {
-    schedule_autosave(workspace);
-    return err(AppError{AppError::Save{std::move(saved).error()}});
+  model::Meta written;
+  {
+    SaveFile save(p);
+    // While a crash copy waits for the author's decision, saving keeps it and the suspension:
+    // the copy may hold changes that this save does not.
+    auto saved = p.autosave_suspended ? model::save_project_keeping_copy(save.file, path)
+                                      : model::save_project(save.file, path);
+    if (!saved.ok()) {
+      schedule_autosave(workspace);
+      return err(AppError{AppError::Save{std::move(saved).error()}});
+    }
+    written = std::move(save.file.meta);
   }
-  p.meta = std::move(file->meta);
+  p.meta = std::move(written);
   p.saved_target = p.target;
   p.clean.clean_serial = p.serial;
   return workspace_status(workspace);
@@ -159,8 +221,9 @@ Result<model::ProjectFile, AppError> snapshot(const Workspace& workspace) {
   model::ProjectFile file;
   file.book = *p.book;
   const auto text = compact_book_text(file.book);
-  for (const auto& asset : *p.pictures)
-    if (!text || count_quoted(*text, asset.id) > 0) file.assets.push_back(asset);
+  const std::vector<bool> named = text ? quoted_ids(*text, *p.pictures) : std::vector<bool>(p.pictures->size(), true);
+  for (std::size_t i = 0; i < p.pictures->size(); ++i)
+    if (named[i]) file.assets.push_back((*p.pictures)[i]);
   file.meta = model::store_print_target(p.meta, p.target, p.saved_target);
   return file;
 }

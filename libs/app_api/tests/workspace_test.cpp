@@ -236,6 +236,25 @@ TEST(Workspace, SnapshotKeepsOnlyNamedPictures) {
   ASSERT_TRUE(file.ok());
   ASSERT_EQ(file->assets.size(), 1u);
   EXPECT_EQ(file->assets[0].id, "cover.png");
+
+  // Saving, with the book and pictures held by nobody else and then shared with a job, leaves
+  // them as they were and writes the same pictures.
+  ScratchDir dir;
+  const std::string text = book_text(ws);
+  ASSERT_TRUE(save_project_as(ws, dir / "a").ok());
+  EXPECT_EQ(book_text(ws), text);
+  EXPECT_EQ(picture_ids(ws), "cover.png;unused.png;");
+  EXPECT_EQ((*ws.project->pictures)[0], png_asset("cover.png"));
+  const auto held_book = ws.project->book;
+  const auto held_pictures = ws.project->pictures;
+  ASSERT_TRUE(save_project_as(ws, dir / "b").ok());
+  EXPECT_EQ(book_text(ws), text);
+  for (const char* name : {"a.marrowleaf", "b.marrowleaf"}) {
+    auto opened = model::open_project(dir / name);
+    ASSERT_TRUE(opened.ok()) << name;
+    ASSERT_EQ(opened->assets.size(), 1u) << name;
+    EXPECT_EQ(opened->assets[0], png_asset("cover.png")) << name;
+  }
 }
 
 TEST(Workspace, FailuresChangeNothing) {

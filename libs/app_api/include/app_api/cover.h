@@ -11,6 +11,7 @@
 
 #include "app_api/commit.h"
 #include "app_api/error.h"
+#include "app_api/findings.h"
 #include "app_api/workspace.h"
 #include "base/result.h"
 #include "model/book.h"
@@ -29,10 +30,10 @@ struct CoverInfo {
   bool operator==(const CoverInfo&) const = default;
 };
 
-// The e-book cover findings join this answer once the e-book preflight is part of the build.
 struct CoverResponse {
   std::uint64_t revision = 0;
   std::optional<CoverInfo> cover;
+  std::vector<DescribedEpubFinding> findings;  // the e-book checks of the cover, also without one
 };
 
 Result<std::string, AppError> cover_image_bytes(const Workspace& workspace);
