@@ -1,0 +1,42 @@
+// The hyphenation patterns the engine's line breaker uses: a two-letter language with its own
+// minimum letters before and after a break, and the breaks of one word.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace marrowleaf::typeset {
+
+struct PatternLang {
+  std::string code;       // two lower-case letters
+  std::size_t left = 0;   // letters kept before a break
+  std::size_t right = 0;  // letters kept after a break
+  bool operator==(const PatternLang&) const = default;
+};
+
+// None unless the code is two letters with patterns.
+std::optional<PatternLang> pattern_language(std::string_view code);
+
+// Byte offsets inside the word where its pattern syllables meet, ascending.
+std::vector<std::size_t> syllable_breaks(const PatternLang& lang, std::string_view word);
+
+// The breaks of words already looked up, for one pass over a book (books repeat their words).
+// Not shared between threads.
+class SyllableCache {
+ public:
+  const std::vector<std::size_t>& breaks(const PatternLang& lang, std::string_view word);
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::string code_;
+  std::unordered_map<std::string, std::vector<std::size_t>, Hash, std::equal_to<>> words_;
+};
+
+}  // namespace marrowleaf::typeset
