@@ -169,6 +169,21 @@ for theme in THEMES:
     if [h["value"]["level"] for h in teile["labels"]["vellar-toc-sub"]] != [1]:
         fail("teile/%s: contents sub-headings %s" % (theme, teile["labels"]["vellar-toc-sub"]))
 
+# The generator's own fixture books, as generated, in every theme.
+books = os.path.join(FIXTURES, "..", "generate")
+for name in sorted(n for n in os.listdir(books) if n.endswith(".book.json")):
+    target = os.path.join(WORK, "generated-" + name[:-len(".book.json")])
+    run = subprocess.run([TOOL, "generate", os.path.join(books, name), "--out", target], capture_output=True, text=True)
+    if run.returncode != 0:
+        fail("generate %s: %s" % (name, run.stderr.strip()))
+        continue
+    for theme in THEMES:
+        out, error = compile(target, theme, ("vellar-section",))
+        if out is None:
+            fail("%s/%s: %s" % (name, theme, error.strip()))
+        elif out["warnings"]:
+            fail("%s/%s: warnings %s" % (name, theme, out["warnings"].strip()))
+
 # Section starts: with chapter-start "any" a chapter after the main matter's start follows on the
 # next page, while the first section and parts keep the recto.
 out = checked("novel", "classic", ('chapter-start="any"',), labels=("vellar-chapter",))
