@@ -94,6 +94,8 @@ Novel novel(std::string_view marker) {
 struct Timed {
   double seconds = 0;
   std::size_t pages = 0;
+  std::size_t warnings = 0;
+  std::string first_warning;
 };
 
 Timed compile_once(const std::string& main, const std::string& params, std::string_view theme, bool evict) {
@@ -103,6 +105,8 @@ Timed compile_once(const std::string& main, const std::string& params, std::stri
     BookWorld world(engine_base(), make_generated_sources(main, params, theme), {});
     CompileOutcome out = compile_world(world);
     t.pages = out.document ? out.document->page_count() : 0;
+    t.warnings = out.diagnostics.size();
+    if (!out.diagnostics.empty()) t.first_warning = out.diagnostics.front().message;
   });
   return t;
 }
@@ -132,12 +136,13 @@ int main() {
     if (!design) return 1;
     const std::string params = write_params_typ(design->values);
     double cold = 1e30;
-    std::size_t pages = 0;
+    Timed last;
     for (int r = 0; r < 2; ++r) {
-      const Timed t = compile_once(first.themed, params, theme.typst_source, true);
-      cold = std::min(cold, t.seconds);
-      pages = t.pages;
+      last = compile_once(first.themed, params, theme.typst_source, true);
+      cold = std::min(cold, last.seconds);
     }
+    const std::size_t pages = last.pages;
+    if (last.warnings) std::printf("%s: %zu warning(s), first: %s\n", theme.id.c_str(), last.warnings, last.first_warning.c_str());
     compile_once(first.themed, params, theme.typst_source, true);
     const Timed again = compile_once(changed.themed, params, theme.typst_source, false);
     std::printf("%-8s %zu pages, %.3f s (%.2f x bare); one word changed: %.3f s (%.2f x first)\n",
