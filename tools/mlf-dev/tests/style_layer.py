@@ -87,7 +87,7 @@ CASES = {
     "toc gaps": ["0.4em", "0.85em", "0.85em"],
     # The narrow column keeps its width, the wide one gets the rest; a span widens the last column.
     "col widths": ["46.6pt", "153.4pt"], "col widths span": ["26.6pt", "73.4pt"],
-    "count and gutter": [2, "16.5pt"],
+    "count and gutter": [2, "16.5pt"], "count and gutter narrow": [2, "16.5pt"],
 }
 out = checked("cases", "classic", labels=("case",), texts=True)
 if out:
@@ -100,6 +100,26 @@ if out:
         fail("small capitals keep ß")
     if "ß" in text.split("Small")[-1]:
         fail("ß shown in small capitals: " + text)
+
+# Three columns where a column keeps 8em, two below.
+out = checked("cases", "classic", ('text-column-count="three"',), labels=("case",))
+if out:
+    got = {hit["value"]["name"]: hit["value"]["value"] for hit in out["labels"]["case"]}
+    if got["count and gutter"] != [3, "16.5pt"] or got["count and gutter narrow"] != [2, "16.5pt"]:
+        fail("three columns: %s, %s" % (got["count and gutter"], got["count and gutter narrow"]))
+
+
+def on_grid(out, page, reference):
+    """Whether the body lines of a page stand on the line grid of a full text page."""
+    size = max(r["size"] for r in out["texts"][reference])
+    ys = sorted({round(r["y"], 2) for r in out["texts"][reference] if abs(r["size"] - size) < 0.01})
+    step = min(b - a for a, b in zip(ys, ys[1:]))
+    pitch = (ys[-1] - ys[0]) / round((ys[-1] - ys[0]) / step)
+    # Ornaments of scene breaks stand between lines on purpose.
+    lines = [r["y"] for r in out["texts"][page] if abs(r["size"] - size) < 0.01
+             and r["y"] < 0.9 * out["sizes"][page][1] and r["text"].strip(" *\u2042\u2767") != ""]
+    return all(abs((y - ys[0]) / pitch - round((y - ys[0]) / pitch)) < 0.02 for y in lines)
+
 
 # Every fixture in every theme, with the checks that hold in all of them.
 for theme in THEMES:
@@ -124,6 +144,10 @@ for theme in THEMES:
             fail("novel/%s: recto head %r" % (theme, top_recto))
         if heads(novel, chapters[1])[0]:
             fail("novel/%s: a head on the opener page" % theme)
+        # Below the openers the text stands on the grid of the full pages.
+        for opener in chapters:
+            if not on_grid(novel, opener, chapters[1] + 1):
+                fail("novel/%s: the text of the opener page %d is off the line grid" % (theme, opener))
         hangs = novel["labels"]["vellar-hang"]
         if not hangs or not hangs[0]["value"].endswith("pt"):
             fail("novel/%s: no hanging quote mark: %s" % (theme, hangs))
