@@ -182,6 +182,10 @@ size_t vellar_document_page_count(const VellarDocument* document);
 bool vellar_document_page_size(const VellarDocument* document, size_t page, double* width,
                                double* height);
 
+/* The page's logical number (the engine's page counter, which the document may set); false when
+ * the page does not exist. */
+bool vellar_document_page_number(const VellarDocument* document, size_t page, uint64_t* number);
+
 /* The whole document as PDF, tagged. VELLAR_OK: *pdf holds the bytes (free them) and
  * *diagnostics is NULL. VELLAR_FAILED or VELLAR_PANIC: *diagnostics holds the errors. */
 int32_t vellar_document_pdf(const VellarDocument* document, VellarBytes* pdf,
@@ -225,11 +229,13 @@ typedef struct VellarTransform {
 enum {
   VELLAR_ITEM_GROUP_START = 0, /* transform: the group's frame to the page; label */
   VELLAR_ITEM_GROUP_END = 1,
-  VELLAR_ITEM_TEXT = 2,        /* text; x, y (baseline), width (advance); size; font_index */
+  VELLAR_ITEM_TEXT = 2,        /* text; x, y (baseline), width (advance); size; font_index;
+                                * box: the glyphs' outline box */
   VELLAR_ITEM_SHAPE = 3,       /* x, y, width, height: bounding box on the page */
   VELLAR_ITEM_IMAGE = 4,       /* transform: the image box to the page; x, y, width, height: its
-                                * bounding box; pixel size; format */
-  VELLAR_ITEM_TAG = 5          /* a labelled element starts: label, text = its value as JSON */
+                                * bounding box; own size; pixel size; format; data */
+  VELLAR_ITEM_TAG = 5          /* a labelled element starts: label, text = its value as JSON,
+                                * format = the element's name ("metadata") */
 };
 
 typedef struct VellarWalkItem {
@@ -241,7 +247,17 @@ typedef struct VellarWalkItem {
   double size;
   size_t font_index; /* index into the base's fonts; SIZE_MAX when unknown */
   uint32_t pixel_width, pixel_height;
-  VellarStr format;  /* "png", "jpg", "gif", "webp", "pixel", "svg" or "pdf" */
+  VellarStr format;  /* image: "png", "jpg", "gif", "webp", "pixel", "svg" or "pdf"; tag: the
+                      * element's name */
+  /* Text: the box of its glyphs' outlines on the page, under every transform. Glyphs without an
+   * outline (spaces) add nothing; a run with none at all has the empty box x0 = y0 = +inf,
+   * x1 = y1 = -inf. */
+  double box_x0, box_y0, box_x1, box_y1;
+  /* Image: its own width and height in points, before the transform. */
+  double own_width, own_height;
+  /* Image: the picture file's bytes as the document holds them (empty for a PDF page); the view
+   * lives as long as the walk. */
+  VellarStr data;
 } VellarWalkItem;
 
 /* The items of a page's frame in frame order, groups entered and left; NULL for no such page. */

@@ -44,6 +44,24 @@ pub extern "C" fn vellar_document_page_size(
     })
 }
 
+/// The page's logical number, as the engine's page counter gave it.
+#[unsafe(no_mangle)]
+pub extern "C" fn vellar_document_page_number(
+    document: *const VellarDocument,
+    page: usize,
+    number: *mut u64,
+) -> bool {
+    guard(false, || {
+        let Some(page) = unsafe { document.as_ref() }.and_then(|d| d.doc.pages().get(page)) else {
+            return false;
+        };
+        if let Some(n) = unsafe { number.as_mut() } {
+            *n = page.number;
+        }
+        true
+    })
+}
+
 /// The writer's options: every page, tagged, no timestamp, the writer's default standard.
 fn pdf_options() -> PdfOptions {
     PdfOptions {

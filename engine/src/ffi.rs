@@ -48,6 +48,13 @@ impl VellarStr {
         }
     }
 
+    pub fn from_bytes(b: &[u8]) -> Self {
+        Self {
+            data: b.as_ptr(),
+            len: b.len(),
+        }
+    }
+
     pub fn empty() -> Self {
         Self {
             data: std::ptr::null(),

@@ -1,10 +1,12 @@
 //! The walk of one page handed to C: groups (entered and left, with transform and label), text
-//! runs with their font, shapes as bounding boxes, images with their size, pixel size and format,
-//! and the tags of labelled elements with their value as JSON. Positions are page points.
+//! runs with their font and glyph box, shapes as bounding boxes, images with their size, pixel
+//! size, format and data, and the tags of labelled elements with their value as JSON. Positions
+//! are page points.
 
+use typst::foundations::Bytes;
 use typst::introspection::Tag;
 use typst::layout::{Abs, FrameItem, Point, Size, Transform};
-use typst::visualize::{ExchangeFormat, ImageFormat, RasterFormat, VectorFormat};
+use typst::visualize::{ExchangeFormat, ImageFormat, ImageKind, RasterFormat, VectorFormat};
 
 use crate::compile::VellarDocument;
 use crate::ffi::{VellarStr, free_box, guard};
@@ -53,7 +55,19 @@ struct Item {
     font_index: usize,
     pixels: (u32, u32),
     format: &'static str,
+    /// Text: the glyphs' box (x0, y0, x1, y1) on the page; empty (infinite) when no glyph has one.
+    glyph_box: [f64; 4],
+    /// Image: its own width and height in its frame, before any transform.
+    own: (f64, f64),
+    data: Option<Bytes>,
 }
+
+const EMPTY_BOX: [f64; 4] = [
+    f64::INFINITY,
+    f64::INFINITY,
+    f64::NEG_INFINITY,
+    f64::NEG_INFINITY,
+];
 
 pub struct VellarWalk {
     items: Vec<Item>,
@@ -74,6 +88,13 @@ pub struct VellarWalkItem {
     pub pixel_width: u32,
     pub pixel_height: u32,
     pub format: VellarStr,
+    pub box_x0: f64,
+    pub box_y0: f64,
+    pub box_x1: f64,
+    pub box_y1: f64,
+    pub own_width: f64,
+    pub own_height: f64,
+    pub data: VellarStr,
 }
 
 fn format_name(format: ImageFormat) -> &'static str {
@@ -88,8 +109,8 @@ fn format_name(format: ImageFormat) -> &'static str {
     }
 }
 
-/// The page box of a rectangle from `min` to `max` under a transform.
-fn bounding_box(ts: Transform, min: Point, max: Point) -> [f64; 4] {
+/// The page box (x0, y0, x1, y1) of a rectangle from `min` to `max` under a transform.
+fn corners_box(ts: Transform, min: Point, max: Point) -> [f64; 4] {
     let corners =
         [min, Point::new(max.x, min.y), Point::new(min.x, max.y), max].map(|p| p.transform(ts));
     let (mut x0, mut y0, mut x1, mut y1) = (
@@ -104,7 +125,43 @@ fn bounding_box(ts: Transform, min: Point, max: Point) -> [f64; 4] {
         x1 = x1.max(c.x.to_pt());
         y1 = y1.max(c.y.to_pt());
     }
+    [x0, y0, x1, y1]
+}
+
+/// The page box as (x, y, width, height).
+fn bounding_box(ts: Transform, min: Point, max: Point) -> [f64; 4] {
+    let [x0, y0, x1, y1] = corners_box(ts, min, max);
     [x0, y0, x1 - x0, y1 - y0]
+}
+
+/// The box of a run's glyphs on the page. The engine's box is y-up turned over, so its two y
+/// values are ordered here; a run whose glyphs have no outline (spaces) has none.
+fn glyph_box(text: &typst::text::TextItem, ts: Transform) -> [f64; 4] {
+    let rect = text.bbox();
+    if !(rect.min.x <= rect.max.x) {
+        return EMPTY_BOX;
+    }
+    let (top, bottom) = if rect.min.y <= rect.max.y {
+        (rect.min.y, rect.max.y)
+    } else {
+        (rect.max.y, rect.min.y)
+    };
+    if !(top.to_pt().is_finite() && bottom.to_pt().is_finite()) {
+        return EMPTY_BOX;
+    }
+    corners_box(
+        ts,
+        Point::new(rect.min.x, top),
+        Point::new(rect.max.x, bottom),
+    )
+}
+
+fn image_data(kind: &ImageKind) -> Option<Bytes> {
+    match kind {
+        ImageKind::Raster(raster) => Some(raster.data().clone()),
+        ImageKind::Svg(svg) => Some(svg.data().clone()),
+        ImageKind::Pdf(_) => None,
+    }
 }
 
 fn walk_page(doc: &VellarDocument, page: usize) -> Option<Vec<Item>> {
@@ -140,6 +197,7 @@ fn walk_page(doc: &VellarDocument, page: usize) -> Option<Vec<Item>> {
                         .get(text.font.font())
                         .copied()
                         .unwrap_or(usize::MAX),
+                    glyph_box: glyph_box(text, ts.pre_concat(Transform::translate(pos.x, pos.y))),
                     ..Item::default()
                 });
             }
@@ -161,6 +219,8 @@ fn walk_page(doc: &VellarDocument, page: usize) -> Option<Vec<Item>> {
                     size: 0.0,
                     pixels: (image.width().round() as u32, image.height().round() as u32),
                     format: format_name(image.format()),
+                    own: (size.x.to_pt(), size.y.to_pt()),
+                    data: image_data(image.kind()),
                     ..Item::default()
                 });
             }
@@ -171,6 +231,7 @@ fn walk_page(doc: &VellarDocument, page: usize) -> Option<Vec<Item>> {
                         transform: ts.pre_concat(Transform::translate(pos.x, pos.y)).into(),
                         label: label_text(label),
                         text: element_json(content),
+                        format: content.elem().name(),
                         ..Item::default()
                     });
                 }
@@ -226,6 +287,16 @@ pub extern "C" fn vellar_walk_get(
             pixel_width: i.pixels.0,
             pixel_height: i.pixels.1,
             format: VellarStr::from_str(i.format),
+            box_x0: i.glyph_box[0],
+            box_y0: i.glyph_box[1],
+            box_x1: i.glyph_box[2],
+            box_y1: i.glyph_box[3],
+            own_width: i.own.0,
+            own_height: i.own.1,
+            data: i
+                .data
+                .as_ref()
+                .map_or(VellarStr::empty(), |d| VellarStr::from_bytes(d.as_slice())),
         };
         true
     })

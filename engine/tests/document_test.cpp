@@ -136,6 +136,7 @@ TEST(VellarWalk, YieldsGroupsTextShapesImagesAndTags) {
         tag = true;
         EXPECT_EQ(view(it.label), "vellar-image");
         EXPECT_EQ(view(it.text), "{\"kind\":\"pic\",\"n\":3}");
+        EXPECT_EQ(view(it.format), "metadata");
         break;
     }
   }
@@ -145,6 +146,57 @@ TEST(VellarWalk, YieldsGroupsTextShapesImagesAndTags) {
   EXPECT_TRUE(image);
   EXPECT_TRUE(tag);
   EXPECT_EQ(vellar_document_walk(c.doc, 1), nullptr);
+}
+
+TEST(VellarWalk, GlyphBoxesImageDataAndPageNumbers) {
+  MemoryWorld w;
+  const std::string png = make_png(4, 2, 200, 10, 10);
+  w.add("/main.typ",
+        "#set page(width: 200pt, height: 200pt, margin: 0pt)\n"
+        "#place(dx: 20pt, dy: 50pt, text(size: 20pt)[Hx])\n"
+        "#place(dx: 20pt, dy: 100pt, text(size: 20pt, \"\\u{a0}\\u{a0}\"))\n"
+        "#place(dx: 100pt, dy: 100pt, rotate(90deg, reflow: true, image(\"/pic.png\", width: 40pt)))\n"
+        "#pagebreak()\n#counter(page).update(7)\nSeven\n");
+  w.add("/pic.png", png);
+  Compiled c;
+  compile(w, c);
+  ASSERT_EQ(c.status, VELLAR_OK) << (c.list().empty() ? "" : view(c.list()[0].message));
+  Walk page(c.doc, 0);
+  bool text = false, space = false, image = false;
+  for (const auto& it : page.items) {
+    if (it.kind == VELLAR_ITEM_TEXT && view(it.text) == "Hx") {
+      text = true;
+      // The outlines sit on the baseline: capital H rises about 0.65 em above it, starts at the
+      // run's x and ends before its advance.
+      EXPECT_NEAR(it.box_y1, it.y, 0.5);
+      EXPECT_LT(it.box_y0, it.y - 10.0);
+      EXPECT_GT(it.box_y0, it.y - 20.0);
+      EXPECT_GE(it.box_x0, it.x);
+      EXPECT_LE(it.box_x1, it.x + it.width + 0.5);
+      EXPECT_LT(it.box_x0, it.box_x1);
+    } else if (it.kind == VELLAR_ITEM_TEXT && view(it.text) == "\u00a0\u00a0") {
+      space = true;
+      EXPECT_TRUE(std::isinf(it.box_x0) && it.box_x0 > 0) << it.box_x0;
+      EXPECT_TRUE(std::isinf(it.box_x1) && it.box_x1 < 0) << it.box_x1;
+    } else if (it.kind == VELLAR_ITEM_IMAGE) {
+      image = true;
+      // Its own size is the unturned 40 × 20; the page box is turned.
+      EXPECT_NEAR(it.own_width, 40.0, 0.01);
+      EXPECT_NEAR(it.own_height, 20.0, 0.01);
+      EXPECT_NEAR(it.width, 20.0, 0.01);
+      EXPECT_NEAR(it.height, 40.0, 0.01);
+      EXPECT_EQ(view(it.data), png);
+    }
+  }
+  EXPECT_TRUE(text);
+  EXPECT_TRUE(space);
+  EXPECT_TRUE(image);
+  uint64_t number = 0;
+  ASSERT_TRUE(vellar_document_page_number(c.doc, 0, &number));
+  EXPECT_EQ(number, 1u);
+  ASSERT_TRUE(vellar_document_page_number(c.doc, 1, &number));
+  EXPECT_EQ(number, 7u);
+  EXPECT_FALSE(vellar_document_page_number(c.doc, 2, &number));
 }
 
 TEST(VellarQuery, FindsLabelledElementsWithPageAndPosition) {

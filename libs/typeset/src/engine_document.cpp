@@ -1,6 +1,7 @@
 // The compiled document over the binding's handle: pages, walk, label queries, raster, PDF.
 #include "typeset/engine_document.h"
 
+#include "base/siphash.h"
 #include "engine_glue.h"
 
 namespace marrowleaf::typeset {
@@ -15,7 +16,29 @@ std::optional<std::pair<double, double>> Document::page_size(std::size_t page) c
   return std::make_pair(w, h);
 }
 
-std::vector<WalkItem> Document::walk(std::size_t page) const {
+std::optional<std::uint64_t> Document::page_number(std::size_t page) const {
+  std::uint64_t number = 0;
+  if (!vellar_document_page_number(handle_.get(), page, &number)) return std::nullopt;
+  return number;
+}
+
+std::uint64_t picture_data_hash(std::string_view bytes) { return base::siphash13(bytes); }
+
+std::vector<PageTextRun> Document::text_runs(std::size_t page) const {
+  std::vector<PageTextRun> out;
+  VellarTextRuns* runs = vellar_document_text_runs(handle_.get(), page);
+  const std::size_t count = vellar_text_runs_count(runs);
+  out.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    VellarTextRun run{};
+    if (!vellar_text_runs_get(runs, i, &run)) continue;
+    out.push_back(PageTextRun{std::string(glue::view(run.text)), run.x, run.y, run.advance, run.size});
+  }
+  vellar_text_runs_free(runs);
+  return out;
+}
+
+std::vector<WalkItem> Document::walk(std::size_t page, bool picture_hashes) const {
   std::vector<WalkItem> out;
   VellarWalk* walk = vellar_document_walk(handle_.get(), page);
   const std::size_t count = vellar_walk_count(walk);
@@ -38,6 +61,14 @@ std::vector<WalkItem> Document::walk(std::size_t page) const {
     w.pixel_width = it.pixel_width;
     w.pixel_height = it.pixel_height;
     w.format = std::string(glue::view(it.format));
+    w.glyph_box = PageBox{it.box_x0, it.box_y0, it.box_x1, it.box_y1};
+    w.own_width = it.own_width;
+    w.own_height = it.own_height;
+    if (picture_hashes && w.kind == WalkKind::Image && it.data.len > 0) {
+      const std::string_view data = glue::view(it.data);
+      w.data_hash = picture_data_hash(data);
+      w.data_size = data.size();
+    }
     out.push_back(std::move(w));
   }
   vellar_walk_free(walk);

@@ -60,8 +60,6 @@ bool is_picture_or_list(const ParamKind& kind) {
          std::holds_alternative<StripItemsKind>(kind) || std::holds_alternative<ColoursKind>(kind);
 }
 
-bool param_values_equal(const ParamValue& a, const ParamValue& b) { return a == b; }
-
 bool ParamDef::allows(Scope scope) const {
   return std::find(scopes.begin(), scopes.end(), scope) != scopes.end();
 }

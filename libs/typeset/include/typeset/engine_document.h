@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.h"
@@ -23,6 +24,12 @@ struct FrameTransform {
 
 enum class WalkKind { GroupStart, GroupEnd, Text, Shape, Image, Tag };
 
+// A box on the page in points; empty when x0 > x1 (a run of spaces has no glyph box).
+struct PageBox {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return !(x0 <= x1 && y0 <= y1); }
+};
+
 // One item of a page walk, positions in points from the page's top left.
 struct WalkItem {
   WalkKind kind = WalkKind::GroupEnd;
@@ -33,7 +40,24 @@ struct WalkItem {
   double size = 0;                              // font size of a text run
   std::size_t font_index = 0;
   std::uint32_t pixel_width = 0, pixel_height = 0;
-  std::string format;  // image: "png", "jpg", "gif", "webp", "pixel", "svg", "pdf"
+  std::string format;  // image: "png", "jpg", "gif", "webp", "pixel", "svg", "pdf"; tag: the
+                       // element's name ("metadata")
+  PageBox glyph_box;   // text: the outline box of its glyphs under every transform
+  double own_width = 0, own_height = 0;  // image: its size in its own frame, before the transform
+  // Image: SipHash-1-3 (zero key) and length of the picture file's bytes, by which a placed
+  // picture is matched to a project picture (see picture_data_hash); 0 for a PDF page.
+  std::uint64_t data_hash = 0;
+  std::size_t data_size = 0;
+};
+
+// The hash that a walk gives an image's bytes.
+std::uint64_t picture_data_hash(std::string_view bytes);
+
+// A text run of a page: its text, the start of its baseline, advance width and font size, in
+// points on the page.
+struct PageTextRun {
+  std::string text;
+  double x = 0, y = 0, advance = 0, size = 0;
 };
 
 // An element found for a label: its value as JSON, and its page (0-based) and position.
@@ -56,7 +80,12 @@ class Document {
   std::size_t page_count() const;
   // (width, height) in points; nullopt for no such page.
   std::optional<std::pair<double, double>> page_size(std::size_t page) const;
-  std::vector<WalkItem> walk(std::size_t page) const;
+  // The logical page number the engine's page counter gave the page; nullopt for no such page.
+  std::optional<std::uint64_t> page_number(std::size_t page) const;
+  // The page's items in frame order; without picture hashes the images' data is not read.
+  std::vector<WalkItem> walk(std::size_t page, bool picture_hashes = true) const;
+  // The page's text runs in frame order (empty for no such page).
+  std::vector<PageTextRun> text_runs(std::size_t page) const;
   std::vector<LabelHit> query(const std::string& label) const;
   // nullopt for no such page or a scale that is not positive and finite (or too large).
   std::optional<RgbaImage> render(std::size_t page, double scale) const;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "typeset/design.h"
 #include "typeset/diagnostics.h"
 
 namespace marrowleaf::typeset {
@@ -26,7 +27,7 @@ struct Sources {
   std::string theme;   // the theme id
   std::string main;    // text of /main.typ
   std::string params;  // text of /params.typ
-  std::vector<EngineDiagnostic> warnings;  // the run's warnings, carried along
+  std::vector<ParamWarning> warnings;  // the design's warnings, then the sections'
 };
 
 struct RenderLog {

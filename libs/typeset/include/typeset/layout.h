@@ -1,0 +1,76 @@
+// Layout inspection: read-only views of a compiled book's pages. The lines of a page, the word
+// a page ends on when it ends on a hyphen, runs of hyphenated lines, table text that runs over
+// its neighbour, and the trim of each page against which positions are measured.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "typeset/engine_document.h"
+#include "typeset/marks.h"
+#include "typeset/page_setup.h"
+
+namespace marrowleaf::typeset {
+
+// What the views read of a typesetting result: the document, its table spans and the page
+// setup it was typeset with (none: no geometry, pages inspected without a text band).
+struct LayoutInput {
+  const Document& document;
+  const std::vector<TableSpan>& tables;
+  const std::optional<PageSetup>& setup;
+};
+
+// One text run of a page, in points on the page (y is the baseline).
+struct TextItem {
+  std::string text;
+  double y = 0;
+  double x_start = 0;
+  double x_end = 0;
+  double size = 0;
+  bool in_table = false;
+  bool operator==(const TextItem&) const = default;
+};
+
+// One or more text items joined into a line; the same fields.
+using TextLine = TextItem;
+
+struct PageEndWord {
+  std::string context;       // the end of the page's last line
+  std::uint64_t letters = 0;  // letters of the hyphenated fragment at its end
+  bool operator==(const PageEndWord&) const = default;
+};
+
+inline constexpr double kMmPerPt = 25.4 / 72.0;
+inline double mm_to_pt(double mm) { return mm / 0.35277777777777775; }
+
+// The trim of a page on the laid-out page, in points. A page as large as the setup's trim is
+// its own trim; a page as large as the trim and its bleeds has its trim inside the bleeds (top
+// and the left bleed of that side). Without a setup, or for any other size, the page is the
+// trim.
+PageBox page_trim(const Document& document, std::size_t page, const std::optional<PageSetup>& setup);
+
+// The page's text runs in frame order, not in a table.
+std::vector<TextItem> collect_text_items(const Document& document, std::size_t page);
+
+// The page's lines; nullopt when there is no such page.
+std::optional<std::vector<TextLine>> page_lines(const LayoutInput& input, std::size_t page, double gap_limit);
+std::optional<PageEndWord> page_end_word(const LayoutInput& input, std::size_t page);
+// One per page whose page end word is not none, in page order.
+std::vector<PageEndWord> page_end_words(const LayoutInput& input);
+std::vector<std::uint64_t> pages_ending_on_hyphen(const LayoutInput& input);
+// (page index, longest run) of the pages with four or more hyphenated lines in a row.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> hyphen_run_pages(const LayoutInput& input);
+std::vector<std::uint64_t> table_overlap_pages(const LayoutInput& input);
+
+// The elements of a label query that have a position, each with its page index.
+std::vector<LocatedElement> located_elements(const std::vector<LabelHit>& hits);
+
+// True when a text ends on a soft hyphen: without its trailing white space it is at least two
+// bytes long and its last character is U+00AD.
+bool ends_on_hyphen(std::string_view text);
+
+}  // namespace marrowleaf::typeset

@@ -1,0 +1,354 @@
+// Block markup of a section body: paragraphs, sub-headings, scene breaks, quotations, verse,
+// pictures, two-column runs, text wrapped beside a picture and the opening paragraph.
+#include "blocks.h"
+
+#include <algorithm>
+
+#include "base/unicode.h"
+#include "runs.h"
+#include "typeset/inline_markup.h"
+#include "typeset/literals.h"
+
+namespace marrowleaf::typeset {
+
+using gen::char_count;
+using gen::children_of;
+
+using model::Block;
+using model::Inline;
+using model::Placement;
+
+namespace {
+
+constexpr std::string_view kFollows = "follows: true, ";
+
+void append_number(std::string& out, std::uint64_t n) { out.append(std::to_string(n)); }
+
+void write_fresh(MainWriter& w, const std::vector<Inline>& runs) {
+  model::QuoteState state;
+  write_inlines(w, runs, state);
+}
+
+void write_verse(MainWriter& w, const Block::Verse& verse, bool follows) {
+  w.out.append("#verse(");
+  if (follows) w.out.append(kFollows);
+  std::vector<std::vector<std::uint8_t>> levels;
+  std::vector<std::size_t> stanza;
+  std::vector<std::uint8_t> stanza_levels;
+  bool indented = false;
+  for (std::size_t i = 0; i <= verse.lines.size(); ++i) {
+    if (i < verse.lines.size() && !verse.lines[i].empty()) {
+      stanza.push_back(i);
+      const std::uint8_t level = i < verse.indents.size() ? std::min<std::uint8_t>(verse.indents[i], 6) : 0;
+      indented = indented || level != 0;
+      stanza_levels.push_back(level);
+      continue;
+    }
+    if (stanza.empty()) continue;
+    w.out.push_back('(');
+    for (std::size_t line : stanza) {
+      w.out.push_back('[');
+      write_fresh(w, verse.lines[line]);
+      w.out.append("], ");
+    }
+    w.out.append("), ");
+    levels.push_back(std::move(stanza_levels));
+    stanza.clear();
+    stanza_levels.clear();
+  }
+  if (indented) {
+    w.out.append("indents: (");
+    for (const auto& stanza_level : levels) {
+      w.out.push_back('(');
+      for (std::uint8_t level : stanza_level) {
+        append_number(w.out, level);
+        w.out.append(", ");
+      }
+      w.out.append("), ");
+    }
+    w.out.push_back(')');
+  }
+  w.out.append(")\n\n");
+  w.follows_display = true;
+}
+
+void write_style_argument(MainWriter& w, std::string_view before) {
+  if (!w.section_style) return;
+  w.out.append(before);
+  w.out.append(*w.section_style);
+}
+
+void write_paragraph(MainWriter& w, const Block::Paragraph& p, bool after_centred) {
+  if (w.container_depth == 0 && w.current_block && w.opening_after_heading &&
+      *w.current_block == *w.opening_after_heading) {
+    w.opening_after_heading.reset();
+    write_opening_paragraph(w, p.content, true);
+    return;
+  }
+  const std::string_view align = paragraph_align(w.keep_alignment, p.extra);
+  if (!align.empty()) {
+    w.out.append("#align(");
+    w.out.append(align);
+    w.out.append(")[#set par(first-line-indent: 0em, justify: false)\n");
+    write_fresh(w, p.content);
+    w.out.append("]\n\n");
+    w.after_centred = align == "center";
+  } else if (after_centred) {
+    w.out.append("#[#set par(first-line-indent: 0em)\n");
+    write_fresh(w, p.content);
+    w.out.append("]\n\n");
+  } else {
+    write_fresh(w, p.content);
+    w.out.append("\n\n");
+  }
+}
+
+bool opens_run(const Block& b) {
+  if (const auto* h = b.get_if<Block::Heading>()) return h->level >= 2;
+  if (const auto* i = b.get_if<Block::Image>()) return i->placement == Placement::Inline || i->placement == Placement::Beside;
+  return !b.is<model::Table>() && !b.is<Block::PageBreak>();
+}
+
+bool is_full_page_picture(const Block& b) {
+  const auto* i = b.get_if<Block::Image>();
+  return i && (i->placement == Placement::Page || i->placement == Placement::Bleed);
+}
+
+}  // namespace
+
+std::string_view paragraph_align(bool keep_alignment, const model::ExtraMap& extra) {
+  if (!keep_alignment) return {};
+  auto it = extra.find("align");
+  if (it == extra.end() || !it->second.is_string()) return {};
+  if (it->second.as_string() == "center") return "center";
+  if (it->second.as_string() == "right") return "right";
+  return {};
+}
+
+void write_block(MainWriter& w, const Block& block) {
+  const bool follows = w.follows_display;
+  const bool after_centred = w.after_centred;
+  w.follows_display = false;
+  w.after_centred = false;
+  std::visit(
+      [&](const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, Block::Paragraph>) {
+          write_paragraph(w, v, after_centred);
+        } else if constexpr (std::is_same_v<T, Block::Heading>) {
+          w.out.append("#subheading(level: ");
+          append_number(w.out, v.level);
+          write_style_argument(w, ", style: ");
+          w.out.append(")[");
+          write_fresh(w, v.content);
+          w.out.append("]\n\n");
+        } else if constexpr (std::is_same_v<T, Block::SceneBreak>) {
+          w.out.append("#scene-break(");
+          write_style_argument(w, "style: ");
+          w.out.append(")\n\n");
+        } else if constexpr (std::is_same_v<T, Block::BlockQuote>) {
+          w.out.append(follows ? "#block-quote(follows: true)[\n" : "#block-quote[\n");
+          ++w.container_depth;
+          for (const Block& inner : v.blocks) write_block(w, inner);
+          --w.container_depth;
+          w.out.append("]\n\n");
+          w.follows_display = true;
+        } else if constexpr (std::is_same_v<T, Block::Verse>) {
+          write_verse(w, v, follows);
+        } else if constexpr (std::is_same_v<T, Block::Image>) {
+          w.out.append("#image-block(");
+          write_picture_args(w, v, false);
+          w.out.append(")\n\n");
+        } else if constexpr (std::is_same_v<T, Block::List>) {
+          write_list(w, v, follows);
+        } else if constexpr (std::is_same_v<T, model::Table>) {
+          // A table that writes nothing leaves the next block what this one found.
+          if (!write_table(w, v, follows)) {
+            w.follows_display = follows;
+            w.after_centred = after_centred;
+          }
+        } else {
+          w.out.append("#pagebreak(weak: true)\n");
+        }
+      },
+      block.value);
+}
+
+void write_picture_args(MainWriter& w, const Block::Image& picture, bool named) {
+  Placement p = picture.placement;
+  if (p == Placement::Beside && w.in_columns_block) p = Placement::Inline;
+  if ((p == Placement::Page || p == Placement::Bleed) && w.container_depth != 0) p = Placement::Inline;
+  const std::string path = "/assets/" + (is_asset_id(picture.asset) ? picture.asset : std::string(".missing"));
+  if (named) w.out.append("data: ");
+  w.out.append("read(");
+  append_typst_string(w.out, path);
+  w.out.append(", encoding: none), alt: ");
+  if (picture.alt.empty()) {
+    w.out.append("none");
+  } else {
+    append_typst_string(w.out, picture.alt);
+  }
+  w.out.append(", caption: ");
+  if (picture.caption) {
+    w.out.push_back('[');
+    write_fresh(w, *picture.caption);
+    w.out.push_back(']');
+  } else {
+    w.out.append("none");
+  }
+  if (w.current_block) {
+    w.out.append(", at: (");
+    append_number(w.out, w.current_block->first);
+    w.out.append(", ");
+    append_number(w.out, w.current_block->second);
+    w.out.push_back(')');
+  }
+  if (picture.width && p != Placement::Bleed) {
+    const bool beside = picture.placement == Placement::Beside;
+    const std::uint8_t width = std::clamp<std::uint8_t>(*picture.width, beside ? 25 : 10, beside ? 50 : 100);
+    w.out.append(", width: ");
+    append_number(w.out, width);
+    w.out.push_back('%');
+  }
+  if (p != Placement::Inline) {
+    w.out.append(", placement: \"");
+    w.out.append(model::kPlacementNames[static_cast<std::size_t>(p)]);
+    w.out.push_back('"');
+  }
+  if (p == Placement::Beside && picture.side != model::Side::Outside) {
+    w.out.append(", side: \"");
+    w.out.append(model::kSideNames[static_cast<std::size_t>(picture.side)]);
+    w.out.push_back('"');
+  }
+}
+
+std::size_t write_beside_picture(MainWriter& w, const Block::Image& picture, std::span<const Block> following,
+                                 bool indent_first) {
+  std::size_t n = 0;
+  std::uint64_t characters = 0;
+  while (n < following.size()) {
+    const auto* p = following[n].get_if<Block::Paragraph>();
+    if (!p) break;
+    characters += char_count(model::plain_text(p->content));
+    ++n;
+    if (characters > 1499) break;
+  }
+  w.out.append("#image-block(");
+  write_picture_args(w, picture, false);
+  if (n > 0 && indent_first) w.out.append(", indent-first: true");
+  w.out.push_back(')');
+  w.follows_display = false;
+  if (n > 0) {
+    w.out.push_back('[');
+    w.in_wrapped_text = true;
+    for (std::size_t i = 0; i < n; ++i) write_block(w, following[i]);
+    w.in_wrapped_text = false;
+    w.out.push_back(']');
+  }
+  w.out.append("\n\n");
+  return n;
+}
+
+void write_opening_paragraph(MainWriter& w, const std::vector<Inline>& content, bool after_heading) {
+  model::QuoteState state;
+  const std::vector<Inline> prepared = prepare_inlines(w, content, state);
+  const std::string text = model::plain_text(prepared);
+  const auto span = model::lead_in_span(text);
+  auto plain = [&] {
+    write_inline_markup(w, prepared);
+    w.out.append("\n\n");
+  };
+  if (!span) return plain();
+  auto [initial_head, rest] = split_inlines(prepared, char_count(std::string_view(text).substr(0, span->initial_end)));
+  if (!std::all_of(initial_head.begin(), initial_head.end(), [](const Inline& r) { return inline_is_simple(r); })) {
+    return plain();
+  }
+  const std::size_t lead_end = std::max(span->lead_in_end, span->initial_end);
+  auto [lead, body] = split_inlines(
+      rest, char_count(std::string_view(text).substr(span->initial_end, lead_end - span->initial_end)));
+  auto redacted = [](const std::vector<Inline>& runs) {
+    return std::any_of(runs.begin(), runs.end(), [](const Inline& r) { return contains_redacted(r); });
+  };
+  if (redacted(initial_head) || redacted(lead)) return plain();
+  const std::string initial_text = model::plain_text(initial_head);
+  if (initial_text.empty()) return plain();
+  std::size_t last = initial_text.size() - 1;
+  while (last > 0 && (static_cast<unsigned char>(initial_text[last]) & 0xC0) == 0x80) --last;
+
+  w.out.append("#opening-paragraph(");
+  append_typst_string(w.out, std::string_view(initial_text).substr(last));
+  write_style_argument(w, ", style: ");
+  if (last > 0) {
+    w.out.append(", quote: ");
+    append_typst_string(w.out, std::string_view(initial_text).substr(0, last));
+  }
+  if (after_heading) w.out.append(", after-heading: true");
+  if (!lead.empty()) {
+    const auto* single = lead.size() == 1 ? lead[0].get_if<Inline::Text>() : nullptr;
+    if (single && no_hyphen_ranges(w, single->text).empty()) {
+      w.out.append(", lead: ");
+      append_typst_string(w.out, single->text);
+    } else {
+      w.out.append(", lead: [");
+      write_inline_markup(w, lead);
+      w.out.push_back(']');
+    }
+  }
+  w.out.append(")[");
+  write_inline_markup(w, body);
+  w.out.append("]\n\n");
+}
+
+void write_section_body(MainWriter& w, std::uint64_t section, std::uint64_t first_block,
+                        std::span<const Block> blocks, bool indent_first, const std::vector<Inline>* pending) {
+  bool columns = w.columns_mode;
+  // The held-back opening paragraph opens the first column run; should no run open, it is
+  // written before the block that comes instead, so that it is never lost.
+  auto flush_pending = [&] {
+    if (!pending) return;
+    w.current_block = BlockPlace{section, first_block - 1};
+    write_opening_paragraph(w, *pending, false);
+    pending = nullptr;
+  };
+  std::size_t k = 0;
+  while (k < blocks.size()) {
+    const Block& b = blocks[k];
+    if (columns && opens_run(b)) {
+      std::size_t end = k + 1;
+      while (end < blocks.size() && opens_run(blocks[end])) ++end;
+      w.out.append("#columns-block[\n");
+      w.in_columns_block = true;
+      w.follows_display = false;
+      flush_pending();
+      for (std::size_t j = k; j < end; ++j) {
+        w.current_block = BlockPlace{section, first_block + j};
+        write_block(w, blocks[j]);
+      }
+      w.in_columns_block = false;
+      w.out.append("]\n\n");
+      w.follows_display = false;
+      k = end;
+      continue;
+    }
+    flush_pending();
+    w.current_block = BlockPlace{section, first_block + k};
+    if (const auto* h = b.get_if<Block::Heading>(); h && w.columns_under_subheadings && h->level <= 1) columns = true;
+    if (const auto* picture = b.get_if<Block::Image>(); picture && picture->placement == Placement::Beside) {
+      bool indent = indent_first;
+      for (std::size_t j = k; j-- > 0;) {
+        const Block& earlier = blocks[j];
+        if (is_full_page_picture(earlier) || (w.figure_float && earlier.is<Block::Image>())) continue;
+        indent = earlier.is<Block::Paragraph>();
+        break;
+      }
+      k += 1 + write_beside_picture(w, *picture, blocks.subspan(k + 1), indent);
+      continue;
+    }
+    write_block(w, b);
+    ++k;
+  }
+  flush_pending();
+  w.current_block.reset();
+}
+
+}  // namespace marrowleaf::typeset

@@ -1,0 +1,29 @@
+// Block markup of a section body (inside the generation code only).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model/block.h"
+#include "typeset/main_file.h"
+
+namespace marrowleaf::typeset {
+
+void write_block(MainWriter& writer, const model::Block& block);
+void write_section_body(MainWriter& writer, std::uint64_t section, std::uint64_t first_block,
+                        std::span<const model::Block> blocks, bool indent_first,
+                        const std::vector<model::Inline>* pending_opening);
+std::size_t write_beside_picture(MainWriter& writer, const model::Block::Image& picture,
+                                 std::span<const model::Block> following, bool indent_first);
+void write_picture_args(MainWriter& writer, const model::Block::Image& picture, bool named);
+void write_opening_paragraph(MainWriter& writer, const std::vector<model::Inline>& content, bool after_heading);
+// "center", "right" or empty.
+std::string_view paragraph_align(bool keep_alignment, const model::ExtraMap& extra);
+// The table and list branches of write_block; false for a table that writes nothing.
+bool write_table(MainWriter& writer, const model::Table& table, bool follows);
+void write_list(MainWriter& writer, const model::Block::List& list, bool follows);
+
+}  // namespace marrowleaf::typeset

@@ -1,0 +1,322 @@
+// Inline markup: typographic preparation, one markup form per inline kind, running text as
+// string literals, and the hyphenation controls (no-hyphen ranges, soft hyphens in wrapped text).
+#include "typeset/inline_markup.h"
+
+#include <algorithm>
+
+#include "base/unicode.h"
+#include "runs.h"
+#include "blocks.h"
+
+namespace marrowleaf::typeset {
+
+using gen::char_count;
+using gen::children_of;
+
+namespace unicode = base::unicode;
+using model::Inline;
+
+namespace {
+
+constexpr std::string_view kSoftHyphen = "\xC2\xAD";
+constexpr std::string_view kWordJoiner = "\xE2\x81\xA0";
+constexpr char32_t kEmDash = 0x2014;
+
+bool holds_soft_hyphen(std::string_view text) { return text.find(kSoftHyphen) != std::string_view::npos; }
+
+bool is_word_letter(char32_t c) {
+  return unicode::is_ascii_letter(c) || (c >= 0xAA && unicode::is_alphabetic(c));
+}
+
+// Start of the character that ends at `offset` (offset > 0).
+std::size_t previous_char(std::string_view text, std::size_t offset) {
+  std::size_t i = offset - 1;
+  while (i > 0 && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) --i;
+  return i;
+}
+
+void sort_and_merge(std::vector<ByteRange>& ranges) {
+  std::sort(ranges.begin(), ranges.end());
+  std::vector<ByteRange> merged;
+  for (const auto& r : ranges) {
+    if (!merged.empty() && r.first <= merged.back().second) {
+      merged.back().second = std::max(merged.back().second, r.second);
+    } else {
+      merged.push_back(r);
+    }
+  }
+  ranges = std::move(merged);
+}
+
+// The ranges of one word under the strict walk.
+void strict_word_ranges(const MainWriter& w, std::string_view text, ByteRange word, std::vector<ByteRange>& out) {
+  const std::string_view letters = text.substr(word.first, word.second - word.first);
+  if (holds_soft_hyphen(letters)) {
+    out.push_back(word);
+    return;
+  }
+  const std::uint64_t n = char_count(letters);
+  const std::size_t first_added = out.size();
+  bool allowed = false;
+  for (std::size_t b : syllable_breaks(*w.strict_hyphen_lang, letters)) {
+    if (b == 0 || b >= letters.size()) continue;
+    const std::uint64_t c = char_count(letters.substr(0, b));
+    if (n - c < w.hyphen_right) {
+      out.emplace_back(word.first + b, word.second);
+      break;
+    }
+    if (c >= w.hyphen_left) {
+      allowed = true;
+      continue;
+    }
+    const unicode::Utf8Char next = unicode::decode_utf8(letters, b);
+    out.emplace_back(word.first + b, word.first + b + next.length);
+  }
+  if (!allowed && out.size() > first_added) {
+    out.resize(first_added);
+    out.push_back(word);
+  }
+}
+
+// A word that may be the one broken at a page end: it begins with the ending's last `letters`
+// characters, and the text before it ends with the rest of the ending (or with as much of it
+// as the text holds).
+bool continues_ending(std::string_view text, ByteRange word, const PageEndWord& ending) {
+  if (ending.letters == 0) return false;
+  const std::string_view context = ending.context;
+  const std::uint64_t total = char_count(context);
+  if (ending.letters > total) return false;
+  std::size_t cut = context.size();
+  for (std::uint64_t k = 0; k < ending.letters; ++k) cut = previous_char(context, cut);
+  const std::string_view fragment = context.substr(cut);
+  const std::string_view rest = context.substr(0, cut);
+  const std::string_view letters = text.substr(word.first, word.second - word.first);
+  if (holds_soft_hyphen(letters) || char_count(letters) <= ending.letters) return false;
+  if (letters.substr(0, fragment.size()) != fragment) return false;
+  const std::string_view before = text.substr(0, word.first);
+  if (before.size() >= rest.size()) return before.substr(before.size() - rest.size()) == rest;
+  return rest.substr(rest.size() - before.size()) == before;
+}
+
+// Em dashes are kept from starting a line: a word joiner ties each to what precedes it.
+std::string join_em_dashes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  char32_t previous = 0;
+  bool first = true;
+  for (const unicode::Utf8Char c : unicode::Utf8Chars(text)) {
+    if (c.code_point == kEmDash && (first || (!unicode::is_white_space(previous) && previous != 0x2060))) {
+      out.append(kWordJoiner);
+    }
+    out.append(text.substr(c.offset, c.length));
+    previous = c.code_point;
+    first = false;
+  }
+  return out;
+}
+
+
+}  // namespace
+
+std::string strip_soft_hyphens(HyphenationMode mode, std::string_view text) {
+  if (mode != HyphenationMode::Off || !holds_soft_hyphen(text)) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t at = text.find(kSoftHyphen, i);
+    out.append(text.substr(i, at == std::string_view::npos ? std::string_view::npos : at - i));
+    if (at == std::string_view::npos) break;
+    i = at + kSoftHyphen.size();
+  }
+  return out;
+}
+
+std::string prepare_text(const MainWriter& writer, std::string_view text) {
+  model::QuoteState state;
+  return strip_soft_hyphens(writer.hyphenation_mode, model::typographic_text(text, state, writer.lang, writer.quote_style));
+}
+
+std::vector<Inline> prepare_inlines(const MainWriter& writer, const std::vector<Inline>& runs, model::QuoteState& state) {
+  std::vector<Inline> out;
+  out.reserve(runs.size());
+  for (const Inline& run : runs) {
+    if (const auto* text = run.get_if<Inline::Text>()) {
+      out.push_back(Inline::Text{strip_soft_hyphens(
+          writer.hyphenation_mode, model::typographic_text(text->text, state, writer.lang, writer.quote_style))});
+    } else if (run.is<Inline::Footnote>()) {
+      out.push_back(run);
+    } else if (run.is<Inline::LineBreak>()) {
+      out.push_back(run);
+      state.previous = U' ';
+    } else {
+      out.push_back(rebuild_inline(run, prepare_inlines(writer, *children_of(run), state)));
+    }
+  }
+  return out;
+}
+
+std::vector<ByteRange> no_hyphen_ranges(const MainWriter& w, std::string_view text) {
+  std::vector<ByteRange> ranges;
+  const std::vector<ByteRange> words = word_ranges(text);
+  if (w.strict_hyphen_lang) {
+    for (const ByteRange& word : words) strict_word_ranges(w, text, word, ranges);
+    // Ligatures with f keep both letters on one side of a range's edge.
+    std::vector<ByteRange> adjusted;
+    for (ByteRange r : ranges) {
+      if (r.first > 0 && text[r.first - 1] == 'f') r.first -= 1;
+      if (r.second > 0 && r.second < text.size() && text[r.second - 1] == 'f') {
+        const unicode::Utf8Char at = unicode::decode_utf8(text, r.second);
+        if (is_word_letter(at.code_point)) r.second += at.length;
+      }
+      if (!adjusted.empty() && r.first <= adjusted.back().second) {
+        adjusted.back().second = std::max(adjusted.back().second, r.second);
+      } else {
+        adjusted.push_back(r);
+      }
+    }
+    ranges = std::move(adjusted);
+  } else if (w.hyphenation_mode == HyphenationMode::Automatic) {
+    for (const ByteRange& word : words) {
+      if (holds_soft_hyphen(text.substr(word.first, word.second - word.first))) ranges.push_back(word);
+    }
+  }
+  if (!w.protected_endings.empty()) {
+    for (const ByteRange& word : words) {
+      for (const PageEndWord& ending : w.protected_endings) {
+        if (continues_ending(text, word, ending)) {
+          ranges.push_back(word);
+          break;
+        }
+      }
+    }
+    sort_and_merge(ranges);
+  }
+  return ranges;
+}
+
+void write_text_pieces(MainWriter& w, std::string_view text) {
+  const std::string s = join_em_dashes(text);
+  const std::vector<ByteRange> ranges = no_hyphen_ranges(w, s);
+  std::vector<std::size_t> breaks;
+  if (w.in_wrapped_text && w.wrap_hyphen_lang) {
+    for (const ByteRange& word : word_ranges(s)) {
+      const std::string_view letters = std::string_view(s).substr(word.first, word.second - word.first);
+      if (holds_soft_hyphen(letters)) continue;
+      const std::uint64_t n = char_count(letters);
+      for (std::size_t b : syllable_breaks(*w.wrap_hyphen_lang, letters)) {
+        if (b == 0 || b >= letters.size()) continue;
+        const std::uint64_t c = char_count(letters.substr(0, b));
+        const std::size_t at = word.first + b;
+        const bool blocked = std::any_of(ranges.begin(), ranges.end(),
+                                         [&](const ByteRange& r) { return r.first <= at && at < r.second; });
+        if (c >= w.hyphen_left_min && n - c >= w.hyphen_right_min && !blocked) breaks.push_back(at);
+      }
+    }
+  }
+  const std::string_view sv = s;
+  std::size_t p = 0;
+  for (const ByteRange& r : ranges) {
+    if (r.first > p) {
+      w.out.push_back('#');
+      append_typst_string(w.out, insert_soft_hyphens(sv.substr(p, r.first - p), p, breaks));
+    }
+    w.out.append("#text(hyphenate: false, ");
+    append_typst_string(w.out, sv.substr(r.first, r.second - r.first));
+    w.out.push_back(')');
+    p = r.second;
+  }
+  if (p < sv.size() || sv.empty()) {
+    w.out.push_back('#');
+    append_typst_string(w.out, insert_soft_hyphens(sv.substr(p), p, breaks));
+  }
+}
+
+namespace {
+
+void write_footnote(MainWriter& w, const Inline::Footnote& note) {
+  const bool wrapped = w.in_wrapped_text;
+  const bool follows = w.follows_display;
+  w.in_wrapped_text = false;
+  w.follows_display = false;
+  ++w.container_depth;
+  w.out.append("#footnote[");
+  for (std::size_t i = 0; i < note.blocks.size(); ++i) {
+    if (i > 0) w.out.append("#parbreak()");
+    if (const auto* paragraph = note.blocks[i].get_if<model::Block::Paragraph>()) {
+      model::QuoteState state;
+      write_inlines(w, paragraph->content, state);
+      w.follows_display = false;
+    } else {
+      write_block(w, note.blocks[i]);
+    }
+  }
+  --w.container_depth;
+  w.in_wrapped_text = wrapped;
+  w.follows_display = follows;
+  w.out.push_back(']');
+}
+
+void write_container(MainWriter& w, std::string_view open, const std::vector<Inline>& content, std::string_view close) {
+  w.out.append(open);
+  write_inline_markup(w, content);
+  w.out.append(close);
+}
+
+}  // namespace
+
+void write_inline_markup(MainWriter& w, const std::vector<Inline>& runs) {
+  for (const Inline& run : runs) {
+    std::visit(
+        [&](const auto& v) {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, Inline::Text>) {
+            write_text_pieces(w, v.text);
+          } else if constexpr (std::is_same_v<T, Inline::Emphasis>) {
+            write_container(w, "#emph[", v.content, "]");
+          } else if constexpr (std::is_same_v<T, Inline::Strong>) {
+            write_container(w, "#strong[", v.content, "]");
+          } else if constexpr (std::is_same_v<T, Inline::SmallCaps>) {
+            write_container(w, "#smallcaps[", v.content, "]");
+          } else if constexpr (std::is_same_v<T, Inline::Redacted>) {
+            write_container(w, "#highlight(fill: black)[#text(fill: black)[", v.content, "]]");
+          } else if constexpr (std::is_same_v<T, Inline::Superscript>) {
+            write_container(w, "#super[", v.content, "]");
+          } else if constexpr (std::is_same_v<T, Inline::Subscript>) {
+            write_container(w, "#sub[", v.content, "]");
+          } else if constexpr (std::is_same_v<T, Inline::Link>) {
+            w.out.append("#link(");
+            append_typst_string(w.out, v.url);
+            w.out.append(")[");
+            const bool wrapped = w.in_wrapped_text;
+            w.in_wrapped_text = false;
+            write_inline_markup(w, v.content);
+            w.in_wrapped_text = wrapped;
+            w.out.push_back(']');
+          } else if constexpr (std::is_same_v<T, Inline::Footnote>) {
+            write_footnote(w, v);
+          } else {
+            w.out.append("#linebreak()");
+          }
+        },
+        run.value);
+  }
+}
+
+void write_inlines(MainWriter& w, const std::vector<Inline>& runs, model::QuoteState& state) {
+  write_inline_markup(w, prepare_inlines(w, runs, state));
+}
+
+bool contains_redacted(const Inline& run) {
+  if (run.is<Inline::Redacted>()) return true;
+  const std::vector<Inline>* children = children_of(run);
+  return children && std::any_of(children->begin(), children->end(), [](const Inline& c) { return contains_redacted(c); });
+}
+
+bool inline_is_simple(const Inline& run) {
+  if (run.is<Inline::Footnote>() || run.is<Inline::LineBreak>()) return false;
+  const std::vector<Inline>* children = children_of(run);
+  return !children || std::all_of(children->begin(), children->end(), [](const Inline& c) { return inline_is_simple(c); });
+}
+
+}  // namespace marrowleaf::typeset

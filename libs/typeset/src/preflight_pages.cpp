@@ -1,0 +1,176 @@
+// Walks of the laid-out pages for the print preflight: placed pictures with their records,
+// the extents of printed matter on each page, placement notes and picture decoding.
+#include "typeset/preflight_pages.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "model/json_text.h"
+#include "typeset/engine_base.h"
+#include "typeset/layout.h"
+
+namespace marrowleaf::typeset {
+namespace {
+
+// A product of the transform; infinite products count as 0.
+double term(double factor, double value) {
+  const double p = factor * value;
+  return std::isinf(p) ? 0 : p;
+}
+
+double finite_or_zero(double v) { return std::isnan(v) ? 0 : v; }
+
+// The page box of the rectangle (0, 0)–(width, height) under a transform.
+PageBox transformed_box(const FrameTransform& t, double width, double height) {
+  PageBox box{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+              -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  for (double x : {0.0, width}) {
+    for (double y : {0.0, height}) {
+      const double px = finite_or_zero(term(t.sx, x) + term(t.kx, y) + t.tx);
+      const double py = finite_or_zero(term(t.ky, x) + term(t.sy, y) + t.ty);
+      box.x0 = std::min(box.x0, px);
+      box.y0 = std::min(box.y0, py);
+      box.x1 = std::max(box.x1, px);
+      box.y1 = std::max(box.y1, py);
+    }
+  }
+  return box;
+}
+
+bool is_raster(std::string_view format) { return format != "svg" && format != "pdf"; }
+
+bool flag(const model::json::Value& record, std::string_view key) {
+  const auto* v = record.find(key);
+  return v != nullptr && v->is_bool() && v->as_bool();
+}
+
+}  // namespace
+
+PictureFrames picture_frames(const Document& document, std::size_t page_count) {
+  PictureFrames out;
+  // A record waits for the next picture in walk order, across pages (a moved picture).
+  std::optional<model::json::Value> pending;
+  for (std::size_t page = 0; page < page_count; ++page) {
+    for (const WalkItem& item : document.walk(page)) {
+      switch (item.kind) {
+        case WalkKind::Text: out.has_text = true; break;
+        case WalkKind::Tag:
+          if (item.label == "vellar-image" && item.format == "metadata") {
+            auto value = model::json::parse(item.text);
+            if (value.ok() && value->is_object()) pending = std::move(value).value();
+          }
+          break;
+        case WalkKind::Image: {
+          const PageBox box = transformed_box(item.transform, item.own_width, item.own_height);
+          PictureFrame frame;
+          frame.picture = PlacedPicture{is_raster(item.format), item.pixel_width, item.pixel_height, item.format,
+                                        item.data_hash, item.data_size};
+          frame.page = page;
+          frame.width_pt = box.x1 - box.x0;
+          frame.height_pt = box.y1 - box.y0;
+          frame.record = std::move(pending);
+          pending.reset();
+          out.frames.push_back(std::move(frame));
+          break;
+        }
+        default: break;
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<PageExtents> page_content_extents(const Document& document, const std::optional<PageSetup>& setup) {
+  std::vector<PageExtents> out;
+  const std::size_t count = document.page_count();
+  out.reserve(count);
+  for (std::size_t page = 0; page < count; ++page) {
+    PageBox box{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    auto take = [&box](const PageBox& b) {
+      if (b.empty()) return;
+      box.x0 = std::min(box.x0, b.x0);
+      box.y0 = std::min(box.y0, b.y0);
+      box.x1 = std::max(box.x1, b.x1);
+      box.y1 = std::max(box.y1, b.y1);
+    };
+    std::size_t skipping = 0;  // depth inside a group of edge-strip art
+    for (const WalkItem& item : document.walk(page, /*picture_hashes=*/false)) {
+      if (skipping > 0) {
+        if (item.kind == WalkKind::GroupStart) ++skipping;
+        if (item.kind == WalkKind::GroupEnd) --skipping;
+        continue;
+      }
+      switch (item.kind) {
+        case WalkKind::GroupStart:
+          if (item.label == "vellar-strip-art") skipping = 1;
+          break;
+        case WalkKind::Text: take(item.glyph_box); break;
+        case WalkKind::Shape: take(PageBox{item.x, item.y, item.x + item.width, item.y + item.height}); break;
+        case WalkKind::Image: take(transformed_box(item.transform, item.own_width, item.own_height)); break;
+        default: break;
+      }
+    }
+    PageExtents e;
+    if (!box.empty()) {
+      const PageBox trim = page_trim(document, page, setup);
+      auto mm = [](double pt) { return finite_or_zero(pt * kMmPerPt); };
+      e.printed = true;
+      e.top_mm = mm(box.y0 - trim.y0);
+      e.bottom_mm = mm(trim.y1 - box.y1);
+      const double left = mm(box.x0 - trim.x0), right = mm(trim.x1 - box.x1);
+      e.inside_mm = page % 2 == 0 ? left : right;
+      e.outside_mm = page % 2 == 0 ? right : left;
+    }
+    out.push_back(e);
+  }
+  return out;
+}
+
+std::optional<PlacementNote> placement_note(const PictureFrame& frame) {
+  if (!frame.record) return std::nullopt;
+  const model::json::Value& record = *frame.record;
+  PlacementNote note;
+  const double w_in = frame.width_pt / 72, h_in = frame.height_pt / 72;
+  if (frame.picture.raster && w_in > 0 && h_in > 0) {
+    const double by_width = frame.picture.pixel_width / w_in, by_height = frame.picture.pixel_height / h_in;
+    note.effective_dpi = std::isnan(by_width) ? by_height : std::isnan(by_height) ? by_width : std::min(by_width, by_height);
+  }
+  const auto* at = record.find("at");
+  if (at == nullptr || !at->is_array() || at->as_array().size() < 2) return std::nullopt;
+  const auto& pair = at->as_array();
+  if (!pair[0].is_unsigned() || !pair[1].is_unsigned()) return std::nullopt;
+  note.section = pair[0].as_unsigned();
+  note.block = pair[1].as_unsigned();
+  if (const auto* p = record.find("placement"); p != nullptr && p->is_string()) {
+    const std::string& s = p->as_string();
+    note.placement = s == "beside" ? model::Placement::Beside
+                     : s == "page" ? model::Placement::Page
+                     : s == "bleed" ? model::Placement::Bleed
+                                    : model::Placement::Inline;
+  }
+  note.narrowed = flag(record, "narrowed");
+  note.centred = flag(record, "centred");
+  note.moved = flag(record, "moved");
+  note.page = frame.page;
+  note.width_mm = frame.width_pt * kMmPerPt;
+  note.height_mm = frame.height_pt * kMmPerPt;
+  return note;
+}
+
+PictureStatus PictureStatusCache::status(std::string_view name) {
+  const auto asset = std::find_if(pictures_->begin(), pictures_->end(),
+                                  [&](const model::Asset& a) { return a.id == name; });
+  if (asset == pictures_->end()) return PictureStatus::Missing;
+  auto known = damaged_.find(name);
+  if (known == damaged_.end()) {
+    ++decodes_;
+    known = damaged_.emplace(std::string(name), sniff_picture(asset->id, asset->bytes)).first;
+  }
+  return known->second ? PictureStatus::Damaged : PictureStatus::Fine;
+}
+
+PictureStatus picture_status(PictureStatusCache& cache, std::string_view name) { return cache.status(name); }
+
+}  // namespace marrowleaf::typeset
