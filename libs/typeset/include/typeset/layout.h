@@ -12,6 +12,7 @@
 
 #include "typeset/engine_document.h"
 #include "typeset/marks.h"
+#include "typeset/page_end_word.h"
 #include "typeset/page_setup.h"
 
 namespace marrowleaf::typeset {
@@ -37,12 +38,6 @@ struct TextItem {
 
 // One or more text items joined into a line; the same fields.
 using TextLine = TextItem;
-
-struct PageEndWord {
-  std::string context;       // the end of the page's last line
-  std::uint64_t letters = 0;  // letters of the hyphenated fragment at its end
-  bool operator==(const PageEndWord&) const = default;
-};
 
 inline constexpr double kMmPerPt = 25.4 / 72.0;
 inline double mm_to_pt(double mm) { return mm / 0.35277777777777775; }
