@@ -174,7 +174,7 @@ int typeset_command(const Args& args) {
   if (!input) return kFailed;
   const model::PrintTarget used = target.value_or(input->target);
 
-  auto output = typeset(engine_base(), input->book, input->pictures, used.bleed, used.retailer,
+  auto output = typeset::typeset(engine_base(), input->book, input->pictures, used.bleed, used.retailer,
                         assumed_pages, options);
   if (!output.ok()) {
     std::cerr << render_log_text(output.error());

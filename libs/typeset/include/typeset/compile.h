@@ -23,7 +23,4 @@ Result<TypesetOutput, RenderLog> compile_once(const EngineBase& base, Sources so
 Result<TypesetOutput, RenderLog> compile_with_fallback(const EngineBase& base, Sources sources,
                                                        const std::vector<model::Asset>& pictures);
 
-// The marks with that label in document order, those placed on a page only.
-std::vector<LabelHit> query_label(const Document& document, std::string_view label);
-
 }  // namespace marrowleaf::typeset

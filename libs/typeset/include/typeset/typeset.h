@@ -14,6 +14,7 @@
 #include "model/print_target.h"
 #include "model/project.h"
 #include "typeset/engine_document.h"
+#include "typeset/marks.h"
 #include "typeset/options.h"
 #include "typeset/page_setup.h"
 #include "typeset/render_log.h"
@@ -21,15 +22,6 @@
 namespace marrowleaf::typeset {
 
 class EngineBase;
-
-// Where a table lies: its start and end marks (page index, y in points from the trim's top).
-struct TableSpan {
-  std::uint64_t start_page = 0;
-  double start_y = 0;
-  std::uint64_t end_page = 0;
-  double end_y = 0;
-  bool operator==(const TableSpan&) const = default;
-};
 
 struct TypesetOutput {
   Document document{nullptr};

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <fmt/format.h>
 
-#include "run/marks.h"
+#include "typeset/marks.h"
 #include "typeset/engine_base.h"
 #include "typeset/sources.h"
 #include "typeset/theme.h"
@@ -34,12 +34,6 @@ std::string diagnostics_text(const GeneratedSources& sources,
 }
 
 }  // namespace
-
-std::vector<LabelHit> query_label(const Document& document, std::string_view label) {
-  std::vector<LabelHit> hits = document.query(std::string(label));
-  std::erase_if(hits, [](const LabelHit& hit) { return !hit.has_position; });
-  return hits;
-}
 
 Result<TypesetOutput, RenderLog> compile_once(const EngineBase& base, Sources sources,
                                               const std::vector<model::Asset>& pictures) {
@@ -77,10 +71,10 @@ Result<TypesetOutput, RenderLog> compile_once(const EngineBase& base, Sources so
 
   TypesetOutput out;
   out.document = std::move(*outcome.document);
-  const DocumentMarks marks = read_marks(out.document);
-  out.page_labels = marks.page_labels;
-  out.section_pages = marks.section_pages;
-  out.tables = marks.tables;
+  LayoutMarks marks = read_marks(out.document);
+  out.page_labels = page_labels(out.document, marks.body_start);
+  out.section_pages = std::move(marks.section_pages);
+  out.tables = std::move(marks.tables);
   out.contents_pages = marks.contents_pages;
   out.sources = std::move(sources);
   out.warnings = std::move(warnings);

@@ -9,6 +9,7 @@
 
 #include "run/passes.h"
 #include "typeset/compile.h"
+#include "typeset/design.h"
 #include "typeset/engine_base.h"
 #include "typeset/geometry.h"
 #include "typeset/layout.h"
@@ -68,7 +69,7 @@ void drop_unusable_pictures(const EngineBase& base, const std::vector<model::Ass
 std::pair<double, double> measured_hangs(const Document& document) {
   double inside = 0, outside = 0;
   for (const auto& hit : query_label(document, "vellar-hang")) {
-    auto mm = length_mm(hit.value);
+    auto mm = length_mm(hit.element.value);
     if (!mm) continue;
     double& side = hit.page % 2 == 0 ? inside : outside;
     side = std::max(side, std::fabs(*mm));
@@ -128,7 +129,8 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
     if (provisional || page_end_passes >= kMaxPageEndPasses || !page_end_checks) break;
 
     std::vector<PageEndWord> fresh;
-    for (auto& word : page_end_words(*kept)) {
+    const std::optional<PageSetup> kept_setup = used;
+    for (auto& word : page_end_words(LayoutInput{kept->document, kept->tables, kept_setup})) {
       if (std::find(protected_endings.begin(), protected_endings.end(), word) == protected_endings.end())
         fresh.push_back(std::move(word));
     }
