@@ -8,6 +8,7 @@
 
 #include "book_input.h"
 #include "command.h"
+#include "model/block.h"
 #include "model/json_text.h"
 #include "typeset/engine_base.h"
 #include "typeset/pdf.h"
@@ -120,6 +121,21 @@ std::string output_json(const TypesetOutput& out) {
     w.key("warnings"); w.string(out.warnings);
     w.key("pictures");
     w.begin_array();
+    for (const PlacementNote& p : picture_placements(out)) {
+      w.begin_object();
+      w.key("section"); w.number(p.section);
+      w.key("block"); w.number(p.block);
+      w.key("page"); w.number(p.page);
+      w.key("width_mm"); w.number_f64(p.width_mm);
+      w.key("height_mm"); w.number_f64(p.height_mm);
+      w.key("dpi");
+      if (p.effective_dpi) w.number_f64(*p.effective_dpi); else w.null();
+      w.key("placement"); w.string(model::kPlacementNames[static_cast<int>(p.placement)]);
+      w.key("narrowed"); w.boolean(p.narrowed);
+      w.key("centred"); w.boolean(p.centred);
+      w.key("moved"); w.boolean(p.moved);
+      w.end_object();
+    }
     w.end_array();
     w.key("generate_ms"); w.number_f64(ms(out.generate_time));
     w.key("compile_ms"); w.number_f64(ms(out.compile_time));

@@ -17,6 +17,7 @@
 #include "typeset/marks.h"
 #include "typeset/options.h"
 #include "typeset/page_setup.h"
+#include "typeset/preflight_pages.h"
 #include "typeset/render_log.h"
 
 namespace marrowleaf::typeset {
@@ -47,5 +48,8 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
                                          std::optional<model::Retailer> retailer,
                                          std::optional<std::uint64_t> assumed_pages,
                                          const TypesetOptions& options);
+
+// The pictures of the compiled document that carry a placement record, in page order.
+std::vector<PlacementNote> picture_placements(const TypesetOutput& output);
 
 }  // namespace marrowleaf::typeset

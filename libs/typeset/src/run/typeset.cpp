@@ -156,4 +156,12 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
   return out;
 }
 
+std::vector<PlacementNote> picture_placements(const TypesetOutput& output) {
+  std::vector<PlacementNote> out;
+  for (const PictureFrame& frame : picture_frames(output.document, output.document.page_count()).frames) {
+    if (auto note = placement_note(frame)) out.push_back(*note);
+  }
+  return out;
+}
+
 }  // namespace marrowleaf::typeset
