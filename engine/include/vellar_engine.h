@@ -72,6 +72,19 @@ size_t vellar_base_font_count(const VellarBase* base);
 /* Family name of the font at index (empty when out of range). */
 VellarStr vellar_base_font_family(const VellarBase* base, size_t index);
 
+/* One of the engine's own font files (its default faces), as the engine reads it. The views are
+ * static: they live for the whole process and are never freed. */
+typedef struct VellarEngineFont {
+  VellarStr data;   /* the font file */
+  VellarStr family; /* e.g. "Libertinus Serif" */
+  uint16_t weight;  /* 100 to 900 */
+  bool italic;
+} VellarEngineFont;
+
+/* The engine's own font files in its order; *fonts is set to the first (when fonts is not NULL)
+ * and the count is returned. */
+size_t vellar_engine_fonts(const VellarEngineFont** fonts);
+
 /* ---- World: files answered by the caller -------------------------------------------------- */
 
 /* A file as the engine names it: the package id text ("@ns/name:1.2.3", empty for the project)

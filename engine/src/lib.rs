@@ -2,6 +2,7 @@
 //! Every exported function catches panics at its boundary (see `ffi::guard`) and every buffer it
 //! hands out has a free function; the C header is include/vellar_engine.h.
 
+mod assets;
 mod base;
 mod compile;
 mod diagnostics;

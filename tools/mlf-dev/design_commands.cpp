@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "base/number_format.h"
+#include "book_args.h"
 #include "command.h"
 #include "model/book_json.h"
 #include "model/json_text.h"
@@ -86,22 +87,6 @@ int check_library(const Args& args) {
   if (!checked) return fail(checked.error().display());
   std::cout << "ok\n";
   return kOk;
-}
-
-std::optional<model::Book> read_book_arg(const std::string& path) {
-  auto text = read_file(path);
-  if (!text) return std::nullopt;
-  auto value = json::parse(*text);
-  if (!value) {
-    fail(value.error().text());
-    return std::nullopt;
-  }
-  auto book = model::read_book(*value);
-  if (!book) {
-    fail(book.error());
-    return std::nullopt;
-  }
-  return std::move(*book);
 }
 
 // A parameter list as an object, in the list's own order.

@@ -9,6 +9,7 @@
 #include "command.h"
 #include "typeset/diagnostics.h"
 #include "typeset/engine_base.h"
+#include "typeset/theme.h"
 #include "typeset/world.h"
 #include "vellar_engine.h"
 
@@ -76,6 +77,50 @@ std::string walk_json(const std::vector<WalkItem>& items) {
   return out + "]\n";
 }
 
+// The answer of --query and --texts: pages, sizes, warnings, the hits of each label and the
+// text runs of every page (points from the top left, pages from 0).
+std::string layout_json(const Document& doc, const std::string& warnings, const std::vector<std::string>& labels,
+                        bool texts) {
+  auto number = [](double v) { return fmt::format("{}", v); };
+  std::string out = fmt::format("{{\"pages\": {}, \"sizes\": [", doc.page_count());
+  for (std::size_t p = 0; p < doc.page_count(); ++p) {
+    const auto size = doc.page_size(p).value_or(std::pair<double, double>{0, 0});
+    out += fmt::format("{}[{}, {}]", p ? ", " : "", number(size.first), number(size.second));
+  }
+  out += "], \"warnings\": " + json_string(warnings) + ", \"labels\": {";
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    out += fmt::format("{}{}: [", i ? ", " : "", json_string(labels[i]));
+    const auto hits = doc.query(labels[i]);
+    for (std::size_t h = 0; h < hits.size(); ++h) {
+      const auto& hit = hits[h];
+      out += fmt::format("{}{{\"value\": {}, \"page\": {}, \"x\": {}, \"y\": {}}}", h ? ", " : "",
+                         hit.value.empty() ? "null" : hit.value,
+                         hit.has_position ? std::to_string(hit.page) : "null",
+                         hit.has_position ? number(hit.x) : "null", hit.has_position ? number(hit.y) : "null");
+    }
+    out += "]";
+  }
+  out += "}";
+  if (texts) {
+    out += ", \"texts\": [";
+    for (std::size_t p = 0; p < doc.page_count(); ++p) {
+      out += p ? ", [" : "[";
+      bool first = true;
+      for (const auto& item : doc.walk(p)) {
+        if (item.kind != WalkKind::Text) continue;
+        out += fmt::format("{}{{\"text\": {}, \"x\": {}, \"y\": {}, \"width\": {}, \"size\": {}, \"font\": {}}}",
+                           first ? "" : ", ", json_string(item.text), number(item.x), number(item.y),
+                           number(item.width), number(item.size),
+                           json_string(engine_base().font_family(item.font_index)));
+        first = false;
+      }
+      out += "]";
+    }
+    out += "]";
+  }
+  return out + "}\n";
+}
+
 // A PNG of straight RGBA pixels, stored (uncompressed) deflate blocks: enough for looking.
 std::string encode_png(const RgbaImage& image) {
   auto crc = [](std::string_view bytes) {
@@ -130,6 +175,9 @@ int compile(const Args& args) {
   auto pdf_out = reader.option("pdf");
   auto png_spec = reader.option("png");
   auto walk_page = reader.option("walk");
+  auto theme_id = reader.option("theme");
+  const std::vector<std::string> labels = reader.options("query");
+  const bool texts = reader.flag("texts");
   auto rest = reader.positional();
   if (!rest || rest->size() != 1) return usage_error("compile");
   namespace fs = std::filesystem;
@@ -151,9 +199,17 @@ int compile(const Args& args) {
       bytes.push_back(*std::move(data));
     }
   }
+  std::string theme_text = optional_text("theme.typ");
+  if (theme_id) {
+    auto themes = built_in_themes();
+    if (!themes) return fail(themes.error().display());
+    const Theme* theme = find_theme(*themes, *theme_id);
+    if (!theme) return fail(fmt::format("no built-in theme `{}`", *theme_id));
+    theme_text = std::string(theme->typst_source);
+  }
   std::vector<PictureView> pictures;
   for (std::size_t i = 0; i < names.size(); ++i) pictures.push_back({names[i], bytes[i]});
-  BookWorld world(engine_base(), make_generated_sources(*main, optional_text("params.typ"), optional_text("theme.typ")),
+  BookWorld world(engine_base(), make_generated_sources(*main, optional_text("params.typ"), theme_text),
                   std::move(pictures));
   CompileOutcome out = compile_world(world);
   const std::string text = engine_diagnostics_text(world.sources(), out.diagnostics);
@@ -170,7 +226,11 @@ int compile(const Args& args) {
     std::cout << walk_json(doc.walk(page));
     return kOk;
   }
-  std::cout << "pages: " << doc.page_count() << "\n" << text;
+  if (!labels.empty() || texts) {
+    std::cout << layout_json(doc, text, labels, texts);
+  } else {
+    std::cout << "pages: " << doc.page_count() << "\n" << text;
+  }
   if (pdf_out) {
     auto pdf = doc.pdf();
     if (!pdf.ok()) return fail(engine_diagnostics_text(world.sources(), pdf.error()));
@@ -192,7 +252,8 @@ int compile(const Args& args) {
 }
 
 MLF_DEV_COMMAND("engine-version", "", "print the Typst engine's version", engine_version);
-MLF_DEV_COMMAND("compile", "DIR [--pdf OUT] [--png PAGE:SCALE:OUT] [--walk PAGE]",
+MLF_DEV_COMMAND("compile",
+                "DIR [--theme ID] [--query LABEL]... [--texts] [--pdf OUT] [--png PAGE:SCALE:OUT] [--walk PAGE]",
                 "compile a folder with main.typ through the book world", compile);
 
 }  // namespace

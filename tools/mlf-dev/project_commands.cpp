@@ -6,6 +6,7 @@
 
 #include "base/number_format.h"
 #include "base/zip.h"
+#include "book_args.h"
 #include "command.h"
 #include "model/book_json.h"
 #include "model/identity.h"
@@ -32,42 +33,6 @@ int picture(const Args& args) {
   return kOk;
 }
 
-// Reads BOOK.json and every `--asset ID=PATH` into a project; prints the reason on failure.
-std::optional<model::ProjectFile> load_project(const std::string& book_path,
-                                               const std::vector<std::string>& assets) {
-  auto text = read_file(book_path);
-  if (!text) return std::nullopt;
-  auto book = model::book_from_json(*text);
-  if (!book.ok()) {
-    fail(book.error().message());
-    return std::nullopt;
-  }
-  model::ProjectFile project;
-  project.book = std::move(book).value();
-  project.meta.created_with = "Marrowleaf 0.2.0";
-  for (const std::string& option : assets) {
-    const auto eq = option.find('=');
-    if (eq == std::string::npos) {
-      fail("--asset wants ID=PATH, got " + option);
-      return std::nullopt;
-    }
-    auto bytes = read_file(option.substr(eq + 1));
-    if (!bytes) return std::nullopt;
-    model::Asset asset;
-    asset.id = option.substr(0, eq);
-    const auto kind = model::picture_kind(*bytes);
-    asset.media_type = kind.accepted ? std::string(kind.media_type) : "application/octet-stream";
-    if (auto size = model::picture_size(*bytes)) {
-      asset.width_px = size->width_px;
-      asset.height_px = size->height_px;
-      asset.dpi = size->dpi;
-    }
-    asset.bytes = std::move(*bytes);
-    project.assets.push_back(std::move(asset));
-  }
-  return project;
-}
-
 int project_write(const Args& args) {
   ArgReader reader(args);
   const auto assets = reader.options("asset");
@@ -81,23 +46,6 @@ int project_write(const Args& args) {
       model::write_project_zip(*project, out, modified ? *modified : model::utc_timestamp());
   if (!written.ok()) return fail(written.error().message());
   return write_file((*rest)[1], out.bytes) ? kOk : kFailed;
-}
-
-// The print target of `--retailer R` and `--bleed`; nullopt (after a message) for a bad name.
-std::optional<model::PrintTarget> target_option(ArgReader& reader) {
-  model::PrintTarget target;
-  target.bleed = reader.flag("bleed");
-  if (auto name = reader.option("retailer")) {
-    if (*name == "none") return target;
-    for (std::size_t i = 0; i < 4; ++i) {
-      if (*name == model::kRetailerNames[i]) target.retailer = static_cast<model::Retailer>(i);
-    }
-    if (!target.retailer) {
-      fail("unknown retailer " + *name + " (kdp, ingram-spark, bod, generic or none)");
-      return std::nullopt;
-    }
-  }
-  return target;
 }
 
 int project_open(const Args& args) {

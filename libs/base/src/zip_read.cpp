@@ -488,7 +488,9 @@ Result<Reader, ZipError> Reader::from_fd(int fd) {
 
 Result<Reader, ZipError> Reader::from_file(const std::string& path) {
   if (has_nul(path)) return err(ZipError::io_error(IoError::own(std::string(kNulInPath))));
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a FIFO fails at once (the reader refuses all but regular files)
+  // instead of waiting for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return err(ZipError::io_error(IoError::from_errno(errno)));
   return from_fd(fd);
 }

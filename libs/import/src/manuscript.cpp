@@ -2,7 +2,7 @@
 // loader that reads files beside the manuscript.
 #include "import/manuscript.h"
 
-#include "file_read.h"
+#include "base/file_read.h"
 #include "unicode_text.h"
 
 namespace marrowleaf::import {
@@ -58,7 +58,7 @@ PictureLoader folder_picture_loader(std::string base_folder) {
     }
     // A file past the picture limit comes back as its first limit + 1 bytes, so that the reader
     // can tell the author it is too large rather than missing.
-    auto bytes = read_regular_file(path, kPictureLimit, Oversize::Truncate);
+    auto bytes = base::read_regular_file(path, kPictureLimit, base::Oversize::Truncate);
     if (!bytes) return std::nullopt;
     return std::move(bytes.value());
   };
@@ -67,9 +67,9 @@ PictureLoader folder_picture_loader(std::string base_folder) {
 Result<ImportOutcome, ManuscriptError> import_file(const std::string& path) {
   ManuscriptKind kind = manuscript_kind(path);
   if (kind == ManuscriptKind::Unsupported) return err(ManuscriptError::unsupported());
-  auto bytes = read_regular_file(path, kManuscriptLimit, Oversize::Refuse);
+  auto bytes = base::read_regular_file(path, kManuscriptLimit, base::Oversize::Refuse);
   if (!bytes) {
-    if (bytes.error().kind == FileReadError::Kind::TooLarge) {
+    if (bytes.error().kind == base::FileReadError::Kind::TooLarge) {
       return err(ManuscriptError::read(base::IoError::own("the file is larger than 256 MiB, the largest manuscript Marrowleaf reads")));
     }
     return err(ManuscriptError::read(std::move(bytes.error().io)));

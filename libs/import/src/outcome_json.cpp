@@ -54,6 +54,54 @@ void write_detail(Writer& w, const WarningDetail& detail) {
 
 }  // namespace
 
+void write_pictures(Writer& w, const std::vector<model::Asset>& pictures) {
+  w.begin_array();
+  for (const model::Asset& a : pictures) {
+    w.begin_object();
+    w.key("id");
+    w.string(a.id);
+    w.key("media_type");
+    w.string(a.media_type);
+    w.key("bytes");
+    w.number(static_cast<std::uint64_t>(a.bytes.size()));
+    if (a.width_px && a.height_px) {
+      w.key("width_px");
+      w.number(static_cast<std::uint64_t>(*a.width_px));
+      w.key("height_px");
+      w.number(static_cast<std::uint64_t>(*a.height_px));
+    }
+    if (a.dpi) {
+      w.key("dpi");
+      w.number_f32(*a.dpi);
+    }
+    w.end_object();
+  }
+  w.end_array();
+}
+
+void write_warnings(Writer& w, const std::vector<ImportWarning>& warnings) {
+  w.begin_array();
+  for (const ImportWarning& warning : warnings) {
+    w.begin_object();
+    w.key("kind");
+    w.string(warning_kind_tag(warning.kind));
+    w.key("location");
+    w.number(warning.location);
+    if (warning.section) {
+      w.key("section");
+      w.number(*warning.section);
+    }
+    w.key("message");
+    w.string(warning.message);
+    if (warning.detail) {
+      w.key("detail");
+      write_detail(w, *warning.detail);
+    }
+    w.end_object();
+  }
+  w.end_array();
+}
+
 Result<std::string, std::string> outcome_to_json(const ImportOutcome& outcome) {
   model::json::StringSink sink;
   {
@@ -62,49 +110,9 @@ Result<std::string, std::string> outcome_to_json(const ImportOutcome& outcome) {
     w.key("book");
     if (auto written = model::write_book(w, outcome.book); !written) return err(written.error());
     w.key("pictures");
-    w.begin_array();
-    for (const model::Asset& a : outcome.pictures) {
-      w.begin_object();
-      w.key("id");
-      w.string(a.id);
-      w.key("media_type");
-      w.string(a.media_type);
-      w.key("bytes");
-      w.number(static_cast<std::uint64_t>(a.bytes.size()));
-      if (a.width_px && a.height_px) {
-        w.key("width_px");
-        w.number(static_cast<std::uint64_t>(*a.width_px));
-        w.key("height_px");
-        w.number(static_cast<std::uint64_t>(*a.height_px));
-      }
-      if (a.dpi) {
-        w.key("dpi");
-        w.number_f32(*a.dpi);
-      }
-      w.end_object();
-    }
-    w.end_array();
+    write_pictures(w, outcome.pictures);
     w.key("warnings");
-    w.begin_array();
-    for (const ImportWarning& warning : outcome.warnings) {
-      w.begin_object();
-      w.key("kind");
-      w.string(warning_kind_tag(warning.kind));
-      w.key("location");
-      w.number(warning.location);
-      if (warning.section) {
-        w.key("section");
-        w.number(*warning.section);
-      }
-      w.key("message");
-      w.string(warning.message);
-      if (warning.detail) {
-        w.key("detail");
-        write_detail(w, *warning.detail);
-      }
-      w.end_object();
-    }
-    w.end_array();
+    write_warnings(w, outcome.warnings);
     w.end_object();
   }
   return sink.take();

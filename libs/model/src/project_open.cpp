@@ -132,7 +132,9 @@ Result<ProjectFile, ProjectError> open_project_with(const std::string& path, Ope
   if (base::has_nul(path)) {
     return err(ProjectError{ProjectError::Io{base::IoError::own(std::string(base::kNulInPath))}});
   }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a FIFO fails at once (the reader refuses all but regular files)
+  // instead of waiting for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return err(ProjectError{ProjectError::Io{base::IoError::from_errno(errno)}});
   auto reader = zip::Reader::from_fd(fd);  // closes fd whatever happens
   if (!reader.ok()) return err(zip_error(std::move(reader).error()));

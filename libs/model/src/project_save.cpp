@@ -43,12 +43,18 @@ Result<base::Committed, ProjectError> write_atomically(const ProjectFile& projec
 
 Result<SaveOutcome, ProjectError> save_project_with(ProjectFile& project, const std::string& path,
                                                     base::AtomicOptions options) {
+  return save_project_as_with(project, path, std::move(options), true);
+}
+
+Result<SaveOutcome, ProjectError> save_project_as_with(ProjectFile& project, const std::string& path,
+                                                       base::AtomicOptions options, bool remove_copy) {
   const std::string modified = utc_timestamp();
   auto done = write_atomically(project, path, modified, std::move(options));
   if (!done.ok()) return err(std::move(done).error());
   project.meta.modified = modified;
   SaveOutcome outcome;
   if (done->folder_sync_error) outcome.warnings.push_back(io(std::move(*done->folder_sync_error)));
+  if (!remove_copy) return outcome;
   if (auto removed = remove_autosave_copy(path); !removed.ok()) {
     outcome.warnings.push_back(std::move(removed).error());
   }
@@ -65,6 +71,10 @@ Status<ProjectError> save_autosave_copy_with(const ProjectFile& project, const s
 
 Result<SaveOutcome, ProjectError> save_project(ProjectFile& project, const std::string& path) {
   return save_project_with(project, path, {});
+}
+
+Result<SaveOutcome, ProjectError> save_project_keeping_copy(ProjectFile& project, const std::string& path) {
+  return save_project_as_with(project, path, {}, false);
 }
 
 Status<ProjectError> save_autosave_copy(const ProjectFile& project, const std::string& path) {

@@ -10,6 +10,9 @@ namespace marrowleaf::model {
 
 Result<SaveOutcome, ProjectError> save_project_with(ProjectFile& project, const std::string& path,
                                                     base::AtomicOptions options);
+// `remove_copy` false keeps the autosave copy beside the path.
+Result<SaveOutcome, ProjectError> save_project_as_with(ProjectFile& project, const std::string& path,
+                                                       base::AtomicOptions options, bool remove_copy);
 Status<ProjectError> save_autosave_copy_with(const ProjectFile& project, const std::string& path,
                                              base::AtomicOptions options);
 

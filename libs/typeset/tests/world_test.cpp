@@ -32,9 +32,9 @@ TEST(EngineBase, HoldsDefaultThenOwnFontsAndThePlaceholder) {
   EXPECT_EQ(base.font_family(0), "Libertinus Serif");
   EXPECT_EQ(base.font_family(16), "DejaVu Sans Mono");
   if (base.font_count() > 17) {  // the own fonts ship once scripts/install-deps fetched them
-    EXPECT_EQ(base.font_count(), 17u + 30u);
+    EXPECT_EQ(base.font_count(), 17u + 31u);
     EXPECT_EQ(base.font_family(17), "EB Garamond");
-    EXPECT_EQ(base.font_family(17 + 29), "Source Sans 3");
+    EXPECT_EQ(base.font_family(17 + 30), "Source Sans 3");
   }
   for (const auto& font : own_font_files()) {
     EXPECT_NE(font.licence.find("SIL Open Font License"), std::string_view::npos) << font.path;

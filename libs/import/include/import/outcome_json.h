@@ -3,11 +3,20 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 #include "import/outcome.h"
 
+namespace marrowleaf::model::json {
+class Writer;
+}
+
 namespace marrowleaf::import {
+
+// The "pictures" and "warnings" values of the outcome, for other writers that show them too.
+void write_pictures(model::json::Writer& w, const std::vector<model::Asset>& pictures);
+void write_warnings(model::json::Writer& w, const std::vector<ImportWarning>& warnings);
 
 // Pretty JSON with the keys "book", "pictures" and "warnings"; fails only when the book nests
 // too deeply to be written.

@@ -139,6 +139,9 @@ struct SaveOutcome {
 // `path` + ".autosave". On success the project's `modified` holds the time written; on failure
 // the project and the file at `path` are unchanged and no ".saving" file is left.
 Result<SaveOutcome, ProjectError> save_project(ProjectFile& project, const std::string& path);
+// The same, but an autosave copy beside `path` stays: it holds changes the author has not yet
+// chosen to recover or discard.
+Result<SaveOutcome, ProjectError> save_project_keeping_copy(ProjectFile& project, const std::string& path);
 // The same into `path` + ".autosave" (through `path` + ".autosave.saving"); changes nothing in
 // the project and does not touch `path`.
 Status<ProjectError> save_autosave_copy(const ProjectFile& project, const std::string& path);

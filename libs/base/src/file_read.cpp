@@ -1,5 +1,5 @@
 // Capped reads of regular files, opened without blocking so that a FIFO cannot hang the import.
-#include "file_read.h"
+#include "base/file_read.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace marrowleaf::import {
+namespace marrowleaf::base {
 
 namespace {
 
@@ -19,23 +19,23 @@ struct Fd {
   }
 };
 
-Err<FileReadError> io_error(base::IoError e) { return err(FileReadError{FileReadError::Kind::Io, std::move(e)}); }
+Err<FileReadError> io_error(IoError e) { return err(FileReadError{FileReadError::Kind::Io, std::move(e)}); }
 
 }  // namespace
 
 Result<std::string, FileReadError> read_regular_file(const std::string& path, std::size_t limit,
                                                      Oversize oversize) {
-  if (path.find('\0') != std::string::npos) return io_error(base::IoError::from_errno(EINVAL));
+  if (path.find('\0') != std::string::npos) return io_error(IoError::from_errno(EINVAL));
   Fd file;
   file.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (file.fd < 0) return io_error(base::IoError::from_errno(errno));
+  if (file.fd < 0) return io_error(IoError::from_errno(errno));
   struct stat st {};
-  if (::fstat(file.fd, &st) != 0) return io_error(base::IoError::from_errno(errno));
-  if (S_ISDIR(st.st_mode)) return io_error(base::IoError::from_errno(EISDIR));
-  if (!S_ISREG(st.st_mode)) return io_error(base::IoError::own("it is not a regular file"));
+  if (::fstat(file.fd, &st) != 0) return io_error(IoError::from_errno(errno));
+  if (S_ISDIR(st.st_mode)) return io_error(IoError::from_errno(EISDIR));
+  if (!S_ISREG(st.st_mode)) return io_error(IoError::own("it is not a regular file"));
   const bool refuse = oversize == Oversize::Refuse;
   if (refuse && static_cast<std::uint64_t>(st.st_size) > limit) {
-    return err(FileReadError{FileReadError::Kind::TooLarge, {}});
+    return err(FileReadError{FileReadError::Kind::TooLarge, {}, static_cast<std::uint64_t>(st.st_size)});
   }
   int flags = ::fcntl(file.fd, F_GETFL);
   if (flags >= 0) ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -48,13 +48,17 @@ Result<std::string, FileReadError> read_regular_file(const std::string& path, st
     ssize_t got = ::read(file.fd, buffer, want);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return io_error(base::IoError::from_errno(errno));
+      return io_error(IoError::from_errno(errno));
     }
     if (got == 0) break;
     bytes.append(buffer, static_cast<std::size_t>(got));
   }
-  if (refuse && bytes.size() > limit) return err(FileReadError{FileReadError::Kind::TooLarge, {}});
+  if (refuse && bytes.size() > limit) {
+    struct stat now {};
+    const std::uint64_t size = ::fstat(file.fd, &now) == 0 ? static_cast<std::uint64_t>(now.st_size) : bytes.size();
+    return err(FileReadError{FileReadError::Kind::TooLarge, {}, size});
+  }
   return bytes;
 }
 
-}  // namespace marrowleaf::import
+}  // namespace marrowleaf::base

@@ -3,17 +3,19 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "base/io_error.h"
 #include "base/result.h"
 
-namespace marrowleaf::import {
+namespace marrowleaf::base {
 
 struct FileReadError {
   enum class Kind { Io, TooLarge };
   Kind kind = Kind::Io;
-  base::IoError io;
+  IoError io;
+  std::uint64_t file_size = 0;  // TooLarge: the size the file system reports for the open file
 };
 
 // What a file past the limit gives: TooLarge before anything is read, or its first limit + 1
@@ -24,4 +26,4 @@ enum class Oversize { Refuse, Truncate };
 Result<std::string, FileReadError> read_regular_file(const std::string& path, std::size_t limit,
                                                      Oversize oversize);
 
-}  // namespace marrowleaf::import
+}  // namespace marrowleaf::base

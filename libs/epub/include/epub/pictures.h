@@ -1,0 +1,55 @@
+// The pictures placed in the e-book: one archive name and manifest id per picture on first use,
+// later uses answered with the same entry; and the corner style of an in-text figure.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/project.h"
+
+namespace marrowleaf::epub {
+
+struct EpubPicture {
+  std::string manifest_id;  // "img{n}", or "cover-image"
+  std::string href;         // "images/{stem}.{ext}" below the package folder
+  std::string asset_id;
+  std::string_view bytes;  // the project's bytes, unchanged
+  std::string_view media_type;
+  std::string_view extension;
+  bool cover = false;
+};
+
+class PictureRegistry {
+ public:
+  // The assets must outlive the registry.
+  explicit PictureRegistry(const std::vector<model::Asset>& assets) : assets_(&assets) {}
+
+  // The entry of the asset, registered on first use; none when the project lacks the asset or
+  // its bytes are no picture the e-book can carry. The pointer is valid until the next
+  // registration.
+  const EpubPicture* register_picture(std::string_view asset_id);
+  // The entry when already registered (no registration).
+  EpubPicture* find(std::string_view asset_id);
+
+  const std::vector<EpubPicture>& pictures() const { return pictures_; }
+
+ private:
+  const std::vector<model::Asset>* assets_;
+  std::vector<EpubPicture> pictures_;
+};
+
+// Pixel size read from the picture's header; none for SVG or unreadable headers.
+struct PixelSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+std::optional<PixelSize> pixel_size(std::string_view bytes);
+
+// The img element's style for the corners (0 square, 1 rounded, 2 oval; radius in percent of
+// the shorter side); empty for none.
+std::string corner_style(std::uint8_t corners, std::uint8_t radius, std::string_view bytes);
+
+}  // namespace marrowleaf::epub
