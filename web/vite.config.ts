@@ -7,6 +7,8 @@ import { svelte } from '@sveltejs/vite-plugin-svelte';
 
 export default defineConfig({
   plugins: [svelte()],
+  // Tests mount components in jsdom, which needs the framework's browser build.
+  resolve: process.env.VITEST ? { conditions: ['browser'] } : undefined,
   base: '/',
   build: {
     outDir: 'build',

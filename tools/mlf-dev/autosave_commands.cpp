@@ -1,10 +1,12 @@
 // mlf-dev autosave: runs a script of posts, flushes, cancels and pauses against a real autosave
-// thread and prints each step's answer and each status callback as it happens.
+// thread and prints each step's answer and each status callback as it happens. recovery-list and
+// recovery-resolve: the Recovery folder as the recovery services see it.
 #include <charconv>
 #include <iostream>
 #include <thread>
 
 #include "app_api/autosave.h"
+#include "app_api/recovery.h"
 #include "command.h"
 #include "json_line.h"
 #include "model/book_json.h"
@@ -142,7 +144,61 @@ int autosave(const Args& args) {
   return kOk;  // dropping the handle stops the thread without writing what waits
 }
 
+// DIR [--own NAME]: the folder and the open book's own file in it.
+std::optional<std::pair<std::string, std::optional<std::string>>> recovery_args(const Args& args,
+                                                                                std::size_t count,
+                                                                                std::vector<std::string>& rest) {
+  ArgReader reader(args);
+  const auto own = reader.option("own");
+  auto positional = reader.positional();
+  if (!positional || positional->size() != count || reader.bad()) return std::nullopt;
+  rest = std::move(*positional);
+  std::optional<std::string> own_path;
+  if (own) own_path = rest[0] + "/" + *own;
+  return std::make_pair(rest[0], own_path);
+}
+
+int recovery_list(const Args& args) {
+  std::vector<std::string> rest;
+  const auto where = recovery_args(args, 1, rest);
+  if (!where) return usage_error("recovery-list");
+  const auto items = app::list_recovery_folder(where->first, where->second);
+  print_json_line([&](json::Writer& w) {
+    w.begin_array();
+    for (const app::RecoveryItem& item : items) {
+      w.begin_object();
+      w.key("id");
+      w.string(item.id);
+      w.key("title");
+      w.string(item.title);
+      w.key("authors");
+      w.begin_array();
+      for (const std::string& a : item.authors) w.string(a);
+      w.end_array();
+      w.key("words");
+      w.number(item.words);
+      w.key("autosaved_at");
+      if (item.autosaved_at) w.string(*item.autosaved_at); else w.null();
+      w.end_object();
+    }
+    w.end_array();
+  });
+  return kOk;
+}
+
+int recovery_resolve(const Args& args) {
+  std::vector<std::string> rest;
+  const auto where = recovery_args(args, 2, rest);
+  if (!where) return usage_error("recovery-resolve");
+  auto path = app::resolve_recovery_in(where->first, where->second, rest[1]);
+  if (!path.ok()) return fail_app(path.error());
+  std::cout << *path << "\n";
+  return kOk;
+}
+
 }  // namespace
 
+MLF_DEV_COMMAND("recovery-list", "DIR [--own NAME]", "the Recovery list of folder DIR", recovery_list);
+MLF_DEV_COMMAND("recovery-resolve", "DIR ID [--own NAME]", "the path a Recovery id names", recovery_resolve);
 MLF_DEV_COMMAND("autosave", "SCRIPT.json [--quiet-ms N] [--longest-ms N]",
                 "runs post/flush/cancel/sleep steps against the autosave thread", autosave);

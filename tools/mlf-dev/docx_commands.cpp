@@ -1,5 +1,5 @@
 // Developer commands of the Word reader: the XML tokenizer's events of a file, and the story
-// records of a Word document.
+// records and heading marks of a Word document.
 #include <iostream>
 
 #include "base/xml.h"
@@ -117,9 +117,23 @@ int docx_story_command(const Args& args) {
   return kOk;
 }
 
+int docx_marks_command(const Args& args) {
+  ArgReader reader(args);
+  auto positional = reader.positional();
+  if (!positional || positional->size() != 1) return usage_error("docx-marks");
+  auto bytes = read_file((*positional)[0]);
+  if (!bytes) return kFailed;
+  auto text = import::docx_marks_json(*bytes);
+  if (!text) return fail(text.error());
+  std::cout << text.value() << "\n";
+  return kOk;
+}
+
 MLF_DEV_COMMAND("xml-events", "FILE", "the XML tokenizer's events of a file as JSON", xml_events_command);
 MLF_DEV_COMMAND("docx-story", "FILE [--inlines]", "the story records a Word document is read into, as JSON",
                 docx_story_command);
+MLF_DEV_COMMAND("docx-marks", "FILE", "the paragraph records and heading marks of a Word document, as JSON",
+                docx_marks_command);
 
 }  // namespace
 

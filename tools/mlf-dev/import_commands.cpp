@@ -21,7 +21,7 @@ int import_command(const Args& args) {
   return kOk;
 }
 
-MLF_DEV_COMMAND("import", "FILE", "import a manuscript (.md, .markdown) and print the outcome as JSON",
+MLF_DEV_COMMAND("import", "FILE", "import a manuscript (.docx, .md, .markdown) and print the outcome as JSON",
                 import_command);
 
 }  // namespace

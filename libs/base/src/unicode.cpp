@@ -48,6 +48,16 @@ bool is_alphabetic(char32_t c) {
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) != 0;
 }
 
+bool is_lower_case(char32_t c) {
+  if (c < 0x80) return c >= U'a' && c <= U'z';
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE) != 0;
+}
+
+bool is_upper_case(char32_t c) {
+  if (c < 0x80) return c >= U'A' && c <= U'Z';
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE) != 0;
+}
+
 bool is_number(char32_t c) {
   if (c < 0x80) return is_ascii_digit(c);
   switch (u_charType(static_cast<UChar32>(c))) {

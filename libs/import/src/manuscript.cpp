@@ -3,6 +3,7 @@
 #include "import/manuscript.h"
 
 #include "base/file_read.h"
+#include "import/docx.h"
 #include "unicode_text.h"
 
 namespace marrowleaf::import {
@@ -75,7 +76,9 @@ Result<ImportOutcome, ManuscriptError> import_file(const std::string& path) {
     return err(ManuscriptError::read(std::move(bytes.error().io)));
   }
   if (kind == ManuscriptKind::Docx) {
-    return err(ManuscriptError::read(base::IoError::own("importing Word documents (.docx) is not built yet")));
+    auto outcome = import_docx(bytes.value());
+    if (!outcome) return err(ManuscriptError::import_error(std::move(outcome.error())));
+    return std::move(outcome.value());
   }
   PictureLoader loader = folder_picture_loader(parent_folder(path));
   return read_markdown(bytes.value(), loader);

@@ -91,7 +91,8 @@ TEST(Manuscript, ImportFileErrors) {
 
   auto docx = import_file(dir.file("a.docx", "PK"));
   ASSERT_FALSE(docx);
-  EXPECT_NE(manuscript_error_message(docx.error()).find("not built yet"), std::string::npos);
+  EXPECT_EQ(docx.error().kind, ManuscriptError::Kind::Import);
+  EXPECT_EQ(manuscript_error_message(docx.error()).rfind("this is not a Word document (.docx): not a zip archive (", 0), 0u);
 }
 
 TEST(Manuscript, PicturesBesideTheManuscript) {

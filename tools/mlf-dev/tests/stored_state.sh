@@ -58,6 +58,31 @@ printf '[{"post": "write", "target": {"kind": "recovery-file", "path": "%s"}, "b
 "$tool" autosave "$dir/s2.json" --quiet-ms 10 --longest-ms 20 > /dev/null
 [ -f "$dir/Rec/x/u.marrowleaf" ] || fail "the quiet delay did not lead to a write"
 
+# --- recovery folder ------------------------------------------------------------------------
+mkdir -p "$dir/Recovery"
+printf '[{"post": "write", "target": {"kind": "recovery-file", "path": "%s"}, "book": "%s"}, {"post": "write", "target": {"kind": "recovery-file", "path": "%s"}, "book": "%s"}, {"flush": null}]' \
+  "$dir/Recovery/a.marrowleaf" "$dir/a.json" "$dir/Recovery/b.MARROWLEAF" "$dir/b.json" > "$dir/s3.json"
+"$tool" autosave "$dir/s3.json" --quiet-ms 0 --longest-ms 0 > /dev/null  # the second replaces the first only if still waiting
+printf '[{"post": "write", "target": {"kind": "recovery-file", "path": "%s"}, "book": "%s"}, {"flush": null}]' \
+  "$dir/Recovery/a.marrowleaf" "$dir/a.json" > "$dir/s4.json"
+"$tool" autosave "$dir/s4.json" > /dev/null
+touch -d '2024-05-01T09:30:07Z' "$dir/Recovery/a.marrowleaf"
+touch -d '2024-05-01T09:30:07.5Z' "$dir/Recovery/b.MARROWLEAF"
+echo damaged > "$dir/Recovery/c.marrowleaf"
+echo x > "$dir/Recovery/.marrowleaf"
+expect "recovery list" '[{"id":"b.MARROWLEAF","title":"Beta","authors":[],"words":0,"autosaved_at":"2024-05-01T09:30:07.5Z"},{"id":"a.marrowleaf","title":"Alpha","authors":[],"words":0,"autosaved_at":"2024-05-01T09:30:07Z"}]' \
+  "$("$tool" recovery-list "$dir/Recovery")"
+expect "recovery list own" '[{"id":"a.marrowleaf","title":"Alpha","authors":[],"words":0,"autosaved_at":"2024-05-01T09:30:07Z"}]' \
+  "$("$tool" recovery-list "$dir/Recovery" --own b.MARROWLEAF)"
+expect "recovery resolve damaged" "$dir/Recovery/c.marrowleaf" "$("$tool" recovery-resolve "$dir/Recovery" c.marrowleaf)"
+for id in b.MARROWLEAF .marrowleaf .. "a/b" missing.marrowleaf; do
+  set +e
+  err="$("$tool" recovery-resolve "$dir/Recovery" "$id" --own b.MARROWLEAF 2>&1 >/dev/null)"; status=$?
+  set -e
+  expect "recovery resolve $id" '1 {"code":"no-autosave","message":"there is no autosaved copy of this book"}' "$status $err"
+done
+expect "recovery missing folder" '[]' "$("$tool" recovery-list "$dir/none")"
+
 # --- preferences ----------------------------------------------------------------------------
 expect "prefs default" '{"ui_language":null,"update_check":false,"default_folder":null,"welcome_seen":false,"tour_seen":false}' \
   "$("$tool" prefs-get "$dir/data")"

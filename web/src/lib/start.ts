@@ -11,15 +11,22 @@ function is_job_event(payload: unknown): payload is JobEvent {
   return typeof event.kind === 'string' && typeof event.job === 'number';
 }
 
+let loading: Promise<void> = Promise.resolve();
+
+/** The initial load, which the open queue and the leftover recovery wait for. */
+export function initial_load(): Promise<void> {
+  return loading;
+}
+
 /** Subscribes and starts the initial load; resolves when that load is done (also when it
  *  failed: the failure is in `ProjectStore.error`). */
 export function start(): Promise<void> {
   const host = get_host();
-  if (host === null) return Promise.resolve();
+  if (host === null) return (loading = Promise.resolve());
   host
     .listen('job', (payload) => {
       if (is_job_event(payload)) JobTracker.on_event(payload);
     })
     .catch(() => {});
-  return ProjectStore.load().then(() => undefined);
+  return (loading = ProjectStore.load().then(() => undefined));
 }

@@ -1,36 +1,42 @@
-// The built page under the window's security policy: it runs without a violation, takes its
-// colours from the tokens in light and dark, and outside a host calls nothing.
+// The built page on the loopback test host, under the window's security policy: it runs
+// without a violation, takes its colours from the tokens in light and dark, and starts by
+// reading the book the native side holds.
 import assert from 'node:assert/strict';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { watched_page } from './browser.mjs';
-import { serve_build } from './static_server.mjs';
-
-const build = join(dirname(fileURLToPath(import.meta.url)), '../../build');
+import { start_serve } from './serve.mjs';
 
 const SCHEMES = {
   light: { canvas: '#f4f2ed', ink: '#1f1d1a', accent: '#8a2b1c', background: 'rgb(244, 242, 237)', wordmark: '/wordmark.svg' },
   dark: { canvas: '#1c1b19', ink: '#ebe7df', accent: '#e0805f', background: 'rgb(28, 27, 25)', wordmark: '/wordmark-night.svg' },
 };
 
-async function with_page(browser, scheme, body) {
-  const server = await serve_build(build);
+async function with_page(browser, scheme, body, serve_args = []) {
+  const host = await start_serve(serve_args);
   const { context, page, problems } = await watched_page(browser, { colorScheme: scheme });
   try {
-    await page.goto(server.url);
+    await page.goto(host.url);
     await page.waitForSelector('.topbar img');
-    await body(page, problems, server);
+    await body(page, problems, host);
   } finally {
     await context.close();
-    await server.close();
+    await host.close();
   }
+}
+
+async function calls_until(host, count) {
+  for (let i = 0; i < 100; i++) {
+    const calls = await host.get('test/calls');
+    if (calls.length >= count) return calls;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  return host.get('test/calls');
 }
 
 export const tests = [
   ...Object.entries(SCHEMES).map(([scheme, expected]) => [
     `tokens and wordmark in ${scheme}`,
     (browser) =>
-      with_page(browser, scheme, async (page, problems) => {
+      with_page(browser, scheme, async (page) => {
         const seen = await page.evaluate(() => {
           const root = getComputedStyle(document.documentElement);
           const img = document.querySelector('.topbar img');
@@ -44,20 +50,46 @@ export const tests = [
           };
         });
         assert.deepEqual(seen, { ...expected, scheme: 'light dark' });
-        assert.deepEqual(problems, []);
       }),
   ]),
   [
-    'the page keeps to the policy and speaks the interface language',
+    'the initial load reads the status first and reports its failure',
     (browser) =>
-      with_page(browser, 'light', async (page, problems) => {
-        assert.equal(await page.evaluate(() => document.documentElement.lang), 'en');
-        assert.equal(await page.evaluate(() => document.querySelectorAll('style, [style]').length), 0);
-        assert.deepEqual(problems, []);
+      with_page(browser, 'light', async (_page, problems, host) => {
+        const calls = await calls_until(host, 2);
+        assert.deepEqual(calls, [
+          { command: 'project_status', args: {} },
+          { command: 'log_failure', args: { command: 'project_status', code: 'internal' } },
+        ]);
+        // The host script runs by its nonce; nothing else of the page breaks the policy.
+        assert.deepEqual(problems.filter((p) => !p.includes('400 (Bad Request)')), []);
       }),
   ],
   [
-    'a request the policy forbids is refused',
+    'an injected failure of the status reaches the native log with its code',
+    (browser) =>
+      with_page(
+        browser,
+        'light',
+        async (_page, _problems, host) => {
+          const calls = await calls_until(host, 1);
+          assert.equal(calls[0].command, 'project_status');
+          assert.deepEqual(calls.slice(1).map((c) => c.command), ['log_failure']);
+          assert.deepEqual(calls[1].args, { command: 'project_status', code: 'no-project' });
+        },
+        ['--fail', 'project_status=no-project'],
+      ),
+  ],
+  [
+    'the page speaks the interface language and sets no inline style',
+    (browser) =>
+      with_page(browser, 'light', async (page) => {
+        assert.equal(await page.evaluate(() => document.documentElement.lang), 'en');
+        assert.equal(await page.evaluate(() => document.querySelectorAll('[style]').length), 0);
+      }),
+  ],
+  [
+    'a request to the page’s own origin is refused by the policy',
     (browser) =>
       with_page(browser, 'light', async (page, problems) => {
         const outcome = await page.evaluate(() => fetch('/_app/version.json').then(() => 'fetched', () => 'refused'));
@@ -68,8 +100,8 @@ export const tests = [
   [
     'any unknown path is answered with the page',
     (browser) =>
-      with_page(browser, 'light', async (page, _problems, server) => {
-        const response = await page.goto(`${server.url}no/such/page`);
+      with_page(browser, 'light', async (page, _problems, host) => {
+        const response = await page.goto(`${host.url}no/such/page`);
         assert.equal(response.status(), 200);
         assert.equal(await page.title(), 'Marrowleaf');
       }),

@@ -49,6 +49,25 @@ describe('message tables', () => {
     }
   });
 
+  it('keep German compounds such as E‑Book together with a non-breaking hyphen', () => {
+    for (const [key, message] of Object.entries(de)) {
+      for (const text of typeof message === 'string' ? [message] : Object.values(message)) {
+        expect(/\bE-(Book|Mail|Reader)/.test(text), key).toBe(false);
+      }
+    }
+  });
+
+  it('write the ellipsis without a space in English and after one in German', () => {
+    for (const [language, table] of Object.entries(tables)) {
+      for (const [key, message] of Object.entries(table)) {
+        for (const text of typeof message === 'string' ? [message] : Object.values(message)) {
+          const wrong = language === 'en' ? / …/ : /\S…/;
+          expect(wrong.test(text), `${language} ${key}`).toBe(false);
+        }
+      }
+    }
+  });
+
   it('name the product the same in both languages', () => {
     expect(en['app.name']).toBe('Marrowleaf');
     expect(de['app.name']).toBe('Marrowleaf');

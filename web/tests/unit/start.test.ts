@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { set_host } from '../../src/lib/host';
-import { start } from '../../src/lib/start';
+import { initial_load, start } from '../../src/lib/start';
 import { JobTracker } from '../../src/lib/stores/jobs.svelte';
 import { ProjectStore } from '../../src/lib/stores/project.svelte';
 import { FakeHost, settle } from './fake_host';
@@ -21,7 +21,9 @@ describe('start', () => {
   it('inside a host follows "job" events and loads the book the native side holds', async () => {
     const host = new FakeHost().answer('project_status', null);
     set_host(host);
-    await start();
+    const started = start();
+    expect(initial_load()).toBe(started);
+    await started;
     expect(host.names()).toEqual(['project_status']);
     expect([...host.listeners.keys()]).toEqual(['job']);
     host.emit('job', { kind: 'queued', job: 7, task: 'preflight' });

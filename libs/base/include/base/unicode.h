@@ -84,6 +84,9 @@ constexpr bool is_ascii_letter(char32_t c) { return (c >= U'a' && c <= U'z') || 
 
 // A letter: the Unicode Alphabetic property.
 bool is_alphabetic(char32_t c);
+// The Unicode Lowercase and Uppercase properties.
+bool is_lower_case(char32_t c);
+bool is_upper_case(char32_t c);
 // A number: the general categories Nd, Nl and No.
 bool is_number(char32_t c);
 inline bool is_letter_or_number(char32_t c) { return is_alphabetic(c) || is_number(c); }

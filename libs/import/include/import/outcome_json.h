@@ -7,6 +7,7 @@
 
 #include "base/result.h"
 #include "import/outcome.h"
+#include "model/json_text.h"
 
 namespace marrowleaf::model::json {
 class Writer;
@@ -14,7 +15,8 @@ class Writer;
 
 namespace marrowleaf::import {
 
-// The "pictures" and "warnings" values of the outcome, for other writers that show them too.
+// The "pictures" value of the outcome, and the warnings as one array in their wire form (kind,
+// location, section, message, detail), for other writers that show them too.
 void write_pictures(model::json::Writer& w, const std::vector<model::Asset>& pictures);
 void write_warnings(model::json::Writer& w, const std::vector<ImportWarning>& warnings);
 

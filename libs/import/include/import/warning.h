@@ -91,14 +91,14 @@ struct ImportWarning {
 struct ImportError {
   enum class Kind { NotDocx, Empty };
   Kind kind = Kind::Empty;
-  std::string reason;  // NotDocx only
+  std::string reason;  // NotDocx; for Empty, why there is nothing to import (may be empty)
 
   static ImportError not_docx(std::string reason) { return {Kind::NotDocx, std::move(reason)}; }
-  static ImportError empty() { return {Kind::Empty, {}}; }
+  static ImportError empty(std::string reason = {}) { return {Kind::Empty, std::move(reason)}; }
   bool operator==(const ImportError&) const = default;
 };
 
-// "this is not a Word document (.docx): REASON" or "the file is empty".
+// "this is not a Word document (.docx): REASON"; for Empty its reason, or "the file is empty".
 std::string import_error_message(const ImportError& error);
 
 }  // namespace marrowleaf::import

@@ -73,6 +73,9 @@ struct MainWriter {
   bool strip_margins_on = false;
 };
 
+// The generation state of one pass goes by both names.
+using Generator = MainWriter;
+
 // The context of one pass, its output empty (room reserved).
 MainWriter main_writer(const model::Book& book, const ParamList& values, const SectionParams& sections,
                        const PageSetup& setup, const std::optional<PreviewWindow>& window,

@@ -167,7 +167,9 @@ void write_block(MainWriter& w, const Block& block) {
             w.follows_display = follows;
             w.after_centred = after_centred;
           }
-        } else {
+        } else if (w.container_depth == 0 && !w.in_columns_block) {
+          // The engine refuses page breaks inside quotes, lists, notes and column runs; there
+          // the break is left out rather than failing the whole book.
           w.out.append("#pagebreak(weak: true)\n");
         }
       },

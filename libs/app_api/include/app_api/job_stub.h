@@ -1,0 +1,47 @@
+// A stand-in typesetting engine for the job tests and the developer tool: sections make one page
+// per block (at least one), pages are the book's trim size painted one premultiplied colour,
+// and a few titles provoke failures ("stub:render", "stub:panic") or hold the run at a gate
+// ("stub:gate:NAME") until it is opened.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app_api/job_engine.h"
+
+namespace marrowleaf::app {
+
+class StubJobEngine : public JobEngine {
+ public:
+  StubJobEngine();
+  ~StubJobEngine() override;
+
+  // Lets every run waiting at the gate go on, and every later one pass it.
+  void open_gate(const std::string& name);
+  // Opens every gate, now and for later runs.
+  void open_all_gates();
+
+  Result<std::shared_ptr<const TypesetOutput>, TypesetError> typeset(
+      const model::Book& book, const std::vector<model::Asset>& pictures,
+      const model::PrintTarget& target, std::optional<std::uint64_t> assumed_page_count,
+      const typeset::TypesetOptions& options) override;
+  Result<std::string, TypesetError> write_pdf(const TypesetOutput& output) override;
+  std::vector<model::json::Value> preflight_print(const model::Book& book,
+                                                  const std::vector<model::Asset>& pictures,
+                                                  const TypesetOutput& output,
+                                                  const std::string& pdf) override;
+  Result<Pixmap, TypesetError> rasterise(const TypesetOutput& output, std::uint64_t page,
+                                         float scale) override;
+  bool picture_unreadable(const model::Asset& picture) override;
+  Result<std::string, EpubError> build_epub(const model::Book& book,
+                                            const std::vector<model::Asset>& pictures,
+                                            const EpubJobOptions& options) override;
+  std::vector<model::json::Value> epub_preflight(const model::Book& book,
+                                                 const std::vector<model::Asset>& pictures) override;
+
+ private:
+  struct Gates;
+  std::unique_ptr<Gates> gates_;
+};
+
+}  // namespace marrowleaf::app

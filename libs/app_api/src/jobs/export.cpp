@@ -1,0 +1,173 @@
+// The preflight and the two exports, the shared typesetting step with its two compiled
+// documents, the atomic writer of exported files and the pictures given to the e-book.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <filesystem>
+
+#include "base/atomic_file.h"
+#include "worker_state.h"
+
+namespace marrowleaf::app {
+
+namespace {
+
+JobError typeset_failure(TypesetError e) { return JobError{JobError::Typeset{std::move(e)}}; }
+
+
+// Writes all of `bytes` to the file descriptor, repeating interrupted writes.
+Status<base::IoError> write_all(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return err(base::IoError::from_errno(errno));
+    }
+    if (n == 0) return err(base::IoError::own("failed to write whole buffer"));
+    done += static_cast<std::size_t>(n);
+  }
+  return ok_unit();
+}
+
+Status<base::IoError> write_through(const std::string& temp, const std::string& path, const std::string& bytes) {
+  if (::unlink(temp.c_str()) != 0 && errno != ENOENT) return err(base::IoError::from_errno(errno));
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return err(base::IoError::from_errno(errno));
+  auto written = write_all(fd, bytes);
+  if (written.ok()) {
+    while (::fsync(fd) != 0) {
+      if (errno != EINTR) {
+        written = err(base::IoError::from_errno(errno));
+        break;
+      }
+    }
+  }
+  if (::close(fd) != 0 && written.ok()) written = err(base::IoError::from_errno(errno));
+  if (!written.ok()) return written;
+  if (::rename(temp.c_str(), path.c_str()) != 0) return err(base::IoError::from_errno(errno));
+  return ok_unit();
+}
+
+}  // namespace
+
+void emit(WorkerState& state, std::uint64_t number, ProgressStep step) {
+  state.queue->sink(JobEvent{number, JobEvent::Progress{step}});
+}
+
+std::shared_ptr<const TypesetOutput> find_compiled(WorkerState& state, DocumentId id) {
+  auto it = std::find_if(state.compiled.begin(), state.compiled.end(), [&](const auto& e) { return e.first == id; });
+  if (it == state.compiled.end()) return nullptr;
+  std::rotate(state.compiled.begin(), it, it + 1);
+  return state.compiled.front().second;
+}
+
+void keep_compiled(WorkerState& state, DocumentId id, std::shared_ptr<const TypesetOutput> output) {
+  if (state.compiled.size() > 1) state.compiled.resize(1);
+  state.compiled.insert(state.compiled.begin(), {id, std::move(output)});
+}
+
+Result<std::shared_ptr<const TypesetOutput>, TypesetError> typeset_for_job(
+    WorkerState& state, std::uint64_t number, const BookSnapshot& snapshot,
+    const model::PrintTarget& target, const typeset::TypesetOptions& options, DocumentId id) {
+  if (auto hit = find_compiled(state, id)) return hit;
+  emit(state, number, ProgressStep::Typesetting);
+  auto output = state.engine->typeset(*snapshot.book, *snapshot.pictures, target, state.assumed_page_count, options);
+  if (!output.ok()) return output;
+  state.assumed_page_count = (*output)->page_count();
+  keep_compiled(state, id, *output);
+  return output;
+}
+
+JobStatus write_file_atomically(WorkerState& state, std::uint64_t number, const std::string& path,
+                                const std::string& bytes) {
+  emit(state, number, ProgressStep::Saving);
+  const std::filesystem::path target(path);
+  const std::filesystem::path name = target.filename();
+  if (name.empty() || name == "." || name == ".." || base::has_nul(path)) {
+    return err(JobError{JobError::Write{path, base::IoError::own("the path names no file")}});
+  }
+  const std::string temp = path + ".saving";
+  if (auto written = write_through(temp, path, bytes); !written.ok()) {
+    ::unlink(temp.c_str());
+    return err(JobError{JobError::Write{path, std::move(written).error()}});
+  }
+  state.queue->sink(JobEvent{number, JobEvent::Exported{path, bytes.size()}});
+  return ok_unit();
+}
+
+model::SharedPictures ebook_pictures(WorkerState& state, const BookSnapshot& snapshot) {
+  const auto& cover = snapshot.book->metadata.cover;
+  std::vector<model::Asset> kept;
+  bool dropped = false;
+  for (const model::Asset& a : *snapshot.pictures) {
+    if ((cover && a.id == *cover) || !state.engine->picture_unreadable(a)) {
+      kept.push_back(a);
+    } else {
+      dropped = true;
+    }
+  }
+  if (!dropped) return snapshot.pictures;
+  return std::make_shared<const std::vector<model::Asset>>(std::move(kept));
+}
+
+JobStatus run_preflight_job(WorkerState& state, std::uint64_t number, const JobTask::Preflight& task,
+                            const BookSnapshot& snapshot) {
+  const DocumentId id = model::document_identity(state.identity, snapshot.book, snapshot.pictures, task.target);
+  auto output = typeset_for_job(state, number, snapshot, task.target, {}, id);
+  if (!output.ok()) return err(typeset_failure(std::move(output).error()));
+  {
+    std::lock_guard guard(state.queue->lock);
+    if (state.queue->shutdown || state.queue->latest_preflight != number) return ok_unit();
+  }
+  emit(state, number, ProgressStep::Pdf);
+  auto pdf = state.engine->write_pdf(**output);
+  if (!pdf.ok()) return err(typeset_failure(std::move(pdf).error()));
+  emit(state, number, ProgressStep::Checking);
+  auto print = state.engine->preflight_print(*snapshot.book, *snapshot.pictures, **output, *pdf);
+  const auto pictures = ebook_pictures(state, snapshot);
+  auto epub = state.engine->epub_preflight(*snapshot.book, *pictures);
+  emit_if_latest(*state.queue, number, TaskKind::Preflight,
+                 JobEvent{number, JobEvent::Preflight{(*output)->page_count(), std::move(print), std::move(epub)}});
+  return ok_unit();
+}
+
+JobStatus run_pdf_export_job(WorkerState& state, std::uint64_t number, const JobTask::ExportPdf& task,
+                             const BookSnapshot& snapshot) {
+  const DocumentId id = model::document_identity(state.identity, snapshot.book, snapshot.pictures, task.target);
+  auto output = typeset_for_job(state, number, snapshot, task.target, {}, id);
+  if (!output.ok()) return err(typeset_failure(std::move(output).error()));
+  emit(state, number, ProgressStep::Pdf);
+  auto pdf = state.engine->write_pdf(**output);
+  if (!pdf.ok()) return err(typeset_failure(std::move(pdf).error()));
+  return write_file_atomically(state, number, task.path, *pdf);
+}
+
+JobStatus run_epub_export_job(WorkerState& state, std::uint64_t number, const JobTask::ExportEpub& task,
+                              const BookSnapshot& snapshot) {
+  emit(state, number, ProgressStep::Epub);
+  // The design-derived e-book options are built by the engine adapter from the book.
+  const auto pictures = ebook_pictures(state, snapshot);
+  auto bytes = state.engine->build_epub(*snapshot.book, *pictures, EpubJobOptions{task.modified, task.identifier, task.kindle});
+  if (!bytes.ok()) return err(JobError{JobError::Epub{std::move(bytes).error()}});
+  return write_file_atomically(state, number, task.path, *bytes);
+}
+
+JobStatus run_job(WorkerState& state, const PendingJob& job) {
+  const TaskKind kind = job.task.kind();
+  state.queue->sink(JobEvent{job.number, JobEvent::Started{kind}});
+  return std::visit(
+      [&](const auto& task) -> JobStatus {
+        using T = std::decay_t<decltype(task)>;
+        if constexpr (std::is_same_v<T, JobTask::Preview>) return run_preview_job(state, job.number, task, job.snapshot);
+        if constexpr (std::is_same_v<T, JobTask::Preflight>) return run_preflight_job(state, job.number, task, job.snapshot);
+        if constexpr (std::is_same_v<T, JobTask::ExportPdf>) return run_pdf_export_job(state, job.number, task, job.snapshot);
+        if constexpr (std::is_same_v<T, JobTask::ExportEpub>) return run_epub_export_job(state, job.number, task, job.snapshot);
+      },
+      job.task.variant);
+}
+
+}  // namespace marrowleaf::app

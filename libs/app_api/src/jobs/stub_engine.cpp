@@ -1,0 +1,114 @@
+// The stand-in engine of the job tests and the developer tool.
+#include "app_api/job_stub.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+
+namespace marrowleaf::app {
+
+namespace {
+
+constexpr double kPointsPerMm = 72.0 / 25.4;
+constexpr std::string_view kGatePrefix = "stub:gate:";
+
+}  // namespace
+
+struct StubJobEngine::Gates {
+  std::mutex lock;
+  std::condition_variable opened;
+  std::set<std::string> open;
+  bool all_open = false;
+
+  void wait(const std::string& name) {
+    std::unique_lock guard(lock);
+    opened.wait(guard, [&] { return all_open || open.count(name) != 0; });
+  }
+};
+
+StubJobEngine::StubJobEngine() : gates_(std::make_unique<Gates>()) {}
+StubJobEngine::~StubJobEngine() = default;
+
+void StubJobEngine::open_gate(const std::string& name) {
+  std::lock_guard guard(gates_->lock);
+  gates_->open.insert(name);
+  gates_->opened.notify_all();
+}
+
+void StubJobEngine::open_all_gates() {
+  std::lock_guard guard(gates_->lock);
+  gates_->all_open = true;
+  gates_->opened.notify_all();
+}
+
+Result<std::shared_ptr<const TypesetOutput>, TypesetError> StubJobEngine::typeset(
+    const model::Book& book, const std::vector<model::Asset>&, const model::PrintTarget&,
+    std::optional<std::uint64_t>, const typeset::TypesetOptions& options) {
+  const std::string& title = book.metadata.title;
+  if (title == "stub:render") {
+    typeset::RenderLog log;
+    log.stage = typeset::RenderStage::Compile;
+    log.details = "stub: the book does not render";
+    return err(TypesetError::render(std::move(log)));
+  }
+  if (title == "stub:panic") throw std::runtime_error("stub: panic in typeset");
+  if (title.rfind(kGatePrefix, 0) == 0) gates_->wait(title.substr(kGatePrefix.size()));
+
+  auto out = std::make_shared<TypesetOutput>();
+  std::uint64_t first = 0;
+  std::uint64_t last = book.sections.empty() ? 0 : book.sections.size() - 1;
+  std::uint64_t number = 1;
+  if (options.preview_window) {
+    first = options.preview_window->first_section;
+    last = options.preview_window->last_section;
+    number = options.preview_window->first_page;
+  }
+  const PageSizePt size{book.style.trim.width_mm * kPointsPerMm, book.style.trim.height_mm * kPointsPerMm};
+  for (std::uint64_t s = first; s <= last && s < book.sections.size(); ++s) {
+    out->section_starts.emplace_back(s, out->pages.size());
+    const std::size_t count = std::max<std::size_t>(1, book.sections[s].blocks.size());
+    for (std::size_t i = 0; i < count; ++i) {
+      out->pages.push_back(size);
+      out->labels.push_back(std::to_string(number++));
+    }
+  }
+  out->provisional = options.single_pass && !options.preview_window && book.sections.size() >= 2;
+  return std::shared_ptr<const TypesetOutput>(std::move(out));
+}
+
+Result<std::string, TypesetError> StubJobEngine::write_pdf(const TypesetOutput& output) {
+  return "%PDF-stub " + std::to_string(output.page_count()) + " pages\n";
+}
+
+std::vector<model::json::Value> StubJobEngine::preflight_print(const model::Book&, const std::vector<model::Asset>&,
+                                                               const TypesetOutput&, const std::string&) {
+  return {};
+}
+
+Result<Pixmap, TypesetError> StubJobEngine::rasterise(const TypesetOutput& output, std::uint64_t page, float scale) {
+  if (page >= output.page_count()) return err(TypesetError{TypesetError::Kind::NoSuchPage, nullptr, page, 0});
+  const auto [w, h] = raster_size(output.pages[page], scale);
+  Pixmap p;
+  p.width = static_cast<std::uint32_t>(w);
+  p.height = static_cast<std::uint32_t>(h);
+  const char pixel[4] = {33, 11, 55, 66};
+  p.rgba.reserve(w * h * 4);
+  for (std::uint64_t i = 0; i < w * h; ++i) p.rgba.append(pixel, 4);
+  return p;
+}
+
+bool StubJobEngine::picture_unreadable(const model::Asset& picture) { return picture.bytes.rfind("bad", 0) == 0; }
+
+Result<std::string, EpubError> StubJobEngine::build_epub(const model::Book&, const std::vector<model::Asset>& pictures,
+                                                         const EpubJobOptions&) {
+  std::string text = "pictures:";
+  for (const model::Asset& a : pictures) text += " " + a.id;
+  return text + "\n";
+}
+
+std::vector<model::json::Value> StubJobEngine::epub_preflight(const model::Book&, const std::vector<model::Asset>&) {
+  return {};
+}
+
+}  // namespace marrowleaf::app

@@ -1,0 +1,55 @@
+// The job thread "vellar-jobs": takes each job, runs it under a guard, and hands its final event
+// (done, or failed with the job's failure) back to the queue.
+#include <pthread.h>
+
+#include <system_error>
+
+#include "worker_state.h"
+
+namespace marrowleaf::app {
+
+namespace {
+
+constexpr std::string_view kPanicMessage = "an internal error stopped the job, please report this problem";
+
+}  // namespace
+
+void job_worker(WorkerState state) {
+  JobQueue& q = *state.queue;
+  while (auto job = take_next_job(q)) {
+    JobEvent final_event{job->number, JobEvent::Done{}};
+    try {
+      auto outcome = run_job(state, *job);
+      if (!outcome.ok()) final_event.data = JobEvent::Failed{job_error_event(outcome.error())};
+    } catch (...) {
+      final_event.data = JobEvent::Failed{JobFailure{std::string(kPanicMessage), nullptr, FailureKind::Internal,
+                                                     ErrorCode::Internal}};
+    }
+    finish_job(q, job->number, job->task.kind(), std::move(final_event));
+  }
+}
+
+Result<JobRunner, JobError> start_job_thread(JobEventSink sink, std::uint64_t page_budget,
+                                             std::shared_ptr<JobEngine> engine) {
+  JobRunner runner;
+  runner.queue_ = std::make_shared<JobQueue>(std::move(sink), page_budget);
+  WorkerState state;
+  state.queue = runner.queue_;
+  state.engine = std::move(engine);
+  try {
+    runner.thread_ = std::thread([state = std::move(state)]() mutable {
+      try {
+        job_worker(std::move(state));
+      } catch (...) {
+        // Nothing may reach std::terminate.
+      }
+    });
+  } catch (const std::system_error& e) {
+    runner.queue_.reset();
+    return err(JobError{JobError::Spawn{base::IoError::from_errno(e.code().value())}});
+  }
+  pthread_setname_np(runner.thread_.native_handle(), "vellar-jobs");
+  return runner;
+}
+
+}  // namespace marrowleaf::app

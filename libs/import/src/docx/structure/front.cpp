@@ -1,0 +1,274 @@
+// The front matter before the first part or chapter heading, page by page: title pages (styled
+// or typed) go to the book's details, copyright, dedication and epigraph pages become sections,
+// and other text an untitled section with a warning.
+#include <algorithm>
+
+#include "docx/structure/blocks.h"
+#include "docx/structure/phases.h"
+#include "docx/structure/tests.h"
+#include "import/line_tests.h"
+#include "unicode_text.h"
+
+namespace marrowleaf::import::docx {
+
+namespace {
+
+enum class AuthorLine { No, Taken, Later };
+
+AuthorLine take_author_line(TitleCandidates& c, const std::string& line, const std::optional<std::string>& creator) {
+  std::optional<std::string> name = parse_author_line(line);
+  if (!name && creator && !text::trim_white_space(*creator).empty() && same_words(*creator, line)) name = line;
+  if (!name) return AuthorLine::No;
+  if (!c.page_author.empty()) return AuthorLine::Later;
+  c.page_author = *name;
+  return AuthorLine::Taken;
+}
+
+bool copyright_sign(const std::string& t) {
+  std::string lower = text::lower_case(t);
+  return lower.find("\u00A9") != std::string::npos || lower.starts_with("copyright") ||
+         lower.find("isbn") != std::string::npos || lower.find("all rights reserved") != std::string::npos ||
+         lower.find("alle rechte vorbehalten") != std::string::npos;
+}
+
+bool copyright_line(const std::string& t) {
+  return t.find("\u00A9") != std::string::npos || text::lower_case(t).starts_with("copyright");
+}
+
+void name_unused(TitleCandidates& c, const std::string& t) {
+  if (!t.empty() && !is_meta_line(t)) c.not_in_book.push_back(t);
+}
+
+void replace_title_page(StructureState& s, std::uint64_t location) {
+  if (s.candidates.replaced) return;
+  s.candidates.replaced = true;
+  s.candidates.replaced_at = location;
+}
+
+void styled_title_page(StructureState& s, std::size_t a, std::size_t b) {
+  TitleCandidates& c = s.candidates;
+  for (std::size_t i = a; i < b; ++i) {
+    const ParagraphInfo& r = s.records[i];
+    auto fill = [&](std::string& slot) {
+      if (slot.empty()) slot = r.text;
+      else name_unused(c, r.text);
+    };
+    if (r.item.role == StyleRole::Title) fill(c.styled_title);
+    else if (r.item.role == StyleRole::Subtitle) fill(c.subtitle);
+    else if (s.marks[i].code == kBookTitle) fill(c.heading_title);
+    else if (r.item.table) {
+      for (const std::string& line : table_row_lines(*r.item.table)) name_unused(c, line);
+    } else {
+      AuthorLine author = take_author_line(c, r.text, s.core_creator);
+      if (author != AuthorLine::Taken) name_unused(c, r.text);
+    }
+  }
+  replace_title_page(s, s.records[a].item.paragraph);
+}
+
+bool typed_title_page(StructureState& s, std::size_t a, std::size_t b) {
+  const auto& recs = s.records;
+  const std::size_t n = b - a;
+  for (std::size_t i = a; i < b; ++i) {
+    std::size_t count = char_count(recs[i].text);
+    if (count < 1 || count > 80) return false;
+  }
+  auto author_line = [&](std::size_t i) { return parse_author_line(recs[i].text).has_value(); };
+  std::size_t first = n;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (recs[a + k].centred || author_line(a + k)) {
+      first = k;
+      break;
+    }
+  }
+  std::size_t begin = 0, end = n;
+  if (first > 0 && first < n) {
+    for (std::size_t k = 0; k < first; ++k) {
+      if (is_meta_line(recs[a + k].text)) {
+        begin = first;
+        break;
+      }
+    }
+  }
+  std::size_t t = 0;
+  for (std::size_t k = end; k > begin; --k) {
+    if (recs[a + k - 1].centred || author_line(a + k - 1)) break;
+    ++t;
+  }
+  if (t < n) {
+    for (std::size_t k = end - t; k < end; ++k) {
+      if (is_meta_line(recs[a + k].text)) {
+        end -= t;
+        break;
+      }
+    }
+  }
+  std::size_t length = end - begin;
+  if (length < 1 || length > 6) return false;
+  bool marked = false;
+  for (std::size_t k = begin; k < end; ++k) {
+    const ParagraphInfo& r = recs[a + k];
+    if (r.centred || r.capitals || author_line(a + k)) marked = true;
+  }
+  if (!marked) return false;
+
+  TitleCandidates& c = s.candidates;
+  struct Unused {
+    std::size_t position;
+    std::string text;
+    bool other;  // one of the block's other lines, a subtitle candidate
+  };
+  std::vector<Unused> unused;
+  bool author_in_block = false;
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::string& line = recs[a + k].text;
+    AuthorLine author = take_author_line(c, line, s.core_creator);
+    bool inside = k >= begin && k < end;
+    if (author != AuthorLine::No) {
+      if (inside) author_in_block = true;
+      if (author == AuthorLine::Later) unused.push_back({k, line, false});
+      continue;
+    }
+    if (inside && c.page_title.empty()) {
+      c.page_title = line;
+    } else {
+      unused.push_back({k, line, inside});
+    }
+  }
+  if (c.subtitle.empty()) {
+    std::size_t others = 0;
+    for (const Unused& u : unused) others += u.other ? 1 : 0;
+    bool creator = s.core_creator && !text::trim_white_space(*s.core_creator).empty();
+    bool any_author = author_in_block || creator;
+    if ((any_author && others >= 1) || (!any_author && others >= 2)) {
+      auto it = std::find_if(unused.begin(), unused.end(), [](const Unused& u) { return u.other && !is_meta_line(u.text); });
+      if (it != unused.end()) {
+        c.subtitle = it->text;
+        c.subtitle_from_page = true;
+        unused.erase(it);
+      }
+    }
+  }
+  for (const Unused& u : unused) name_unused(c, u.text);
+  replace_title_page(s, recs[a].item.paragraph);
+  return true;
+}
+
+}  // namespace
+
+void classify_front_pages(StructureState& s, std::size_t first_heading) {
+  s.notes.description = "before the first heading";
+  bool previous_other = false;
+  std::size_t a = 0;
+  std::size_t page = 0;
+  while (a < first_heading) {
+    std::size_t b = a + 1;
+    while (b < first_heading && !s.records[b].page_break) ++b;
+    const auto& recs = s.records;
+    auto blocks = [&]() { return paragraphs_to_blocks(recs, s.marks, a, b, s.gap, false, s.notes); };
+    const std::uint64_t location = recs[a].item.paragraph;
+    bool styled = false, copyright = false;
+    for (std::size_t i = a; i < b; ++i) {
+      if (recs[i].item.role == StyleRole::Title || recs[i].item.role == StyleRole::Subtitle ||
+          s.marks[i].code == kBookTitle)
+        styled = true;
+      if (copyright_sign(recs[i].text)) copyright = true;
+    }
+    if (styled) {
+      styled_title_page(s, a, b);
+      previous_other = false;
+    } else if (copyright) {
+      if (s.candidates.copyright.empty()) {
+        for (std::size_t i = a; i < b; ++i) {
+          if (copyright_line(recs[i].text)) {
+            s.candidates.copyright = recs[i].text;
+            break;
+          }
+        }
+      }
+      push_section(s.sections, s.starts, s.notes, location, model::SectionKind::Copyright, blocks());
+      previous_other = false;
+    } else if (page == 0 && typed_title_page(s, a, b)) {
+      previous_other = false;
+    } else {
+      std::size_t total = 0;
+      for (std::size_t i = a; i < b; ++i) total += char_count(recs[i].text);
+      std::optional<std::string> attribution;
+      std::size_t body_end = b;
+      if (b - a > 1 && char_count(recs[b - 1].text) <= 80) {
+        if (auto dash = starts_with_dash(recs[b - 1].text)) {
+          attribution = std::string(*dash);
+          body_end = b - 1;
+        }
+      }
+      bool dedication_styled = true, epigraph_styled = true, quoted = true;
+      for (std::size_t i = a; i < b; ++i) {
+        if (recs[i].item.hint != StyleHint::Dedication || recs[i].has_picture()) dedication_styled = false;
+      }
+      for (std::size_t i = a; i < body_end; ++i) {
+        const ParagraphInfo& r = recs[i];
+        if (r.item.hint != StyleHint::Epigraph || r.has_picture()) epigraph_styled = false;
+        if (r.has_picture() || !(r.centred || r.emphasis || r.item.role == StyleRole::Quotation)) quoted = false;
+      }
+      enum class Kind { Dedication, Epigraph, Other } kind = Kind::Other;
+      if (epigraph_styled) kind = dedication_styled ? Kind::Dedication : Kind::Epigraph;
+      else if (dedication_styled) kind = Kind::Dedication;
+      else if (total < 601 && body_end - a < 5) {
+        if (quoted) kind = is_dedication_line(recs[a].text) ? Kind::Dedication : Kind::Epigraph;
+      }
+      if (kind == Kind::Dedication) {
+        push_section(s.sections, s.starts, s.notes, location, model::SectionKind::Dedication, blocks());
+        previous_other = false;
+      } else if (kind == Kind::Epigraph) {
+        if (attribution) {
+          std::uint64_t index =
+              push_section(s.sections, s.starts, s.notes, location, model::SectionKind::Epigraph, {});
+          s.sections[index].epigraph = build_epigraph(recs, a, body_end, attribution);
+        } else {
+          push_section(s.sections, s.starts, s.notes, location, model::SectionKind::Epigraph, blocks());
+        }
+        previous_other = false;
+      } else {
+        std::vector<model::Block> built = blocks();
+        if (s.sections.empty() || !previous_other) {
+          std::uint64_t index =
+              push_section(s.sections, s.starts, s.notes, location, model::SectionKind::Other, std::move(built));
+          ImportWarning w;
+          w.kind = WarningKind::TextBeforeFirstChapter;
+          w.location = location;
+          w.section = index;
+          w.message = "Paragraph " + std::to_string(location) +
+                      ": text before the first chapter was kept as an untitled section. Check whether it belongs "
+                      "in the book.";
+          s.warnings.push_back(std::move(w));
+        } else {
+          model::Section& last = s.sections.back();
+          std::uint64_t offset = last.blocks.size();
+          last.blocks.insert(last.blocks.end(), std::make_move_iterator(built.begin()),
+                             std::make_move_iterator(built.end()));
+          file_scene_break_notes(s.notes, s.sections.size() - 1, offset);
+        }
+        previous_other = true;
+      }
+    }
+    a = b;
+    ++page;
+  }
+  const TitleCandidates& c = s.candidates;
+  if (!c.replaced) return;
+  ImportWarning w;
+  w.kind = WarningKind::TitlePageReplaced;
+  w.location = c.replaced_at;
+  w.message = "The manuscript's title page was replaced by one generated from the book's title and author.";
+  if (c.subtitle_from_page && !c.subtitle.empty()) w.message += " \u201C" + c.subtitle + "\u201D became the subtitle.";
+  if (!c.not_in_book.empty()) {
+    w.message += " Not in the book: ";
+    for (std::size_t i = 0; i < c.not_in_book.size(); ++i) {
+      w.message += (i ? ", " : "") + std::string("\u201C") + c.not_in_book[i] + "\u201D";
+    }
+    w.message += ".";
+  }
+  s.warnings.push_back(std::move(w));
+}
+
+}  // namespace marrowleaf::import::docx

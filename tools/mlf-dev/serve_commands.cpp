@@ -1,0 +1,587 @@
+// mlf-dev serve: the loopback test host of the web interface. It serves the built interface
+// under the window's security policy with a host script, answers the page's commands, streams
+// events, and gives tests routes to emit events, answer dialogs and read what the page did.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/unicode.h"
+#include "command.h"
+#include "model/json.h"
+#include "model/json_text.h"
+#include "serve_host_script.h"
+#include "serve_http.h"
+
+using namespace marrowleaf;
+using namespace marrowleaf::dev;
+namespace json = marrowleaf::model::json;
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+void on_signal(int) { g_stop = 1; }
+
+// The commands the page may call; every other name is refused before anything runs.
+const std::set<std::string, std::less<>> kAllowed = {
+    "app_check_update", "app_download_update", "app_install_update", "app_quit", "app_quit_answer",
+    "app_quit_listen", "app_take_opens", "asset_image", "asset_info", "autosave_discard",
+    "autosave_recover", "book_apply", "book_get", "cover_get", "cover_image", "cover_remove",
+    "cover_set", "design_presets", "diagnostics_get", "export_epub", "export_pdf", "image_insert",
+    "image_replace", "import_manuscript", "list_entry_rename", "list_picture_add", "log_failure",
+    "metadata_check", "metadata_get", "outline_get", "param_image_set", "preflight", "prefs_get",
+    "prefs_set", "preview_page", "preview_render", "preview_summary", "project_close",
+    "project_new", "project_open", "project_save", "project_save_as", "project_status",
+    "recent_clear", "recent_list", "recovery_discard", "recovery_list", "recovery_open", "redo",
+    "report_prepare", "sample_open", "section_get", "settings_get", "settings_set", "theme_list",
+    "undo"};
+
+struct Answer {
+  bool ok = false;
+  json::Value value;          // the JSON answer, or the error object
+  std::string bytes;          // raw answers
+  bool raw = false;
+};
+
+Answer error_answer(std::string_view code, std::string_view message) {
+  Answer a;
+  a.value = json::Object{{"code", std::string(code)}, {"message", std::string(message)}};
+  return a;
+}
+
+Answer json_answer(json::Value value) {
+  Answer a;
+  a.ok = true;
+  a.value = std::move(value);
+  return a;
+}
+
+struct Connection {
+  int fd = -1;
+  bool commands = false;  // accepted on the command port
+  bool events = false;    // an open event stream
+  bool closing = false;   // close once `out` is written
+  std::string in;
+  std::string out;
+};
+
+struct Host {
+  std::string web_dir;
+  std::string page_origin;     // "http://127.0.0.1:P"
+  std::string command_origin;  // "http://127.0.0.1:Q"
+  std::map<std::string, std::string, std::less<>> failures;
+  std::vector<std::string> queue;
+  std::deque<json::Value> dialog_answers;
+  json::Array dialogs;
+  json::Array calls;
+  json::Value menu = json::Array{};
+  bool quit = false;
+  bool quit_listening = false;
+  std::FILE* trace = nullptr;
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  std::vector<std::unique_ptr<Connection>> connections;
+  std::mt19937_64 random{std::random_device{}()};
+};
+
+long long elapsed_ms(const Host& host) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               host.start)
+      .count();
+}
+
+void trace_line(Host& host, std::string_view key, const json::Value& name, std::string_view key2,
+                const json::Value& value) {
+  if (!host.trace) return;
+  std::string line = "{\"t\":" + std::to_string(elapsed_ms(host)) + ",\"" + std::string(key) +
+                     "\":" + json::to_compact(name) + ",\"" + std::string(key2) +
+                     "\":" + json::to_compact(value) + "}\n";
+  std::fputs(line.c_str(), host.trace);
+  std::fflush(host.trace);
+}
+
+void emit(Host& host, const std::string& event, const json::Value& payload) {
+  trace_line(host, "event", event, "payload", payload);
+  std::string data = "data: {\"event\":" + json::to_compact(event) +
+                     ",\"payload\":" + json::to_compact(payload) + "}\n\n";
+  for (auto& c : host.connections) {
+    if (c->events) c->out += data;
+  }
+}
+
+// The shell's own commands live in the host; the rest belong to the command bridge.
+Answer run_command(Host& host, const std::string& name, const json::Value& args) {
+  if (auto it = host.failures.find(name); it != host.failures.end()) {
+    return error_answer(it->second, "injected");
+  }
+  if (name == "app_take_opens") {
+    json::Array paths;
+    for (auto& p : host.queue) paths.emplace_back(p);
+    host.queue.clear();
+    return json_answer(std::move(paths));
+  }
+  if (name == "app_quit") {
+    host.quit = true;
+    return json_answer(nullptr);
+  }
+  if (name == "app_quit_listen" || name == "app_quit_answer") {
+    const json::Value* flag = args.find(name == "app_quit_listen" ? "listening" : "proceed");
+    if (!flag || !flag->is_bool()) return error_answer("internal", "invalid args: a boolean is missing");
+    if (name == "app_quit_listen") host.quit_listening = flag->as_bool();
+    return json_answer(nullptr);
+  }
+  return error_answer("internal", "`" + name + "` needs the command bridge, which this build does not have");
+}
+
+Answer call(Host& host, const std::string& name, const json::Value& args) {
+  trace_line(host, "command", name, "args", args);
+  Answer answer = run_command(host, name, args);
+  trace_line(host, "answer", name, "ok", answer.ok);
+  return answer;
+}
+
+std::string cors(const Host& host) {
+  return "Access-Control-Allow-Origin: " + host.page_origin + "\r\nVary: Origin\r\n";
+}
+
+std::string text_reply(const Host& host, int status, std::string_view text) {
+  return http::response(status, "text/plain; charset=utf-8", text, cors(host));
+}
+
+std::string json_reply(const Host& host, int status, const json::Value& value) {
+  return http::response(status, "application/json", json::to_compact(value), cors(host));
+}
+
+std::string answer_reply(const Host& host, const Answer& answer) {
+  if (answer.ok && answer.raw) {
+    return http::response(200, "application/octet-stream", answer.bytes, cors(host));
+  }
+  return json_reply(host, answer.ok ? 200 : 400, answer.value);
+}
+
+// The body as a JSON value; an empty body reads as `fallback`.
+std::optional<json::Value> body_json(const std::string& body, json::Value fallback) {
+  if (body.empty()) return fallback;
+  auto parsed = json::parse(body);
+  if (!parsed) return std::nullopt;
+  return std::move(parsed).value();
+}
+
+json::Value dialog_record(const json::Value& options) {
+  json::Object record;
+  const json::Value* kind = options.find("kind");
+  record["kind"] = kind && kind->is_string() ? *kind : json::Value("open");
+  json::Array filters;
+  json::Array extensions;
+  if (const json::Value* f = options.find("filters"); f && f->is_array()) {
+    for (const auto& filter : f->as_array()) {
+      filters.push_back(filter);
+      if (const json::Value* e = filter.find("extensions"); e && e->is_array()) {
+        for (const auto& ext : e->as_array()) extensions.push_back(ext);
+      }
+    }
+  }
+  record["filters"] = std::move(filters);
+  record["extensions"] = std::move(extensions);
+  const json::Value* path = options.find("default_path");
+  record["default_path"] = path && path->is_string() ? *path : json::Value(nullptr);
+  return record;
+}
+
+// Menu entries as the page gave them, in the one shape tests read.
+json::Value menu_tree(const json::Value& items, int depth = 0) {
+  json::Array out;
+  if (!items.is_array() || depth > 8) return out;
+  for (const auto& item : items.as_array()) {
+    json::Object entry;
+    const json::Value* id = item.find("id");
+    const json::Value* text = item.find("text");
+    const json::Value* accel = item.find("accelerator");
+    const json::Value* enabled = item.find("enabled");
+    entry["id"] = id && id->is_string() ? *id : json::Value(nullptr);
+    entry["text"] = text && text->is_string() ? *text : json::Value("");
+    entry["accelerator"] = accel && accel->is_string() ? *accel : json::Value(nullptr);
+    entry["enabled"] = enabled && enabled->is_bool() ? enabled->as_bool() : true;
+    const json::Value* sub = item.find("items");
+    entry["items"] = sub ? menu_tree(*sub, depth + 1) : json::Value(json::Array{});
+    out.emplace_back(std::move(entry));
+  }
+  return out;
+}
+
+std::string handle_commands(Host& host, Connection& c, const http::Request& r) {
+  if (r.method == "OPTIONS") {
+    return http::response(204, "", "",
+                          cors(host) + "Access-Control-Allow-Methods: GET, POST\r\n"
+                                       "Access-Control-Allow-Headers: content-type\r\n"
+                                       "Access-Control-Max-Age: 600\r\n");
+  }
+  auto origin = r.headers.find("origin");
+  bool foreign = origin != r.headers.end() && origin->second != host.page_origin;
+  const std::string& path = r.path;
+
+  if (path.rfind("/invoke/", 0) == 0) {
+    std::string name = path.substr(8);
+    if (foreign || r.method != "POST" || !kAllowed.count(name)) {
+      return text_reply(host, 403, "`" + name + "` is not allowed");
+    }
+    auto args = body_json(r.body, json::Object{});
+    if (!args || !args->is_object()) {
+      return json_reply(host, 400, error_answer("internal", "the arguments are not a JSON object").value);
+    }
+    host.calls.emplace_back(json::Object{{"command", name}, {"args", *args}});
+    return answer_reply(host, call(host, name, *args));
+  }
+  if (foreign) return text_reply(host, 403, "not allowed");
+
+  if (path == "/events" && r.method == "GET") {
+    c.events = true;
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n" +
+           cors(host) + "\r\n: open\n\n";
+  }
+
+  auto body = body_json(r.body, json::Object{});
+  if (!body) return text_reply(host, 400, "the body is not JSON");
+
+  if (r.method == "POST" && path == "/host/dialog") {
+    host.dialogs.push_back(dialog_record(*body));
+    json::Value chosen = nullptr;
+    if (!host.dialog_answers.empty()) {
+      chosen = std::move(host.dialog_answers.front());
+      host.dialog_answers.pop_front();
+    }
+    return json_reply(host, 200, chosen);
+  }
+  if (r.method == "POST" && path == "/host/menu") {
+    host.menu = menu_tree(*body);
+    return json_reply(host, 200, nullptr);
+  }
+  if (r.method == "POST" && path == "/host/reveal") return json_reply(host, 200, nullptr);
+
+  if (r.method == "POST" && path == "/test/emit") {
+    const json::Value* event = body->find("event");
+    if (!event || !event->is_string()) return text_reply(host, 400, "an event name is needed");
+    const json::Value* payload = body->find("payload");
+    emit(host, event->as_string(), payload ? *payload : json::Value(nullptr));
+    return json_reply(host, 200, nullptr);
+  }
+  if (r.method == "POST" && path == "/test/dialog") {
+    if (const json::Value* answers = body->find("answers"); answers && answers->is_array()) {
+      for (const auto& a : answers->as_array()) host.dialog_answers.push_back(a);
+    } else if (const json::Value* p = body->find("path")) {
+      host.dialog_answers.push_back(*p);
+    } else {
+      return text_reply(host, 400, "\"answers\" or \"path\" is needed");
+    }
+    return json_reply(host, 200, nullptr);
+  }
+  if (r.method == "GET" && path == "/test/dialogs") return json_reply(host, 200, host.dialogs);
+  if (r.method == "GET" && path == "/test/calls") return json_reply(host, 200, host.calls);
+  if (r.method == "GET" && path == "/test/menu") return json_reply(host, 200, host.menu);
+  if (r.method == "POST" && path == "/test/menu") {
+    const json::Value* id = body->find("id");
+    if (!id || !id->is_string()) return text_reply(host, 400, "an item id is needed");
+    emit(host, "menu-select", json::Object{{"id", *id}});
+    return json_reply(host, 200, nullptr);
+  }
+  if (r.method == "GET" && path == "/test/state") {
+    return json_reply(host, 200,
+                      json::Object{{"quit", host.quit}, {"quit_listening", host.quit_listening}});
+  }
+  if (r.method == "POST" && path == "/test/call") {
+    const json::Value* command = body->find("command");
+    const json::Value* args = body->find("args");
+    if (!command || !command->is_string()) return text_reply(host, 400, "a command name is needed");
+    json::Value a = args ? *args : json::Value(json::Object{});
+    Answer answer = call(host, command->as_string(), a);
+    json::Object line{{"command", *command}, {"ok", answer.ok}};
+    line[answer.ok ? "answer" : "error"] = answer.value;
+    return json_reply(host, 200, line);
+  }
+  return text_reply(host, 404, "no such route");
+}
+
+std::string_view media_type(std::string_view path) {
+  auto ends = [&](std::string_view ext) {
+    return path.size() >= ext.size() && path.substr(path.size() - ext.size()) == ext;
+  };
+  if (ends(".html")) return "text/html; charset=utf-8";
+  if (ends(".js")) return "text/javascript; charset=utf-8";
+  if (ends(".css")) return "text/css; charset=utf-8";
+  if (ends(".json")) return "application/json";
+  if (ends(".png")) return "image/png";
+  if (ends(".svg")) return "image/svg+xml";
+  return "application/octet-stream";
+}
+
+bool regular_file(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string nonce(Host& host) {
+  static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string out;
+  for (int i = 0; i < 22; ++i) out += digits[host.random() % 62];
+  return out;
+}
+
+std::string policy(const Host& host, const std::string& n) {
+  return "base-uri 'none'; connect-src " + host.command_origin +
+         "; default-src 'self'; font-src 'self'; form-action 'none'; frame-ancestors 'none'; "
+         "img-src 'self' data:; object-src 'none'; script-src 'self' 'nonce-" + n +
+         "'; style-src 'self' 'nonce-" + n + "'";
+}
+
+std::string handle_page(Host& host, const http::Request& r) {
+  if (r.method != "GET" && r.method != "HEAD") return http::response(405, "text/plain", "GET only");
+  std::string path = r.path;
+  while (!path.empty() && path.back() == '/') path.pop_back();
+  // No way out of the folder: a ".." segment is never looked up.
+  if (("/" + path + "/").find("/../") != std::string::npos) path.clear();
+  std::string found;
+  for (const std::string& candidate : {path, path + ".html", path + "/index.html", std::string("/index.html")}) {
+    if (!candidate.empty() && regular_file(host.web_dir + candidate)) {
+      found = candidate;
+      break;
+    }
+  }
+  if (found.empty()) return http::response(404, "text/plain", "the interface is not built");
+  auto bytes = read_file(host.web_dir + found);
+  if (!bytes) return http::response(404, "text/plain", "cannot read the file");
+  std::string_view type = media_type(found);
+  std::string extra;
+  if (type.rfind("text/html", 0) == 0) {
+    std::string n = nonce(host);
+    std::string script = "<script nonce=\"" + n + "\">" + host_script(host.command_origin + "/") + "</script>";
+    std::size_t at = bytes->find("<head>");
+    bytes->insert(at == std::string::npos ? 0 : at + 6, script);
+    extra = "Content-Security-Policy: " + policy(host, n) + "\r\n";
+  }
+  std::string reply = http::response(200, type, *bytes, extra);
+  if (r.method == "HEAD") reply.resize(reply.size() - bytes->size());
+  return reply;
+}
+
+int listen_on(int port, int& actual) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  int one = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 64) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  actual = ntohs(addr.sin_port);
+  return fd;
+}
+
+void accept_all(Host& host, int listener, bool commands) {
+  for (;;) {
+    int fd = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) return;
+    auto c = std::make_unique<Connection>();
+    c->fd = fd;
+    c->commands = commands;
+    host.connections.push_back(std::move(c));
+  }
+}
+
+void read_from(Host& host, Connection& c) {
+  char buffer[16384];
+  bool ended = false;
+  for (;;) {
+    ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
+    if (n > 0) {
+      c.in.append(buffer, static_cast<std::size_t>(n));
+      if (c.in.size() > http::kMaxHead + http::kMaxBody) break;
+      continue;
+    }
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) ended = true;
+    break;
+  }
+  if (c.events) {
+    // A stream's client sends nothing more; its end closes the stream.
+    c.in.clear();
+    if (ended) {
+      c.events = false;
+      c.out.clear();
+      c.closing = true;
+    }
+    return;
+  }
+  if (c.closing) return;
+  http::Parsed parsed = http::parse_request(c.in);
+  if (std::holds_alternative<http::Incomplete>(parsed)) {
+    if (ended) c.closing = true;
+    return;
+  }
+  if (auto* bad = std::get_if<http::Bad>(&parsed)) {
+    c.out += http::response(bad->status, "text/plain", bad->reason);
+  } else {
+    const auto& request = std::get<http::Request>(parsed);
+    c.out += c.commands ? handle_commands(host, c, request) : handle_page(host, request);
+  }
+  c.in.clear();
+  if (!c.events) c.closing = true;
+}
+
+bool write_to(Connection& c) {
+  while (!c.out.empty()) {
+    ssize_t n = ::send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL);
+    if (n > 0) {
+      c.out.erase(0, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::vector<json::Value>> read_dialogs(const std::string& file) {
+  auto text = read_file(file);
+  if (!text) return std::nullopt;
+  auto parsed = json::parse(*text);
+  if (!parsed || !parsed->is_array()) {
+    std::cerr << file << ": a JSON list of paths or nulls is needed\n";
+    return std::nullopt;
+  }
+  return parsed->as_array();
+}
+
+// A regular file with the project extension, in any ASCII letter case, as the command line takes it.
+bool is_project_file(const std::string& path) {
+  static constexpr std::string_view ext = ".marrowleaf";
+  if (path.size() <= ext.size() || !regular_file(path)) return false;
+  return base::unicode::ascii_lower(std::string_view(path).substr(path.size() - ext.size())) == ext;
+}
+
+int serve(const Args& args) {
+  ArgReader reader(args);
+  auto port_text = reader.option("port");
+  auto state = reader.option("state");
+  auto web = reader.option("web");
+  auto queue = reader.options("queue");
+  auto dialogs = reader.option("dialogs");
+  auto failures = reader.options("fail");
+  auto trace = reader.option("trace");
+  auto projects = reader.positional();
+  if (reader.bad() || !projects) return usage_error("serve");
+
+  Host host;
+  host.web_dir = web ? *web : std::string(MLF_DEV_WEB_DIR);
+  while (!host.web_dir.empty() && host.web_dir.back() == '/') host.web_dir.pop_back();
+  for (const auto& f : failures) {
+    auto eq = f.find('=');
+    if (eq == std::string::npos || eq == 0 || eq + 1 == f.size()) return usage_error("serve");
+    host.failures[f.substr(0, eq)] = f.substr(eq + 1);
+  }
+  host.queue = queue;
+  for (const auto& p : *projects) {
+    if (is_project_file(p)) host.queue.push_back(p);
+  }
+  if (dialogs) {
+    auto answers = read_dialogs(*dialogs);
+    if (!answers) return kFailed;
+    for (auto& a : *answers) host.dialog_answers.push_back(std::move(a));
+  }
+  if (trace) {
+    host.trace = std::fopen(trace->c_str(), "w");
+    if (!host.trace) return fail("cannot write " + *trace + ": " + std::strerror(errno));
+  }
+  (void)state;  // the stored state belongs to the command bridge
+
+  int port = 0;
+  if (port_text) {
+    try {
+      port = std::stoi(*port_text);
+    } catch (...) {
+      return usage_error("serve");
+    }
+    if (port < 0 || port > 65535) return usage_error("serve");
+  }
+  int page_port = 0;
+  int command_port = 0;
+  int pages = listen_on(port, page_port);
+  if (pages < 0) return fail("cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + std::strerror(errno));
+  int commands = listen_on(0, command_port);
+  if (commands < 0) return fail(std::string("cannot listen for commands: ") + std::strerror(errno));
+  host.page_origin = "http://127.0.0.1:" + std::to_string(page_port);
+  host.command_origin = "http://127.0.0.1:" + std::to_string(command_port);
+
+  struct sigaction action {};
+  action.sa_handler = on_signal;
+  ::sigaction(SIGTERM, &action, nullptr);
+  ::sigaction(SIGINT, &action, nullptr);
+
+  std::cout << "{\"url\":\"" << host.page_origin << "/\",\"commands\":\"" << host.command_origin << "/\"}"
+            << std::endl;
+
+  while (!g_stop) {
+    std::vector<pollfd> fds = {{pages, POLLIN, 0}, {commands, POLLIN, 0}};
+    for (auto& c : host.connections) {
+      short events = POLLIN;
+      if (!c->out.empty()) events |= POLLOUT;
+      fds.push_back({c->fd, events, 0});
+    }
+    int ready = ::poll(fds.data(), fds.size(), 250);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[0].revents & POLLIN) accept_all(host, pages, false);
+    if (fds[1].revents & POLLIN) accept_all(host, commands, true);
+    std::size_t polled = fds.size() - 2;
+    for (std::size_t i = 0; i < polled && i < host.connections.size(); ++i) {
+      Connection& c = *host.connections[i];
+      short revents = fds[i + 2].revents;
+      if (revents & (POLLIN | POLLHUP | POLLERR)) read_from(host, c);
+    }
+    for (auto& c : host.connections) {
+      bool alive = write_to(*c);
+      if (!alive || (c->closing && c->out.empty())) {
+        ::close(c->fd);
+        c->fd = -1;
+      }
+    }
+    std::erase_if(host.connections, [](const auto& c) { return c->fd < 0; });
+  }
+  for (auto& c : host.connections) ::close(c->fd);
+  ::close(pages);
+  ::close(commands);
+  if (host.trace) std::fclose(host.trace);
+  return kOk;
+}
+
+MLF_DEV_COMMAND("serve",
+                "[--port P] [--state DIR] [--web DIR] [--queue PATH]... [--dialogs FILE] "
+                "[--fail NAME=CODE]... [--trace FILE] [PROJECT...]",
+                "loopback test host of the web interface (pages, commands, events, test routes)",
+                serve);
+
+}  // namespace

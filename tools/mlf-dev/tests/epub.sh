@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Command-line checks of the e-book commands: documents and whole e-books of the fixture books
+# (normal and for Kindle) pass the EPUB validator and are well-formed; the archive layout; chapter
+# labels; the preflight's JSON; errors on stderr with status 1 and bad usage with status 2.
+set -euo pipefail
+tool="$1"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(cd "$here/../../.." && pwd)"
+fixtures="$root/libs/epub/tests/fixtures"
+novels="$root/libs/import/tests/fixtures"
+dir="$(mktemp -d)"
+trap 'rm -rf "$dir"' EXIT
+fail() { echo "epub.sh: $*" >&2; exit 1; }
+epubcheck() { java -jar /usr/share/java/epubcheck.jar "$@"; }
+
+python3 "$fixtures/make_pictures.py" "$dir/pics"
+assets=()
+for f in cover plate figure side opener; do assets+=(--asset "$f.png=$dir/pics/$f.png"); done
+gallery=("$fixtures/gallery.json" "${assets[@]}" --options "$fixtures/gallery-options.json")
+
+# Documents: every one well-formed and valid on its own.
+"$tool" epub-documents "${gallery[@]}" --out "$dir/docs" > "$dir/docs.json"
+python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); assert d["documents"][0]["id"]=="cover"; assert d["pictures"][0]["id"]=="cover-image" and d["pictures"][0]["cover"]' "$dir/docs.json" \
+  || fail "documents listing: $(cat "$dir/docs.json")"
+"$tool" epub-documents "$novels/german-novel.md" --kindle --out "$dir/docs-de" > /dev/null
+find "$dir/docs" "$dir/docs-de" -name '*.xhtml' | sort > "$dir/list"
+xargs xmllint --noout < "$dir/list" || fail "a document is not well-formed"
+xargs -P 3 -I{} sh -c 'java -jar /usr/share/java/epubcheck.jar "$1" -mode xhtml -v 3.0 > "$1.check" 2>&1 || true' _ {} < "$dir/list"
+while read -r doc; do
+  python3 "$here/epub_check.py" xhtml-report "$doc.check" || fail "$doc: $(cat "$doc.check")"
+done < "$dir/list"
+
+# Whole e-books, normal and for Kindle.
+check_epub() {
+  local name="$1"; shift
+  "$tool" epub "$@" --out "$dir/$name.epub" --modified 2026-10-21T08:00:00Z > "$dir/$name.out"
+  python3 "$here/epub_check.py" archive "$dir/$name.epub" || fail "$name: archive layout"
+  epubcheck "$dir/$name.epub" --json "$dir/$name.report" > /dev/null 2>&1 || true
+  python3 "$here/epub_check.py" report "$dir/$name.report" || fail "$name: validator"
+}
+check_epub gallery "${gallery[@]}"
+check_epub gallery-kindle "${gallery[@]}" --kindle
+check_epub english "$novels/english-novel.md"
+check_epub english-kindle "$novels/english-novel.md" --kindle
+check_epub german "$novels/german-novel.md"
+grep -q '"identifier":"urn:isbn:9783161484100"' "$dir/gallery.out" || fail "identifier: $(cat "$dir/gallery.out")"
+grep -q '"spine":\["titlepage",' "$dir/gallery-kindle.out" || fail "kindle spine: $(cat "$dir/gallery-kindle.out")"
+grep -q '"fonts":\["LibertinusSerif-Regular.otf","LibertinusSerif-Italic.otf"\]' "$dir/german.out" \
+  || fail "fonts without bold: $(cat "$dir/german.out")"
+out="$("$tool" epub "$novels/english-novel.md" --out "$dir/x.epub" --identifier ' id-1 ')"
+grep -q '"identifier":"id-1"' <<<"$out" || fail "explicit identifier: $out"
+
+# Errors and usage.
+status=0
+err="$("$tool" epub "$novels/english-novel.md" --out "$dir/bad.epub" --modified 2026-13-01T00:00:00Z 2>&1 >/dev/null)" || status=$?
+[ "$status" -eq 1 ] || fail "bad time: status $status"
+[ "$err" = 'the modification time "2026-13-01T00:00:00Z" is not of the form 2026-10-21T08:00:00Z' ] || fail "bad time: $err"
+[ ! -e "$dir/bad.epub" ] || fail "a file was written for a failed build"
+printf '{"kindle": true, "colour": 3}\n' > "$dir/opts.json"
+status=0
+err="$("$tool" epub-documents "$novels/english-novel.md" --out "$dir/o" --options "$dir/opts.json" 2>&1 >/dev/null)" || status=$?
+[ "$status" -eq 1 ] && [ "$err" = 'options: unknown key `colour` in the options' ] || fail "options: $status $err"
+status=0; "$tool" epub "$novels/english-novel.md" > /dev/null 2>&1 || status=$?
+[ "$status" -eq 2 ] || fail "usage: status $status"
+
+# Chapter labels.
+check_label() {
+  local expected="$1"; shift
+  local got; got="$("$tool" chapter-label "$@")"
+  [ "$got" = "$expected" ] || fail "chapter-label $*: '$got'"
+}
+check_label "Chapter Twenty-One" --style spelled 21
+check_label "Einundzwanzigstes Kapitel" --style spelled --lang de-AT 21
+check_label "Kapitel 1000" --style spelled --lang DE 1000
+check_label "MMMCMXCIX" --style roman 3999
+check_label "none" --style none 5
+check_label "5" --style none --untitled 5
+status=0; "$tool" chapter-label --style fancy 3 > /dev/null 2>&1 || status=$?
+[ "$status" -eq 2 ] || fail "chapter-label usage: status $status"
+
+# Preflight.
+out="$("$tool" epub-preflight "$novels/english-novel.md")"
+python3 - "$out" <<'PY' || fail "preflight: $out"
+import json, sys
+findings = json.loads(sys.argv[1])
+assert list(findings[0]) == ["severity", "code", "message"], findings[0]
+assert findings[0]["code"] == "EPUB_NO_COVER" and findings[0]["severity"] == "warning"
+PY
+echo ok
