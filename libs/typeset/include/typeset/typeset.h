@@ -1,0 +1,55 @@
+// A typesetting run: a book, its pictures and a print target become a compiled paged document,
+// pass by pass until the page setup the sources were generated with agrees with the document.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/result.h"
+#include "model/book.h"
+#include "model/print_target.h"
+#include "model/project.h"
+#include "typeset/engine_document.h"
+#include "typeset/marks.h"
+#include "typeset/options.h"
+#include "typeset/page_setup.h"
+#include "typeset/preflight_pages.h"
+#include "typeset/render_log.h"
+
+namespace marrowleaf::typeset {
+
+class EngineBase;
+
+struct TypesetOutput {
+  Document document{nullptr};
+  TypesetOptions options;
+  Sources sources;
+  std::vector<std::string> page_labels;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> section_pages;  // (section, page)
+  std::vector<TableSpan> tables;
+  std::string warnings;
+  std::chrono::nanoseconds generate_time{0};
+  std::chrono::nanoseconds compile_time{0};
+  PageSetup setup;
+  std::uint64_t contents_pages = 0;
+  std::uint64_t passes = 1;
+  bool bleed = false;
+  std::optional<model::Retailer> retailer;
+  bool provisional = false;
+};
+
+// Typesets the book; the failure is the failed run's render log (stage Theme or Compile).
+Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Book& book,
+                                         const std::vector<model::Asset>& pictures, bool bleed,
+                                         std::optional<model::Retailer> retailer,
+                                         std::optional<std::uint64_t> assumed_pages,
+                                         const TypesetOptions& options);
+
+// The pictures of the compiled document that carry a placement record, in page order.
+std::vector<PlacementNote> picture_placements(const TypesetOutput& output);
+
+}  // namespace marrowleaf::typeset

@@ -1,0 +1,167 @@
+// The typesetting run: resolve the design, compute the page setup, then generate, compile and
+// measure until the page setup and the words broken at page ends settle.
+#include "typeset/typeset.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+
+#include "run/passes.h"
+#include "typeset/compile.h"
+#include "typeset/design.h"
+#include "typeset/engine_base.h"
+#include "typeset/geometry.h"
+#include "typeset/layout.h"
+#include "typeset/sources.h"
+
+namespace marrowleaf::typeset {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::chrono::nanoseconds since(Clock::time_point start) {
+  const auto d = Clock::now() - start;
+  return d.count() < 0 ? std::chrono::nanoseconds{0}
+                       : std::chrono::duration_cast<std::chrono::nanoseconds>(d);
+}
+
+constexpr int kMaxPageEndPasses = 4;
+
+// A length mark's value as the engine writes it ("\"8.5pt\"", also mm, cm, in), in millimetres.
+std::optional<double> length_mm(std::string_view json) {
+  if (json.size() < 4 || json.front() != '"' || json.back() != '"') return std::nullopt;
+  std::string_view text = json.substr(1, json.size() - 2);
+  static constexpr std::pair<std::string_view, double> kUnits[] = {
+      {"pt", 25.4 / 72}, {"mm", 1}, {"cm", 10}, {"in", 25.4}};
+  for (const auto& [unit, factor] : kUnits) {
+    if (!text.ends_with(unit)) continue;
+    std::string_view number = text.substr(0, text.size() - unit.size());
+    double value = 0;
+    auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (ec != std::errc() || ptr != number.data() + number.size() || !std::isfinite(value))
+      return std::nullopt;
+    return value * factor;
+  }
+  return std::nullopt;
+}
+
+// A single picture a design value names that the book lacks or the engine cannot use counts
+// as no picture for this run; the stored design stays as it is.
+void drop_unusable_pictures(const EngineBase& base, const std::vector<model::Asset>& pictures,
+                            ParamList& values) {
+  for (auto& [name, value] : values) {
+    auto* image = std::get_if<ImageValue>(&value);
+    if (image == nullptr || !image->asset) continue;
+    const model::Asset* found = nullptr;
+    for (const auto& picture : pictures) {
+      if (picture.id == *image->asset) {
+        found = &picture;
+        break;
+      }
+    }
+    if (found == nullptr || base.load_picture(*found).unusable) image->asset.reset();
+  }
+}
+
+// The largest hang (mm) set out on even and on odd page indexes.
+std::pair<double, double> measured_hangs(const Document& document) {
+  double inside = 0, outside = 0;
+  for (const auto& hit : query_label(document, "vellar-hang")) {
+    auto mm = length_mm(hit.element.value);
+    if (!mm) continue;
+    double& side = hit.page % 2 == 0 ? inside : outside;
+    side = std::max(side, std::fabs(*mm));
+  }
+  return {inside, outside};
+}
+
+}  // namespace
+
+Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Book& book,
+                                         const std::vector<model::Asset>& pictures, bool bleed,
+                                         std::optional<model::Retailer> retailer,
+                                         std::optional<std::uint64_t> assumed_pages,
+                                         const TypesetOptions& options) {
+  const auto start = Clock::now();
+  auto resolved = resolve_design(book.style);
+  if (!resolved.ok()) return err(*theme_error(resolved.error()).log);
+  ResolvedDesign design = std::move(resolved).value();
+  drop_unusable_pictures(base, pictures, design.values);
+
+  const float width = book.style.trim.width_mm, height = book.style.trim.height_mm;
+  PageSetup used = page_geometry(design, bleed, retailer, assumed_pages.value_or(0), width, height);
+  std::chrono::nanoseconds generate_time = since(start);
+  std::chrono::nanoseconds compile_time{0};
+
+  const ParamValue* hyphenation = find_value(design.values, "hyphenation");
+  const auto* hyphenation_choice = hyphenation ? std::get_if<ChoiceValue>(hyphenation) : nullptr;
+  const bool page_end_checks =
+      !hyphenation_choice || (hyphenation_choice->value != "off" && hyphenation_choice->value != "own");
+
+  std::vector<PageEndWord> protected_endings;
+  int page_end_passes = 0;
+  std::uint64_t passes = 0;
+  bool provisional = false;
+  std::optional<TypesetOutput> kept;
+  while (true) {
+    const auto generate_start = Clock::now();
+    Sources sources = build_sources(book, design, used, options, protected_endings);
+    generate_time += since(generate_start);
+    auto compiled = compile_with_fallback(base, std::move(sources), pictures);
+    if (!compiled.ok()) return err(std::move(compiled).error());
+    kept = std::move(compiled).value();
+    compile_time += kept->compile_time;
+    ++passes;
+
+    const std::uint64_t pages = kept->document.page_count();
+    const PageSetup needed = page_geometry(design, bleed, retailer, pages, width, height);
+    const auto [hang_inside, hang_outside] = measured_hangs(kept->document);
+    const PassDecision decision = decide_pass(used, needed, hang_inside, hang_outside,
+                                              PassState{passes == 1, assumed_pages.has_value()},
+                                              options);
+    if (decision.another_pass) {
+      used = needed;
+      continue;
+    }
+    provisional = decision.provisional;
+    if (provisional || page_end_passes >= kMaxPageEndPasses || !page_end_checks) break;
+
+    std::vector<PageEndWord> fresh;
+    const std::optional<PageSetup> kept_setup = used;
+    for (auto& word : page_end_words(LayoutInput{kept->document, kept->tables, kept_setup})) {
+      if (std::find(protected_endings.begin(), protected_endings.end(), word) == protected_endings.end())
+        fresh.push_back(std::move(word));
+    }
+    if (fresh.empty()) break;
+    if (options.single_pass) {
+      provisional = true;
+      break;
+    }
+    protected_endings.insert(protected_endings.end(), fresh.begin(), fresh.end());
+    ++page_end_passes;
+  }
+
+  TypesetOutput out = std::move(*kept);
+  out.options = options;
+  out.setup = used;
+  out.setup.page_count = out.document.page_count();
+  out.passes = passes;
+  out.bleed = bleed;
+  out.retailer = retailer;
+  out.provisional = provisional;
+  out.generate_time = generate_time;
+  out.compile_time = compile_time;
+  return out;
+}
+
+std::vector<PlacementNote> picture_placements(const TypesetOutput& output) {
+  std::vector<PlacementNote> out;
+  for (const PictureFrame& frame : picture_frames(output.document, output.document.page_count()).frames) {
+    if (auto note = placement_note(frame)) out.push_back(*note);
+  }
+  return out;
+}
+
+}  // namespace marrowleaf::typeset

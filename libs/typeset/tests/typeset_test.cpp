@@ -1,0 +1,117 @@
+// Whole typesetting runs through the engine: how many passes the page setup takes, when the
+// result is provisional, and design pictures the book does not have.
+#include "typeset/typeset.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "model/project.h"
+#include "typeset/engine_base.h"
+
+namespace marrowleaf::typeset {
+namespace {
+
+// A book of `chapters` one-paragraph chapters (each opens on a right-hand page: two pages
+// each), with extra book-scope design values as JSON members.
+model::Book chapters_book(int chapters, float width, float height, std::string_view params = "") {
+  std::string sections;
+  for (int i = 0; i < chapters; ++i) {
+    sections += fmt::format(
+        R"({}{{"kind": "chapter", "title": "Chapter {}", "numbering": {{"type": "auto"}},
+            "blocks": [{{"type": "paragraph", "content": [{{"type": "text", "text": "A short chapter, a few words long."}}]}}]}})",
+        i == 0 ? "" : ",", i + 1);
+  }
+  const std::string text = fmt::format(
+      R"({{"format_version": 2, "metadata": {{"title": "Passes", "authors": [], "lang": "en"}},
+          "sections": [{}],
+          "style": {{"theme": "classic", "trim": {{"width_mm": {}, "height_mm": {}}}, "params": {{{}}}}}}})",
+      sections, width, height, params);
+  auto book = model::book_from_json(text);
+  EXPECT_TRUE(book.ok()) << book.error().message();
+  return book.ok() ? std::move(book).value() : model::Book{};
+}
+
+TEST(Typeset, AWiderGutterTakesASecondPassUnlessThePageCountIsKnown) {
+  // 260 chapters make 520 pages: the gutter of 501 to 700 pages widens the inside margin.
+  const model::Book book = chapters_book(260, 127.0f, 203.2f, R"("hyphenation": "off")");
+  auto first = typeset(engine_base(), book, {}, false, model::Retailer::Kdp, std::nullopt, {});
+  ASSERT_TRUE(first.ok()) << first.error().details;
+  EXPECT_EQ(first->passes, 2u);
+  EXPECT_FALSE(first->provisional);
+  EXPECT_EQ(first->setup.page_count, first->document.page_count());
+  EXPECT_GE(first->document.page_count(), 501u);
+  EXPECT_GE(first->setup.margin_inside, 19.05);
+  EXPECT_GE(first->generate_time.count(), 0);
+  EXPECT_GE(first->compile_time.count(), 0);
+
+  auto again = typeset(engine_base(), book, {}, false, model::Retailer::Kdp,
+                       first->document.page_count(), {});
+  ASSERT_TRUE(again.ok()) << again.error().details;
+  EXPECT_EQ(again->passes, 1u);
+  EXPECT_FALSE(again->provisional);
+  EXPECT_EQ(again->setup.margin_inside, first->setup.margin_inside);
+
+  TypesetOptions single;
+  single.single_pass = true;
+  auto once = typeset(engine_base(), book, {}, false, model::Retailer::Kdp, std::nullopt, single);
+  ASSERT_TRUE(once.ok()) << once.error().details;
+  EXPECT_EQ(once->passes, 1u);
+  EXPECT_TRUE(once->provisional);
+  EXPECT_EQ(once->retailer, model::Retailer::Kdp);
+}
+
+TEST(Typeset, AWindowIsAlwaysProvisional) {
+  const model::Book book = chapters_book(6, 152.4f, 228.6f);
+  TypesetOptions window;
+  window.preview_window = PreviewWindow{2, 3, 5};
+  auto out = typeset(engine_base(), book, {}, true, model::Retailer::Bod, 12, window);
+  ASSERT_TRUE(out.ok()) << out.error().details;
+  EXPECT_TRUE(out->provisional);
+  EXPECT_EQ(out->passes, 1u);
+  EXPECT_TRUE(out->bleed);
+  EXPECT_EQ(out->options, window);
+  ASSERT_FALSE(out->section_pages.empty());
+  EXPECT_EQ(out->section_pages.front().first, 2u);
+}
+
+TEST(Typeset, PicturesTheBookDoesNotHaveStandAsPlaceholders) {
+  // A text picture, opener pictures, strip pictures and the scene-break picture all name
+  // pictures the book lacks: the run must still typeset every page.
+  constexpr std::string_view params = R"(
+    "scene-break": "image", "scene-break-image": "gone.png",
+    "opener-images": [{"name": "Ship", "asset": "ship.png", "default": true},
+                      {"name": "Shell", "asset": "shell.png"}],
+    "edge-strip": true,
+    "edge-strip-items": [{"kind": "picture", "name": "Fish", "asset": "fish.png"}])";
+  model::Book book = chapters_book(2, 152.4f, 228.6f, params);
+  auto& blocks = book.sections[0].blocks;
+  auto extra = model::book_from_json(R"({"format_version": 2, "metadata": {"title": "x", "authors": [], "lang": "en"},
+      "sections": [{"kind": "chapter", "numbering": {"type": "auto"}, "blocks": [
+        {"type": "scene-break"},
+        {"type": "image", "asset": "missing.png", "alt": "", "width": 50},
+        {"type": "paragraph", "content": [{"type": "text", "text": "After."}]}]}],
+      "style": {"theme": "classic", "trim": {"width_mm": 152.4, "height_mm": 228.6}, "params": {}}})");
+  ASSERT_TRUE(extra.ok()) << extra.error().message();
+  for (auto& block : extra->sections[0].blocks) blocks.push_back(block);
+  // A picture whose bytes are no picture at all counts as absent too.
+  std::vector<model::Asset> pictures(1);
+  pictures[0].id = "shell.png";
+  pictures[0].media_type = "image/png";
+  pictures[0].bytes = "not a picture";
+  auto out = typeset(engine_base(), book, pictures, false, std::nullopt, std::nullopt, {});
+  ASSERT_TRUE(out.ok()) << out.error().details;
+  EXPECT_GE(out->document.page_count(), 2u);
+}
+
+TEST(Typeset, AnUnknownThemeIsTypesetInClassic) {
+  model::Book book = chapters_book(1, 152.4f, 228.6f);
+  book.style.theme = "baroque";
+  auto out = typeset(engine_base(), book, {}, false, std::nullopt, std::nullopt, {});
+  // An unknown theme falls back to classic in the design; the run still typesets.
+  ASSERT_TRUE(out.ok()) << out.error().details;
+  EXPECT_EQ(out->sources.theme, "classic");
+}
+
+}  // namespace
+}  // namespace marrowleaf::typeset
