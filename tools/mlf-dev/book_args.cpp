@@ -1,6 +1,8 @@
 // Reading the book arguments shared by several commands.
 #include "book_args.h"
 
+#include "project_args.h"
+
 #include "model/book_json.h"
 #include "model/json_text.h"
 #include "model/picture.h"
@@ -37,26 +39,7 @@ std::optional<model::ProjectFile> load_project(const std::string& book_path,
   model::ProjectFile project;
   project.book = std::move(book).value();
   project.meta.created_with = "Marrowleaf 0.2.0";
-  for (const std::string& option : assets) {
-    const auto eq = option.find('=');
-    if (eq == std::string::npos) {
-      fail("--asset wants ID=PATH, got " + option);
-      return std::nullopt;
-    }
-    auto bytes = read_file(option.substr(eq + 1));
-    if (!bytes) return std::nullopt;
-    model::Asset asset;
-    asset.id = option.substr(0, eq);
-    const auto kind = model::picture_kind(*bytes);
-    asset.media_type = kind.accepted ? std::string(kind.media_type) : "application/octet-stream";
-    if (auto size = model::picture_size(*bytes)) {
-      asset.width_px = size->width_px;
-      asset.height_px = size->height_px;
-      asset.dpi = size->dpi;
-    }
-    asset.bytes = std::move(*bytes);
-    project.assets.push_back(std::move(asset));
-  }
+  if (!read_asset_options(assets, project.assets)) return std::nullopt;
   return project;
 }
 

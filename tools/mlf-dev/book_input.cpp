@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "import/manuscript.h"
+#include "project_args.h"
 #include "model/picture.h"
 
 namespace marrowleaf::dev {
@@ -17,31 +18,6 @@ bool ends_with_lower(std::string path, std::string_view suffix) {
 }
 
 }  // namespace
-
-bool add_asset_options(const std::vector<std::string>& assets, std::vector<model::Asset>& pictures) {
-  for (const std::string& option : assets) {
-    const auto eq = option.find('=');
-    if (eq == std::string::npos) {
-      fail("--asset wants ID=PATH, got " + option);
-      return false;
-    }
-    auto bytes = read_file(option.substr(eq + 1));
-    if (!bytes) return false;
-    model::Asset asset;
-    asset.id = option.substr(0, eq);
-    const auto kind = model::picture_kind(*bytes);
-    asset.media_type = kind.accepted ? std::string(kind.media_type) : "application/octet-stream";
-    if (auto size = model::picture_size(*bytes)) {
-      asset.width_px = size->width_px;
-      asset.height_px = size->height_px;
-      asset.dpi = size->dpi;
-    }
-    asset.bytes = std::move(*bytes);
-    std::erase_if(pictures, [&](const model::Asset& a) { return a.id == asset.id; });
-    pictures.push_back(std::move(asset));
-  }
-  return true;
-}
 
 std::optional<BookInput> load_book_input(const std::string& path,
                                          const std::vector<std::string>& assets) {
@@ -75,7 +51,7 @@ std::optional<BookInput> load_book_input(const std::string& path,
     input.pictures = std::move(project->assets);
     input.is_project = true;
   }
-  if (!add_asset_options(assets, input.pictures)) return std::nullopt;
+  if (!read_asset_options(assets, input.pictures)) return std::nullopt;
   return input;
 }
 

@@ -25,9 +25,6 @@ struct BookInput {
 std::optional<BookInput> load_book_input(const std::string& path,
                                          const std::vector<std::string>& assets);
 
-// Reads `--asset ID=PATH` pictures into the list (a later one replaces an earlier id).
-bool add_asset_options(const std::vector<std::string>& assets, std::vector<model::Asset>& pictures);
-
 // `--retailer R` (kdp, ingram-spark, bod, generic, none) and `--bleed`: the whole target when
 // either is given, else nullopt in `given`; false after a message for a bad name.
 bool read_target_options(ArgReader& reader, std::optional<model::PrintTarget>& given);

@@ -14,7 +14,7 @@
 #include "model/json_text.h"
 #include "model/lang.h"
 #include "model/project.h"
-#include "project_args.h"
+#include "book_input.h"
 #include "typeset/theme.h"
 
 namespace marrowleaf::dev {
@@ -23,44 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace json = model::json;
-
-struct Input {
-  model::Book book;
-  std::vector<model::Asset> assets;
-};
-
-std::optional<Input> load_input(const std::string& path, const std::vector<std::string>& asset_options) {
-  Input input;
-  const std::string ext = base::unicode::ascii_lower(fs::path(path).extension().string());
-  if (ext == ".json") {
-    auto text = read_file(path);
-    if (!text) return std::nullopt;
-    auto book = model::book_from_json(*text);
-    if (!book.ok()) {
-      fail(book.error().message());
-      return std::nullopt;
-    }
-    input.book = std::move(book).value();
-  } else if (import::manuscript_kind(path) != import::ManuscriptKind::Unsupported) {
-    auto outcome = import::import_file(path);
-    if (!outcome) {
-      fail(import::manuscript_error_message(outcome.error()));
-      return std::nullopt;
-    }
-    input.book = std::move(outcome.value().book);
-    input.assets = std::move(outcome.value().pictures);
-  } else {
-    auto project = model::open_project(path);
-    if (!project.ok()) {
-      fail(project.error().message());
-      return std::nullopt;
-    }
-    input.book = std::move(project.value().book);
-    input.assets = std::move(project.value().assets);
-  }
-  if (!read_asset_options(asset_options, input.assets)) return std::nullopt;
-  return input;
-}
 
 // The options of a design that sets nothing, with the book's theme sheet and the default text
 // font's files, then the OPTS.json file's fields.
@@ -103,12 +65,12 @@ int epub_documents(const Args& args) {
   const bool kindle = reader.flag("kindle");
   const auto rest = reader.positional();
   if (!rest || rest->size() != 1 || !out_dir) return usage_error("epub-documents");
-  auto input = load_input((*rest)[0], assets);
+  auto input = load_book_input((*rest)[0], assets);
   if (!input) return kFailed;
   auto options = load_options(input->book, options_path);
   if (!options) return kFailed;
   if (kindle) options->kindle = true;
-  const epub::EbookDocuments docs = epub::write_documents(input->book, input->assets, *options);
+  const epub::EbookDocuments docs = epub::write_documents(input->book, input->pictures, *options);
   for (std::size_t i = 0; i < docs.documents.size(); ++i) {
     if (!write_below(*out_dir, docs.documents[i].href, docs.texts[i])) return kFailed;
   }
@@ -176,7 +138,7 @@ int epub_command(const Args& args) {
   const bool kindle = reader.flag("kindle");
   const auto rest = reader.positional();
   if (!rest || rest->size() != 1 || !out) return usage_error("epub");
-  auto input = load_input((*rest)[0], assets);
+  auto input = load_book_input((*rest)[0], assets);
   if (!input) return kFailed;
   auto options = load_options(input->book, options_path);
   if (!options) return kFailed;
@@ -184,7 +146,7 @@ int epub_command(const Args& args) {
   if (modified) options->modified = *modified;
   else if (!options_path || options->modified.empty()) options->modified = model::utc_timestamp();
   if (identifier) options->identifier = *identifier;
-  auto built = epub::build_epub_package(input->book, input->assets, *options);
+  auto built = epub::build_epub_package(input->book, input->pictures, *options);
   if (!built) return fail(epub::epub_error_message(built.error()));
   if (!write_file(*out, built->bytes)) return kFailed;
   json::StringSink sink;
@@ -215,13 +177,13 @@ int epub_preflight_command(const Args& args) {
   const auto assets = reader.options("asset");
   const auto rest = reader.positional();
   if (!rest || rest->size() != 1) return usage_error("epub-preflight");
-  auto input = load_input((*rest)[0], assets);
+  auto input = load_book_input((*rest)[0], assets);
   if (!input) return kFailed;
   json::StringSink sink;
   {
     json::Writer w(sink, true);
     w.begin_array();
-    for (const epub::EpubFinding& f : epub::epub_preflight(input->book, input->assets)) {
+    for (const epub::EpubFinding& f : epub::epub_preflight(input->book, input->pictures)) {
       w.begin_object();
       w.key("severity");
       static constexpr const char* kSeverities[] = {"info", "warning", "error"};

@@ -14,7 +14,7 @@
 #include "command.h"
 #include "json_line.h"
 #include "model/json_text.h"
-#include "book_files.h"
+#include "book_args.h"
 #include "typeset/design.h"
 
 using namespace marrowleaf;
