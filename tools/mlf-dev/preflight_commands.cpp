@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "book_args.h"
+#include "book_input.h"
 #include "command.h"
 #include "layout_folder.h"
 #include "model/json_text.h"
@@ -11,6 +12,8 @@
 #include "typeset/layout.h"
 #include "typeset/pdf.h"
 #include "typeset/preflight.h"
+#include "typeset/engine_base.h"
+#include "typeset/typeset.h"
 
 namespace marrowleaf::dev {
 namespace {
@@ -23,10 +26,6 @@ int metadata_command(const Args& args) {
   if (!book) return kFailed;
   std::cout << findings_json(metadata_findings(book->metadata)) << "\n";
   return kOk;
-}
-
-bool ends_with(const std::string& s, std::string_view tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 int preflight_command(const Args& args) {
@@ -44,54 +43,60 @@ int preflight_command(const Args& args) {
   if (!rest || rest->size() != 1) return usage_error("preflight");
   const std::string& input = rest->front();
 
-  model::ProjectFile project;
-  model::PrintTarget project_target;
-  if (ends_with(input, ".json")) {
-    auto loaded = load_project(input, assets);
-    if (!loaded) return kFailed;
-    project = std::move(*loaded);
-  } else {
-    if (!assets.empty()) return usage_error("preflight");
-    auto opened = model::open_project(input);
-    if (!opened.ok()) return fail(opened.error().message());
-    project = std::move(opened).value();
-    project_target = model::installed_print_target(project.meta, project.book);
-  }
-  if (sets_target) project_target = *target;
+  auto loaded = load_book_input(input, assets);
+  if (!loaded) return kFailed;
+  const model::PrintTarget print_target = sets_target ? *target : loaded->target;
 
-  if (!layout_dir) {
-    return fail("preflight without --layout typesets the book, which this build cannot do yet; give --layout DIR");
-  }
   std::optional<PageSetup> setup;
   if (setup_path) {
     setup = read_setup(*setup_path);
     if (!setup) return kFailed;
   }
-  const auto doc = compile_folder(*layout_dir, project.assets);
-  if (!doc) return kFailed;
-  const LayoutMarks marks = read_marks(*doc);
-  const std::vector<std::string> labels = page_labels(*doc, marks.body_start);
-  std::string pdf;
-  if (pdf_path) {
-    auto bytes = read_file(*pdf_path);
-    if (!bytes) return kFailed;
-    pdf = std::move(*bytes);
+  auto read_pdf = [&](const Document& doc, const Sources& sources) -> std::optional<std::string> {
+    if (pdf_path) return read_file(*pdf_path);
+    auto written = write_pdf(doc, sources);
+    if (!written.ok()) {
+      fail(written.error().log ? written.error().log->details : "the PDF cannot be written");
+      return std::nullopt;
+    }
+    return std::move(written).value();
+  };
+  std::vector<Finding> findings;
+  if (!layout_dir) {
+    // The book as the print export sets it.
+    auto output = typeset::typeset(engine_base(), loaded->book, loaded->pictures, print_target.bleed,
+                                   print_target.retailer, std::nullopt, {});
+    if (!output.ok()) {
+      std::cerr << render_log_text(output.error());
+      return kFailed;
+    }
+    const auto pdf = read_pdf(output->document, output->sources);
+    if (!pdf) return kFailed;
+    const std::optional<PageSetup> used = setup ? setup : std::optional<PageSetup>(output->setup);
+    const PreflightLayout layout{output->document, output->page_labels, output->tables,
+                                 output->contents_pages, used, print_target};
+    findings = preflight_print(loaded->book, loaded->pictures, layout, *pdf);
   } else {
-    auto written = write_pdf(*doc, Sources{project.book.style.theme, "", "", {}});
-    if (!written.ok()) return fail(written.error().log ? written.error().log->details : "the PDF cannot be written");
-    pdf = std::move(written).value();
+    const auto doc = compile_folder(*layout_dir, loaded->pictures);
+    if (!doc) return kFailed;
+    const LayoutMarks marks = read_marks(*doc);
+    const std::vector<std::string> labels = page_labels(*doc, marks.body_start);
+    const auto pdf = read_pdf(*doc, Sources{loaded->book.style.theme, "", "", {}});
+    if (!pdf) return kFailed;
+    const PreflightLayout layout{*doc, labels, marks.tables, marks.contents_pages, setup, print_target};
+    findings = preflight_print(loaded->book, loaded->pictures, layout, *pdf);
   }
-  const PreflightLayout layout{*doc, labels, marks.tables, marks.contents_pages, setup, project_target};
-  std::cout << findings_json(preflight_print(project.book, project.assets, layout, pdf)) << "\n";
+  std::cout << findings_json(findings) << "\n";
   return kOk;
 }
 
 MLF_DEV_COMMAND("metadata-findings", "BOOK.json", "the metadata findings of a book, in step order, as JSON",
                 metadata_command);
 MLF_DEV_COMMAND("preflight",
-                "BOOK.json|PROJECT [--asset ID=PATH]... [--retailer R] [--bleed] [--layout DIR] [--setup FILE] "
-                "[--pdf FILE]",
-                "the print preflight's sorted findings of a book against a compiled layout, as JSON", preflight_command);
+                "BOOK.json|MANUSCRIPT|PROJECT [--asset ID=PATH]... [--retailer R] [--bleed] [--layout DIR] "
+                "[--setup FILE] [--pdf FILE]",
+                "the print preflight's sorted findings of a book, typeset or against a compiled layout, as JSON",
+                preflight_command);
 
 }  // namespace
 }  // namespace marrowleaf::dev
