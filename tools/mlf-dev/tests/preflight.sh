@@ -97,7 +97,10 @@ expect_status() {
 printf '#let = 1\n' >"$dir/bad/main.typ"
 expect_status 1 preflight "$dir/good.json" --layout "$dir/bad"
 expect_status 1 preflight "$dir/missing.json" --layout "$dir/layout"
-expect_status 1 preflight "$dir/good.json"
+# Without a layout folder the book is typeset as the print export sets it.
+typeset_out="$("$tool" preflight "$dir/good.json" --retailer kdp)" || fail "preflight of a typeset book failed"
+python3 -c 'import json, sys; assert isinstance(json.loads(sys.argv[1]), list)' "$typeset_out" ||
+  fail "preflight of a typeset book is no JSON array: $typeset_out"
 expect_status 1 metadata-findings "$dir/missing.json"
 expect_status 2 preflight "$dir/good.json" --layout "$dir/layout" --retailer amazon
 expect_status 2 preflight --layout "$dir/layout"
