@@ -198,7 +198,7 @@ int typeset_command(const Args& args) {
   }
   if (sources_dir && !write_sources(*sources_dir, output->sources)) return kFailed;
   if (pdf_out) {
-    auto pdf = write_pdf(output->document, output->sources);
+    auto pdf = write_pdf(*output);
     if (!pdf.ok()) {
       std::cerr << render_log_text(*pdf.error().log);
       return kFailed;

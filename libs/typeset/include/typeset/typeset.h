@@ -49,6 +49,10 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
                                          std::optional<std::uint64_t> assumed_pages,
                                          const TypesetOptions& options);
 
+// The print PDF of a typesetting result: every page, tagged, no timestamp; a writer failure is
+// a render error of stage PDF export.
+Result<std::string, RenderError> write_pdf(const TypesetOutput& output);
+
 // The pictures of the compiled document that carry a placement record, in page order.
 std::vector<PlacementNote> picture_placements(const TypesetOutput& output);
 

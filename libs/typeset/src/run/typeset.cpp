@@ -13,6 +13,7 @@
 #include "typeset/engine_base.h"
 #include "typeset/geometry.h"
 #include "typeset/layout.h"
+#include "typeset/pdf.h"
 #include "typeset/sources.h"
 
 namespace marrowleaf::typeset {
@@ -154,6 +155,10 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
   out.generate_time = generate_time;
   out.compile_time = compile_time;
   return out;
+}
+
+Result<std::string, RenderError> write_pdf(const TypesetOutput& output) {
+  return write_pdf(output.document, output.sources);
 }
 
 std::vector<PlacementNote> picture_placements(const TypesetOutput& output) {
