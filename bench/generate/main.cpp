@@ -11,7 +11,7 @@
 
 #include "model/book.h"
 #include "model/table.h"
-#include "prose.h"
+#include "generated_novel.h"
 #include "timing.h"
 #include "typeset/engine_base.h"
 #include "typeset/geometry.h"
@@ -25,53 +25,6 @@ using namespace marrowleaf;
 using model::Block;
 using model::Inline;
 
-model::Book novel(bool german) {
-  bench::Prose prose(german);
-  model::Book book;
-  book.metadata.title = german ? "Der erzeugte Roman" : "The Generated Novel";
-  book.metadata.authors = {"Bench Writer"};
-  book.metadata.lang = german ? "de" : "en";
-  std::size_t words = 0, notes = 0, tables = 0, pictures = 0;
-  for (int c = 0; c < 40; ++c) {
-    model::Section chapter;
-    chapter.kind = model::SectionKind::Chapter;
-    chapter.title = "Chapter " + std::to_string(c + 1);
-    while (words < static_cast<std::size_t>(c + 1) * 2500) {
-      std::vector<Inline> runs = prose.paragraph(3 + prose.below(5), words);
-      if (notes < 200 && prose.below(8) == 0) {
-        runs.push_back(Inline::Footnote{{Block::Paragraph{prose.paragraph(1, words)}}});
-        ++notes;
-      }
-      chapter.blocks.push_back(Block::Paragraph{std::move(runs)});
-      if (prose.below(30) == 0) chapter.blocks.push_back(Block::SceneBreak{});
-    }
-    if (c % 4 == 1 && tables < 10) {
-      std::vector<std::vector<model::TableCell>> rows;
-      for (int r = 0; r < 6; ++r) {
-        std::vector<model::TableCell> row;
-        for (int k = 0; k < 3; ++k) {
-          model::TableCell cell;
-          cell.content = {Inline::Text{"Cell " + std::to_string(r) + "." + std::to_string(k)}};
-          row.push_back(std::move(cell));
-        }
-        rows.push_back(std::move(row));
-      }
-      chapter.blocks.insert(chapter.blocks.begin() + 3, model::new_table(std::vector<model::TableColumn>(3), 1, std::move(rows)));
-      ++tables;
-    }
-    for (int k = 0; k < 2 && pictures < 20; ++k, ++pictures) {
-      Block::Image image;
-      image.asset = "picture-" + std::to_string(pictures) + ".svg";
-      image.alt = "A picture";
-      image.placement = k == 0 ? model::Placement::Inline : model::Placement::Beside;
-      image.width = 40;
-      chapter.blocks.insert(chapter.blocks.begin() + 2 + 4 * k, std::move(image));
-    }
-    book.sections.push_back(std::move(chapter));
-  }
-  return book;
-}
-
 std::string read_text(const char* path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
@@ -80,7 +33,7 @@ std::string read_text(const char* path) {
 }
 
 void run(bool german) {
-  const model::Book book = novel(german);
+  const model::Book book = bench::generated_novel(german);
   typeset::Sources sources;
   const double generate = bench::best_seconds(5, [&] {
     auto design = typeset::resolve_design(book.style);
