@@ -215,6 +215,9 @@ typedef struct VellarImage {
  * more than 2^28 pixels. */
 int32_t vellar_document_render(const VellarDocument* document, size_t page, double scale,
                                VellarImage* image);
+/* The same with the pixels premultiplied by their alpha, as the renderer makes them. */
+int32_t vellar_document_render_premultiplied(const VellarDocument* document, size_t page,
+                                             double scale, VellarImage* image);
 
 /* The text runs of a page in frame order, positions in points from the page's top left. */
 typedef struct VellarTextRuns VellarTextRuns;

@@ -136,6 +136,28 @@ pub extern "C" fn vellar_document_render(
     scale: f64,
     image: *mut VellarImage,
 ) -> i32 {
+    render_page(document, page, scale, image, false)
+}
+
+/// The same pixels premultiplied by their alpha, as the renderer makes them, so that the caller
+/// can demultiply by its own rule.
+#[unsafe(no_mangle)]
+pub extern "C" fn vellar_document_render_premultiplied(
+    document: *const VellarDocument,
+    page: usize,
+    scale: f64,
+    image: *mut VellarImage,
+) -> i32 {
+    render_page(document, page, scale, image, true)
+}
+
+fn render_page(
+    document: *const VellarDocument,
+    page: usize,
+    scale: f64,
+    image: *mut VellarImage,
+    premultiplied: bool,
+) -> i32 {
     let Some(out) = (unsafe { image.as_mut() }) else {
         return VELLAR_INVALID;
     };
@@ -163,10 +185,12 @@ pub extern "C" fn vellar_document_render(
             render_bleed: false,
         };
         let pixmap = typst_render::render(page, &options);
+        let (width, height) = (pixmap.width(), pixmap.height());
+        let pixels = if premultiplied { pixmap.take() } else { pixmap.take_demultiplied() };
         *out = VellarImage {
-            width: pixmap.width(),
-            height: pixmap.height(),
-            pixels: VellarBytes::from_vec(pixmap.take_demultiplied()),
+            width,
+            height,
+            pixels: VellarBytes::from_vec(pixels),
         };
         VELLAR_OK
     })

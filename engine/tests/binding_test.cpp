@@ -142,6 +142,30 @@ TEST_F(VellarCompile, RendersAPageIntoRgba) {
   EXPECT_EQ(vellar_document_render(c.doc, 1, 1.0, &none), VELLAR_INVALID);
 }
 
+TEST_F(VellarCompile, RendersPremultipliedPixelsOnRequest) {
+  // A half-transparent red square on a transparent page: premultiplied red equals alpha,
+  // straight red is full.
+  Compiled c;
+  ASSERT_NO_FATAL_FAILURE(compile_ok(
+      "#set page(width: 10pt, height: 10pt, margin: 0pt, fill: none)\n"
+      "#place(rect(width: 10pt, height: 10pt, fill: rgb(255, 0, 0, 128), stroke: none))\n",
+      c));
+  VellarImage pre{}, straight{};
+  ASSERT_EQ(vellar_document_render_premultiplied(c.doc, 0, 1.0, &pre), VELLAR_OK);
+  ASSERT_EQ(vellar_document_render(c.doc, 0, 1.0, &straight), VELLAR_OK);
+  ASSERT_EQ(pre.pixels.len, straight.pixels.len);
+  ASSERT_EQ(pre.pixels.len, size_t{10} * 10 * 4);
+  const std::size_t mid = (5 * 10 + 5) * 4;
+  EXPECT_EQ(pre.pixels.data[mid + 3], 128);
+  EXPECT_EQ(pre.pixels.data[mid], 128);
+  EXPECT_EQ(straight.pixels.data[mid], 255);
+  EXPECT_EQ(straight.pixels.data[mid + 3], 128);
+  vellar_bytes_free(pre.pixels);
+  vellar_bytes_free(straight.pixels);
+  VellarImage none{};
+  EXPECT_EQ(vellar_document_render_premultiplied(c.doc, 1, 1.0, &none), VELLAR_INVALID);
+}
+
 TEST_F(VellarCompile, TextRunsHoldTheWord) {
   Compiled c;
   ASSERT_NO_FATAL_FAILURE(compile_ok(kSmall, c));

@@ -28,14 +28,18 @@ void print_json_line(const std::function<void(model::json::Writer&)>& write) {
   std::cout << text << std::endl;  // flushed: a killed run still shows what it did
 }
 
+void write_error_object(model::json::Writer& w, std::string_view code, std::string_view message) {
+  w.begin_object();
+  w.key("code");
+  w.string(code);
+  w.key("message");
+  w.string(message);
+  w.end_object();
+}
+
 int fail_app(const app::AppError& error) {
   std::cerr << line_of([&](model::json::Writer& w) {
-    w.begin_object();
-    w.key("code");
-    w.string(app::error_code_wire(error.code()));
-    w.key("message");
-    w.string(error.message());
-    w.end_object();
+    write_error_object(w, app::error_code_wire(error.code()), error.message());
   }) << "\n";
   return kFailed;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
 
 #include "app_api/error.h"
 #include "model/json_text.h"
@@ -11,6 +12,9 @@ namespace marrowleaf::dev {
 
 // Writes what `write` produces as one line, flushed at once.
 void print_json_line(const std::function<void(model::json::Writer&)>& write);
+
+// The error object {"code", "message"}.
+void write_error_object(model::json::Writer& w, std::string_view code, std::string_view message);
 
 // Prints the error object on stderr and returns kFailed.
 int fail_app(const app::AppError& error);

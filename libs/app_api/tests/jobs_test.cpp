@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app_api/job_stub.h"
+#include "jobs/worker_state.h"
 #include "support/job_events.h"
 #include "support/scratch.h"
 
@@ -150,6 +151,47 @@ TEST_F(Jobs, PreviewShowsTheQuickDocumentThenTheFinalOne) {
   auto fetched = cached_page(runner_->queue()->page_cache, page.doc, 1, 1.0f);
   ASSERT_NE(fetched, nullptr);
   EXPECT_EQ(fetched->width, 283u);
+}
+
+TEST_F(Jobs, AWindowOfTheLastFinalDocumentComesFirst) {
+  start();
+  const BookSnapshot first = stub_book("Long", 41, 2);  // 82 pages, chapters on right-hand pages
+  submit(first, preview({0}));
+  ASSERT_TRUE(log_.wait_for("done 1"));
+  // After a change, pages 40 and 0: section 20 starts on page 40, labelled "41".
+  auto changed = std::make_shared<model::Book>(*first.book);
+  changed->metadata.title = "Long, changed";
+  const BookSnapshot second{changed, first.pictures};
+  submit(second, preview({40, 0}));
+  ASSERT_TRUE(log_.wait_for("done 2"));
+  EXPECT_EQ(log_.of(2), (Strings{"queued 2 preview", "started 2 preview", "progress 2 typesetting",
+                                 "rendered 2 pages=82 provisional", "progress 2 pages", "page 2 40 283x283",
+                                 "progress 2 typesetting", "rendered 2 pages=82", "progress 2 pages",
+                                 "page 2 40 283x283", "page 2 0 283x283", "done 2"}));
+  model::IdentityCache cache;
+  const DocumentId id = model::document_identity(cache, second.book, second.pictures, {});
+  std::vector<DocumentId> docs;
+  for (const JobEvent& e : log_.events()) {
+    if (e.job == 2 && std::holds_alternative<JobEvent::Rendered>(e.data)) {
+      docs.push_back(std::get<JobEvent::Rendered>(e.data).summary->doc);
+    }
+  }
+  EXPECT_EQ(docs, (std::vector<DocumentId>{window_document_id(id, 20, 20, 41), id}));
+
+  // Chapters that may start on either side never get a window: the quick document comes first.
+  auto any = std::make_shared<model::Book>(*changed);
+  any->metadata.title = "Long, any side";
+  any->style.params["chapter-start"] = "any";
+  const BookSnapshot third{any, first.pictures};
+  submit(third, preview({40}));
+  ASSERT_TRUE(log_.wait_for("done 3"));
+  const DocumentId any_id = model::document_identity(cache, third.book, third.pictures, {});
+  for (const JobEvent& e : log_.events()) {
+    if (e.job == 3 && std::holds_alternative<JobEvent::Rendered>(e.data)) {
+      const auto& r = std::get<JobEvent::Rendered>(e.data);
+      EXPECT_EQ(r.summary->doc, r.provisional ? quick_document_id(any_id) : any_id);
+    }
+  }
 }
 
 TEST_F(Jobs, AQuickRunThatIsNotProvisionalIsFinal) {

@@ -35,8 +35,8 @@ struct RawPlacement {
   std::uint64_t section = 0;
   std::uint64_t block = 0;
   std::uint64_t page = 0;
-  double width = 0;
-  double height = 0;
+  double width_mm = 0;
+  double height_mm = 0;
   std::optional<float> dpi;
   bool moved_to_next_page = false;
   bool set_in_text = false;
@@ -95,6 +95,10 @@ struct EpubJobOptions {
 class JobEngine {
  public:
   virtual ~JobEngine() = default;
+
+  // Called once when the job thread starts: makes the process-wide typesetting base (fonts and
+  // library files) before the first job needs it.
+  virtual void prepare() {}
 
   virtual Result<std::shared_ptr<const TypesetOutput>, TypesetError> typeset(
       const model::Book& book, const std::vector<model::Asset>& pictures,

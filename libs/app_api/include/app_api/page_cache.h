@@ -31,8 +31,8 @@ struct PicturePlacement {
   std::uint64_t section = 0;
   std::uint64_t block = 0;
   std::uint64_t page = 0;
-  double width = 0;
-  double height = 0;
+  double width_mm = 0;
+  double height_mm = 0;
   std::optional<std::uint32_t> dpi;
   std::optional<std::string> note;  // "moved-to-next-page", "set-in-text", "narrowed-for-text", "page-height"
 };

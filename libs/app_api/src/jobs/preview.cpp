@@ -69,7 +69,7 @@ std::shared_ptr<const PreviewSummary> summarize_document(const TypesetOutput& ou
     if (!sections[p.section].blocks[p.block].is<model::Block::Image>()) continue;
     std::optional<std::uint32_t> dpi;
     if (p.dpi && std::isfinite(*p.dpi) && *p.dpi >= 0) dpi = static_cast<std::uint32_t>(std::lround(*p.dpi));
-    s->images.push_back(PicturePlacement{p.section, p.block, p.page, p.width, p.height, dpi, placement_note(p)});
+    s->images.push_back(PicturePlacement{p.section, p.block, p.page, p.width_mm, p.height_mm, dpi, placement_note(p)});
   }
   s->doc = id;
   s->page_count = output.page_count();

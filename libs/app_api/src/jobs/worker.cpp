@@ -16,6 +16,7 @@ constexpr std::string_view kPanicMessage = "an internal error stopped the job, p
 
 void job_worker(WorkerState state) {
   JobQueue& q = *state.queue;
+  state.engine->prepare();
   while (auto job = take_next_job(q)) {
     JobEvent final_event{job->number, JobEvent::Done{}};
     try {
