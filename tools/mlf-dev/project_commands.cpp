@@ -8,7 +8,6 @@
 #include "base/zip.h"
 #include "book_args.h"
 #include "command.h"
-#include "book_files.h"
 #include "model/book_json.h"
 #include "model/identity.h"
 #include "model/json_text.h"
@@ -191,43 +190,3 @@ MLF_DEV_COMMAND("json-size", "FILE", "measured compact size of a JSON list of bl
                 json_size);
 
 }  // namespace
-
-namespace marrowleaf::dev {
-
-// Reads BOOK.json and every `--asset ID=PATH` into a project; prints the reason on failure.
-std::optional<model::ProjectFile> load_project(const std::string& book_path,
-                                               const std::vector<std::string>& assets) {
-  auto text = read_file(book_path);
-  if (!text) return std::nullopt;
-  auto book = model::book_from_json(*text);
-  if (!book.ok()) {
-    fail(book.error().message());
-    return std::nullopt;
-  }
-  model::ProjectFile project;
-  project.book = std::move(book).value();
-  project.meta.created_with = "Marrowleaf 0.2.0";
-  for (const std::string& option : assets) {
-    const auto eq = option.find('=');
-    if (eq == std::string::npos) {
-      fail("--asset wants ID=PATH, got " + option);
-      return std::nullopt;
-    }
-    auto bytes = read_file(option.substr(eq + 1));
-    if (!bytes) return std::nullopt;
-    model::Asset asset;
-    asset.id = option.substr(0, eq);
-    const auto kind = model::picture_kind(*bytes);
-    asset.media_type = kind.accepted ? std::string(kind.media_type) : "application/octet-stream";
-    if (auto size = model::picture_size(*bytes)) {
-      asset.width_px = size->width_px;
-      asset.height_px = size->height_px;
-      asset.dpi = size->dpi;
-    }
-    asset.bytes = std::move(*bytes);
-    project.assets.push_back(std::move(asset));
-  }
-  return project;
-}
-
-}  // namespace marrowleaf::dev
