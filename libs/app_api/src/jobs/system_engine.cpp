@@ -54,6 +54,12 @@ RawPlacement raw_placement(const typeset::PlacementNote& note) {
   return p;
 }
 
+bool has_picture_blocks(const model::Book& book) {
+  return std::any_of(book.sections.begin(), book.sections.end(), [](const model::Section& s) {
+    return std::any_of(s.blocks.begin(), s.blocks.end(), [](const model::Block& b) { return b.is<model::Block::Image>(); });
+  });
+}
+
 }  // namespace
 
 Result<std::shared_ptr<const TypesetOutput>, TypesetError> SystemJobEngine::typeset(
@@ -76,12 +82,15 @@ Result<std::shared_ptr<const TypesetOutput>, TypesetError> SystemJobEngine::type
     }
   }
   out->provisional = kept->provisional;
-  if (auto design = typeset::resolve_design(book.style); design.ok()) out->warnings = design->warnings;
+  out->warnings = kept->sources.warnings;  // the design's, then the sections'
   out->section_starts = kept->section_pages;
   std::stable_sort(out->section_starts.begin(), out->section_starts.end(),
                    [](const auto& a, const auto& b) { return a.second < b.second; });
-  for (const typeset::PlacementNote& note : typeset::picture_placements(*kept)) {
-    out->placements.push_back(raw_placement(note));
+  // Finding placements walks every page; a book without picture blocks has none to find.
+  if (has_picture_blocks(book)) {
+    for (const typeset::PlacementNote& note : typeset::picture_placements(*kept)) {
+      out->placements.push_back(raw_placement(note));
+    }
   }
   out->engine_data = kept;
   return std::shared_ptr<const TypesetOutput>(std::move(out));
