@@ -1,15 +1,128 @@
-// bench-jobs: 10,000 preview submits that supersede each other while the job thread is held,
-// and inserts into a full page cache of 128 MiB (the eviction scan), with the stand-in engine.
+// bench-jobs: a 300-page novel previewed through the job thread after a change in chapter 10
+// (pages 40 and 41 at scale 1.5), beside the bare engine compiling the same sources and
+// rasterising those pages; then, with the stand-in engine, 10,000 preview submits that supersede
+// each other while the job thread is held, and inserts into a full page cache of 128 MiB.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <optional>
 
 #include "app_api/job_stub.h"
 #include "app_api/jobs.h"
+#include "app_api/system_engine.h"
+#include "autosave_book.h"
 #include "timing.h"
+#include "typeset/compile.h"
+#include "typeset/engine_base.h"
+#include "typeset/typeset.h"
+#include "vellar_engine.h"
 
 using namespace marrowleaf;
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// When a job showed its first page and when it ended, as the event sink saw them.
+struct Watch {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::uint64_t job = 0;
+  std::optional<Clock::time_point> first_page, ended;
+  bool failed = false;
+
+  void note(const app::JobEvent& e) {
+    std::lock_guard guard(lock);
+    if (e.job != job) return;
+    if (std::holds_alternative<app::JobEvent::Page>(e.data) && !first_page) first_page = Clock::now();
+    const bool end = std::holds_alternative<app::JobEvent::Done>(e.data) ||
+                     std::holds_alternative<app::JobEvent::Failed>(e.data) ||
+                     std::holds_alternative<app::JobEvent::Skipped>(e.data);
+    if (end) {
+      failed = !std::holds_alternative<app::JobEvent::Done>(e.data);
+      ended = Clock::now();
+      changed.notify_all();
+    }
+  }
+  void expect(std::uint64_t n) {
+    std::lock_guard guard(lock);
+    job = n;
+    first_page.reset();
+    ended.reset();
+  }
+  void wait() {
+    std::unique_lock guard(lock);
+    changed.wait(guard, [&] { return ended.has_value(); });
+  }
+};
+
+// Both measurements start from the same engine memory: emptied, then the book as it was compiled.
+int novel_preview() {
+  model::Book book = bench::generated_novel().book;
+  const auto before = std::make_shared<const model::Book>(book);
+  auto* paragraph = book.sections[9].blocks[3].get_if<model::Block::Paragraph>();
+  if (paragraph == nullptr) return 1;
+  paragraph->content.push_back(model::Inline(model::Inline::Text{"and a few words more"}));
+  const auto changed = std::make_shared<const model::Book>(book);
+  const auto pictures = std::make_shared<const std::vector<model::Asset>>();
+
+  // The bare engine: the changed book's sources compiled once, the two pages rasterised.
+  const typeset::EngineBase& base = typeset::engine_base();
+  auto old_run = typeset::typeset(base, *before, {}, false, std::nullopt, std::nullopt, {});
+  auto new_run = typeset::typeset(base, *changed, {}, false, std::nullopt, std::nullopt, {});
+  if (!old_run.ok() || !new_run.ok()) return 1;
+  vellar_evict(0);
+  if (!typeset::compile_once(base, old_run->sources, {}).ok()) return 1;
+  const Clock::time_point bare_start = Clock::now();
+  auto compiled = typeset::compile_once(base, new_run->sources, {});
+  if (!compiled.ok()) return 1;
+  for (std::size_t page : {40, 41}) (void)compiled->document.render_premultiplied(page, 1.5);
+  const double bare = seconds(Clock::now() - bare_start);
+  // The typesetting run alone (its passes), from the same engine memory.
+  vellar_evict(0);
+  if (!typeset::compile_once(base, old_run->sources, {}).ok()) return 1;
+  const Clock::time_point run_start = Clock::now();
+  auto again = typeset::typeset(base, *changed, {}, false, std::nullopt, old_run->document.page_count(), {});
+  const double run_time = seconds(Clock::now() - run_start);
+  if (!again.ok()) return 1;
+  const Clock::time_point walk_start = Clock::now();
+  const std::size_t placed = typeset::picture_placements(*again).size();
+  const double walk_time = seconds(Clock::now() - walk_start);
+
+  const app::JobTask task{app::JobTask::Preview{{40, 41}, 1.5f, {}}};
+  Watch watch;
+  auto runner = app::start_job_thread([&](app::JobEvent e) { watch.note(e); }, app::kPageCacheBudget,
+                                      std::make_shared<app::SystemJobEngine>());
+  if (!runner.ok()) return 1;
+  vellar_evict(0);
+  watch.expect(app::submit_job(*runner, {before, pictures}, task));
+  watch.wait();
+  const Clock::time_point submitted = Clock::now();
+  watch.expect(app::submit_job(*runner, {changed, pictures}, task));
+  watch.wait();
+  if (watch.failed || !watch.first_page) {
+    std::fprintf(stderr, "the preview of the novel failed\n");
+    return 1;
+  }
+  const double first = seconds(*watch.first_page - submitted), total = seconds(*watch.ended - submitted);
+
+  std::printf("novel: %zu pages, change in chapter 10, pages 40-41 at scale 1.5\n", new_run->document.page_count());
+  std::printf("bare compile + raster  %8.3f s\n", bare);
+  std::printf("typesetting run        %8.3f s  (%llu passes)\n", run_time, static_cast<unsigned long long>(again->passes));
+  std::printf("picture placements     %8.3f s  (%zu placed)\n", walk_time, placed);
+  std::printf("job thread, first page %8.3f s\n", first);
+  std::printf("job thread, all done   %8.3f s  (%.2fx bare)\n", total, total / bare);
+  return 0;
+}
+
+}  // namespace
+
 int main() {
+  if (const int failed = novel_preview(); failed != 0) return failed;
   model::Book book;
   book.metadata.title = "stub:gate:hold";
   book.style.trim = {100, 100};

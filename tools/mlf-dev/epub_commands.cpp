@@ -8,6 +8,7 @@
 #include "epub/chapter_label.h"
 #include "epub/documents.h"
 #include "epub/epub.h"
+#include "epub/findings_json.h"
 #include "epub/options_json.h"
 #include "epub/preflight.h"
 #include "import/manuscript.h"
@@ -182,33 +183,7 @@ int epub_preflight_command(const Args& args) {
   json::StringSink sink;
   {
     json::Writer w(sink, true);
-    w.begin_array();
-    for (const epub::EpubFinding& f : epub::epub_preflight(input->book, input->pictures)) {
-      w.begin_object();
-      w.key("severity");
-      static constexpr const char* kSeverities[] = {"info", "warning", "error"};
-      w.string(kSeverities[static_cast<int>(epub::epub_finding_severity(f))]);
-      if (const auto section = epub::epub_finding_section(f)) {
-        w.key("location");
-        w.begin_object();
-        w.key("kind");
-        w.string("section");
-        w.key("index");
-        w.number(std::uint64_t{*section});
-        w.end_object();
-      }
-      w.key("code");
-      w.string(epub::epub_finding_code(f));
-      for (const auto& [name, value] : epub::epub_finding_fields(f)) {
-        w.key(name);
-        if (const auto* s = std::get_if<std::string>(&value)) w.string(*s);
-        else w.number(std::get<std::uint64_t>(value));
-      }
-      w.key("message");
-      w.string(epub::epub_finding_message(f));
-      w.end_object();
-    }
-    w.end_array();
+    epub::write_epub_findings(w, epub::epub_preflight(input->book, input->pictures));
   }
   std::cout << sink.take() << "\n";
   return kOk;

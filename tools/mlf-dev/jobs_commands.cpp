@@ -1,5 +1,5 @@
 // mlf-dev jobs: runs a script of submits, gate openings, waits, page fetches and a stop against
-// the job thread with the stand-in engine, printing every job event in its wire form and every
+// the job thread with the system's engine or the stand-in one, printing every job event in its wire form and every
 // step's answer as one JSON line as things happen.
 #include <fmt/format.h>
 
@@ -11,6 +11,7 @@
 
 #include "app_api/job_stub.h"
 #include "app_api/jobs.h"
+#include "app_api/system_engine.h"
 #include "command.h"
 #include "json_line.h"
 #include "model/json_text.h"
@@ -256,8 +257,12 @@ void print_step_error(std::size_t i, std::string_view code, const std::string& m
 
 // The drop of the runner. Closed gates open once the waiting jobs are reported, so that the
 // running job can end.
-void stop(std::optional<app::JobRunner>& runner, app::StubJobEngine& engine) {
+void stop(std::optional<app::JobRunner>& runner, app::StubJobEngine* stub) {
   if (!runner) return;
+  if (stub == nullptr) {
+    runner.reset();
+    return;
+  }
   const std::shared_ptr<app::JobQueue> queue = runner->queue();
   std::thread opener([&] {
     for (;;) {
@@ -267,7 +272,7 @@ void stop(std::optional<app::JobRunner>& runner, app::StubJobEngine& engine) {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    engine.open_all_gates();
+    stub->open_all_gates();
   });
   runner.reset();
   opener.join();
@@ -279,7 +284,6 @@ int jobs(const Args& args) {
   const auto budget_text = reader.option("budget");
   const auto rest = reader.positional();
   if (!rest || rest->size() != 1 || reader.bad()) return usage_error("jobs");
-  if (!stub) return fail("only the stand-in engine is available here: pass --stub");
   std::uint64_t budget = app::kPageCacheBudget;
   if (budget_text) {
     const auto r = std::from_chars(budget_text->data(), budget_text->data() + budget_text->size(), budget);
@@ -291,7 +295,10 @@ int jobs(const Args& args) {
   if (!script) return fail(script.error().text());
   if (!script->is_array()) return fail("the script must be a JSON array of steps");
 
-  auto engine = std::make_shared<app::StubJobEngine>();
+  // The stand-in engine's gates are opened by script steps; the system's engine has none.
+  std::shared_ptr<app::StubJobEngine> stub_engine = stub ? std::make_shared<app::StubJobEngine>() : nullptr;
+  std::shared_ptr<app::JobEngine> engine = stub_engine;
+  if (!stub) engine = std::make_shared<app::SystemJobEngine>();
   Progress progress;
   auto runner = app::start_job_thread(
       [&](app::JobEvent e) {
@@ -317,7 +324,7 @@ int jobs(const Args& args) {
       const std::uint64_t n = app::submit_job(*jobs_runner, std::move(*book), std::move(*task));
       print_answer(i, [&](json::Writer& w) { w.number(n); });
     } else if (const json::Value* gate = step.find("open"); gate && gate->is_string()) {
-      engine->open_gate(gate->as_string());
+      if (stub_engine) stub_engine->open_gate(gate->as_string());
       print_answer(i, [](json::Writer& w) { w.null(); });
     } else if (const json::Value* wait = step.find("wait")) {
       std::unique_lock guard(progress.lock);
@@ -375,13 +382,13 @@ int jobs(const Args& args) {
         w.end_object();
       });
     } else if (step.find("stop")) {
-      stop(jobs_runner, *engine);
+      stop(jobs_runner, stub_engine.get());
       print_answer(i, [](json::Writer& w) { w.null(); });
     } else {
       return fail(fmt::format("step {}: unknown step {}", i, json::to_compact(step)));
     }
   }
-  stop(jobs_runner, *engine);
+  stop(jobs_runner, stub_engine.get());
   return kOk;
 }
 

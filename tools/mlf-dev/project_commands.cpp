@@ -190,5 +190,3 @@ MLF_DEV_COMMAND("json-size", "FILE", "measured compact size of a JSON list of bl
                 json_size);
 
 }  // namespace
-
-

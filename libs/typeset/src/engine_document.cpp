@@ -88,13 +88,28 @@ std::vector<LabelHit> Document::query(const std::string& label) const {
   return out;
 }
 
-std::optional<RgbaImage> Document::render(std::size_t page, double scale) const {
+namespace {
+
+using RenderCall = int32_t (*)(const VellarDocument*, size_t, double, VellarImage*);
+
+std::optional<RgbaImage> render_with(RenderCall call, const VellarDocument* document, std::size_t page,
+                                     double scale) {
   VellarImage image{};
-  if (vellar_document_render(handle_.get(), page, scale, &image) != VELLAR_OK) return std::nullopt;
+  if (call(document, page, scale, &image) != VELLAR_OK) return std::nullopt;
   RgbaImage out{image.width, image.height,
                 std::string(reinterpret_cast<const char*>(image.pixels.data), image.pixels.len)};
   vellar_bytes_free(image.pixels);
   return out;
+}
+
+}  // namespace
+
+std::optional<RgbaImage> Document::render(std::size_t page, double scale) const {
+  return render_with(vellar_document_render, handle_.get(), page, scale);
+}
+
+std::optional<RgbaImage> Document::render_premultiplied(std::size_t page, double scale) const {
+  return render_with(vellar_document_render_premultiplied, handle_.get(), page, scale);
 }
 
 Result<std::string, std::vector<EngineDiagnostic>> Document::pdf() const {

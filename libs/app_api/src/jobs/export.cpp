@@ -9,6 +9,8 @@
 #include <filesystem>
 
 #include "base/atomic_file.h"
+#include "typeset/design.h"
+#include "typeset/render_log.h"
 #include "worker_state.h"
 
 namespace marrowleaf::app {
@@ -149,7 +151,11 @@ JobStatus run_pdf_export_job(WorkerState& state, std::uint64_t number, const Job
 JobStatus run_epub_export_job(WorkerState& state, std::uint64_t number, const JobTask::ExportEpub& task,
                               const BookSnapshot& snapshot) {
   emit(state, number, ProgressStep::Epub);
-  // The design-derived e-book options are built by the engine adapter from the book.
+  // The engine builds the design-derived options itself; a broken built-in theme is a
+  // typesetting failure like any other.
+  if (auto design = typeset::resolve_design(snapshot.book->style); !design.ok()) {
+    return err(typeset_failure(TypesetError{TypesetError::Kind::Render, typeset::theme_error(design.error()).log, 0, 0}));
+  }
   const auto pictures = ebook_pictures(state, snapshot);
   auto bytes = state.engine->build_epub(*snapshot.book, *pictures, EpubJobOptions{task.modified, task.identifier, task.kindle});
   if (!bytes.ok()) return err(JobError{JobError::Epub{std::move(bytes).error()}});

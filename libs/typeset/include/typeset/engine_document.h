@@ -96,6 +96,8 @@ class Document {
   std::vector<LabelHit> query(const std::string& label) const;
   // nullopt for no such page or a scale that is not positive and finite (or too large).
   std::optional<RgbaImage> render(std::size_t page, double scale) const;
+  // The same with the pixels premultiplied by their alpha, as the renderer makes them.
+  std::optional<RgbaImage> render_premultiplied(std::size_t page, double scale) const;
   // All pages, tagged, no timestamp, the writer's default standard.
   Result<std::string, std::vector<EngineDiagnostic>> pdf() const;
   const VellarDocument* handle() const { return handle_.get(); }
