@@ -99,9 +99,20 @@ int main() {
     if (doc) vellar_document_free(doc);
     if (diags) vellar_diagnostics_free(diags);
   });
+  // The same book with automatic hyphenation: the page-end words are read after each pass.
+  model::Book hyphenated = book;
+  hyphenated.style.params.erase("hyphenation");
+  std::uint64_t hyphen_passes = 0;
+  const double with_ends = bench::best_seconds(3, [&] {
+    vellar_evict(0);
+    auto out = typeset::typeset(base, hyphenated, pictures, false, model::Retailer::Kdp, pages, options);
+    hyphen_passes = out.ok() ? out->passes : 0;
+  });
   std::printf("typeset: %llu pages, %llu pass(es) with the page count assumed; cold first run %.0f ms\n",
               static_cast<unsigned long long>(pages), static_cast<unsigned long long>(passes), cold);
   std::printf("  typeset %.0f ms, bare engine %.0f ms%s: %.2fx (target <= 1.2x)\n", run * 1e3, bare * 1e3,
               failed ? " (bare compile FAILED)" : "", run / bare);
+  std::printf("  with automatic hyphenation: %.0f ms, %llu pass(es)\n", with_ends * 1e3,
+              static_cast<unsigned long long>(hyphen_passes));
   return 0;
 }
