@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "base/unicode.h"
+#include "call_host.h"
 #include "command.h"
 #include "model/json.h"
 #include "model/json_text.h"
@@ -148,7 +149,24 @@ Answer run_command(Host& host, const std::string& name, const json::Value& args)
     if (name == "app_quit_listen") host.quit_listening = flag->as_bool();
     return json_answer(nullptr);
   }
-  return error_answer("internal", "`" + name + "` needs the command bridge, which this build does not have");
+  // One bridge for the whole run, built on the first command that reaches it.
+  static BridgeHost bridge(std::nullopt);
+  if (!bridge.ready()) return error_answer("internal", bridge.failure());
+  auto answer = bridge.call(name, args, std::chrono::seconds(120));
+  if (!answer) return error_answer("internal", answer.error());
+  Answer out;
+  out.ok = answer->kind != desktop::Answer::Kind::Error;
+  if (answer->kind == desktop::Answer::Kind::Json) {
+    auto parsed = json::parse(answer->text);
+    if (!parsed) return error_answer("internal", "JSON error: " + parsed.error().text());
+    out.value = std::move(parsed).value();
+  } else if (answer->kind == desktop::Answer::Kind::Bytes) {
+    out.raw = true;
+    out.bytes = std::move(answer->text);
+  } else {
+    out.value = std::move(answer->error);
+  }
+  return out;
 }
 
 Answer call(Host& host, const std::string& name, const json::Value& args) {

@@ -186,6 +186,10 @@ ReadStatus read_value(const json::Value& v, std::uint32_t& out, ReadMode) {
   return read_unsigned(v, out, "u32");
 }
 
+ReadStatus read_value(const json::Value& v, std::uint64_t& out, ReadMode) {
+  return read_unsigned(v, out, "u64");
+}
+
 ReadStatus read_value(const json::Value& v, float& out, ReadMode) {
   float f = 0;
   switch (v.kind()) {

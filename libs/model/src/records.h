@@ -8,28 +8,10 @@
 #include "model/book.h"
 #include "model/json_text.h"
 #include "model/read.h"
+#include "model/record_read.h"
 
 namespace marrowleaf::model {
 
-ReadStatus read_value(const json::Value& v, Series& out, ReadMode mode);
-ReadStatus read_value(const json::Value& v, Credit& out, ReadMode mode);
-ReadStatus read_value(const json::Value& v, Imprint& out, ReadMode mode);
-ReadStatus read_value(const json::Value& v, Metadata& out, ReadMode mode);
-ReadStatus read_value(const json::Value& v, SectionKind& out, ReadMode mode);
-ReadStatus read_value(const json::Value& v, Numbering& out, ReadMode mode);
-ReadStatus read_value(const json::Value& v, Epigraph& out, ReadMode mode);
-ReadStatus read_value(const json::Value& v, Section& out, ReadMode mode);
-ReadStatus read_value(const json::Value& v, TrimSize& out, ReadMode mode);
-ReadStatus read_value(const json::Value& v, CustomThemeLink& out, ReadMode mode);
-ReadStatus read_value(const json::Value& v, StyleSettings& out, ReadMode mode);
-ReadStatus read_value(const json::Value& v, Align& out, ReadMode mode);
-ReadStatus read_value(const json::Value& v, Placement& out, ReadMode mode);
-ReadStatus read_value(const json::Value& v, Side& out, ReadMode mode);
-ReadStatus read_value(const json::Value& v, TableColumn& out, ReadMode mode);
-ReadStatus read_value(const json::Value& v, TableCell& out, ReadMode mode);
-ReadStatus read_value(const json::Value& v, Block& out, ReadMode mode);
-ReadStatus read_value(const json::Value& v, Inline& out, ReadMode mode);
-ReadStatus read_value(const json::Value& v, Book& out, ReadMode mode);
 
 // Writers: each record as one JSON value, lists as arrays. No depth checks here: the public
 // entry points check the depth first (json_depth.cpp).

@@ -53,14 +53,12 @@ export const tests = [
       }),
   ]),
   [
-    'the initial load reads the status first and reports its failure',
+    'the initial load reads the status first; with no project open the native side answers null',
     (browser) =>
       with_page(browser, 'light', async (_page, problems, host) => {
+        // A second call would be a failure report: give it time to come, and none may.
         const calls = await calls_until(host, 2);
-        assert.deepEqual(calls, [
-          { command: 'project_status', args: {} },
-          { command: 'log_failure', args: { command: 'project_status', code: 'internal' } },
-        ]);
+        assert.deepEqual(calls, [{ command: 'project_status', args: {} }]);
         // The host script runs by its nonce; nothing else of the page breaks the policy.
         assert.deepEqual(problems.filter((p) => !p.includes('400 (Bad Request)')), []);
       }),

@@ -67,6 +67,7 @@ ReadStatus read_value(const json::Value& v, std::string& out, ReadMode mode);
 ReadStatus read_value(const json::Value& v, bool& out, ReadMode mode);
 ReadStatus read_value(const json::Value& v, std::uint8_t& out, ReadMode mode);
 ReadStatus read_value(const json::Value& v, std::uint32_t& out, ReadMode mode);
+ReadStatus read_value(const json::Value& v, std::uint64_t& out, ReadMode mode);
 // Any number, rounded to the nearest 32-bit float; beyond its range held at the largest one.
 ReadStatus read_value(const json::Value& v, float& out, ReadMode mode);
 // Any value, kept as it is.

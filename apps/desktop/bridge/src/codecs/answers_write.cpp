@@ -1,5 +1,5 @@
-// Writers of the service answers for `mlf-dev calls`.
-#include "calls_answers.h"
+// Writers of the command answers.
+#include "bridge/codecs/answers_write.h"
 
 #include <cmath>
 
@@ -8,8 +8,11 @@
 #include "model/print_target.h"
 #include "typeset/design.h"
 #include "typeset/finding_json.h"
+#include "typeset/param_json.h"
+#include "typeset/theme.h"
+#include "bridge/codecs/values_write.h"
 
-namespace marrowleaf::dev::calls {
+namespace marrowleaf::desktop {
 namespace {
 
 void optional_string(Writer& w, const std::optional<std::string>& s) {
@@ -27,40 +30,9 @@ void optional_number(Writer& w, const std::optional<T>& n) {
     w.null();
 }
 
-void write_retailer(Writer& w, const std::optional<model::Retailer>& retailer) {
-  if (retailer)
-    w.string(model::kRetailerNames[static_cast<std::size_t>(*retailer)]);
-  else
-    w.null();
-}
-
-void write_words(Writer& w, const typeset::Words& words) {
-  w.begin_object();
-  w.key("en");
-  w.string(words.en);
-  w.key("de");
-  w.string(words.de);
-  w.end_object();
-}
-
-void write_numbering(Writer& w, const model::Numbering& n) {
-  w.begin_object();
-  w.key("type");
-  switch (n.kind) {
-    case model::Numbering::Kind::Auto: w.string("auto"); break;
-    case model::Numbering::Kind::None: w.string("none"); break;
-    case model::Numbering::Kind::Explicit:
-      w.string("explicit");
-      w.key("value");
-      w.number(static_cast<std::uint64_t>(n.value));
-      break;
-  }
-  w.end_object();
-}
-
 }  // namespace
 
-void write_status(Writer& w, const app::ProjectStatus& s) {
+void write_project_status(Writer& w, const app::ProjectStatus& s) {
   w.begin_object();
   w.key("path");
   optional_string(w, s.path);
@@ -121,7 +93,10 @@ Status<std::string> write_settings(Writer& w, const app::Settings& settings) {
   w.key("target");
   w.begin_object();
   w.key("retailer");
-  write_retailer(w, settings.target.retailer);
+  if (settings.target.retailer)
+    write_retailer(w, *settings.target.retailer);
+  else
+    w.null();
   w.key("bleed");
   w.boolean(settings.target.bleed);
   w.end_object();
@@ -180,12 +155,7 @@ void write_presets(Writer& w, const app::DesignPresets& presets) {
     w.key("label");
     w.string(t.label);
     w.key("trim");
-    w.begin_object();
-    w.key("width_mm");
-    w.number_f32(t.trim.width_mm);
-    w.key("height_mm");
-    w.number_f32(t.trim.height_mm);
-    w.end_object();
+    write_trim_size(w, t.trim);
     w.end_object();
   }
   w.end_array();
@@ -245,6 +215,43 @@ void write_presets(Writer& w, const app::DesignPresets& presets) {
   }
   w.end_array();
   w.end_object();
+}
+
+void write_themes(Writer& w, const std::vector<app::ThemeInfo>& themes) {
+  w.begin_array();
+  for (const auto& info : themes) {
+    const auto& m = info.theme->manifest;
+    w.begin_object();
+    w.key("id");
+    w.string(info.id);
+    w.key("manifest");
+    w.begin_object();
+    w.key("name");
+    write_words(w, m.name);
+    w.key("description");
+    write_words(w, m.description);
+    w.key("fonts");
+    w.begin_array();
+    for (const auto& font : m.fonts) w.string(font);
+    w.end_array();
+    w.key("trims");
+    w.begin_array();
+    for (const auto& trim : m.trims) write_trim_size(w, trim);
+    w.end_array();
+    w.key("params");
+    w.begin_array();
+    for (const auto& def : m.params) typeset::write_param_def(w, def);
+    w.end_array();
+    w.key("owned");
+    w.begin_array();
+    for (const auto& name : m.owned) w.string(name);
+    w.end_array();
+    w.end_object();
+    w.key("thumbnail");
+    w.string(info.thumbnail);
+    w.end_object();
+  }
+  w.end_array();
 }
 
 void write_cover(Writer& w, const app::CoverResponse& cover) {
@@ -308,7 +315,7 @@ Status<std::string> write_book_response(Writer& w, const app::BookResponse& book
 void write_open(Writer& w, const app::OpenResponse& open) {
   w.begin_object();
   w.key("status");
-  write_status(w, open.status);
+  write_project_status(w, open.status);
   w.key("autosave_found");
   w.boolean(open.autosave_found);
   w.key("saved_at");
@@ -321,7 +328,7 @@ void write_open(Writer& w, const app::OpenResponse& open) {
 void write_import(Writer& w, const app::ImportResponse& response) {
   w.begin_object();
   w.key("status");
-  write_status(w, response.status);
+  write_project_status(w, response.status);
   w.key("warnings");
   import::write_warnings(w, response.warnings);
   w.end_object();
@@ -330,7 +337,7 @@ void write_import(Writer& w, const app::ImportResponse& response) {
 void write_edit(Writer& w, const app::EditResponse& response) {
   w.begin_object();
   w.key("status");
-  write_status(w, response.status);
+  write_project_status(w, response.status);
   w.key("changes");
   write_changes(w, response.changes);
   w.end_object();
@@ -339,7 +346,7 @@ void write_edit(Writer& w, const app::EditResponse& response) {
 void write_image(Writer& w, const app::ImageResponse& response) {
   w.begin_object();
   w.key("status");
-  write_status(w, response.status);
+  write_project_status(w, response.status);
   w.key("changes");
   write_changes(w, response.changes);
   w.key("image");
@@ -360,6 +367,14 @@ void write_error(Writer& w, const app::AppError& error) {
   w.end_object();
 }
 
+model::json::Value api_error_to_json(const app::AppError& error) {
+  model::json::Object object;
+  object.emplace("code", std::string(app::error_code_wire(app::error_code(error))));
+  object.emplace("message", error.message());
+  if (error.is<app::AppError::InvalidOp>()) object.emplace("op", error.as<app::AppError::InvalidOp>().index);
+  return model::json::Value(std::move(object));
+}
+
 void write_internal(Writer& w, const std::string& message) {
   w.begin_object();
   w.key("code");
@@ -369,4 +384,4 @@ void write_internal(Writer& w, const std::string& message) {
   w.end_object();
 }
 
-}  // namespace marrowleaf::dev::calls
+}  // namespace marrowleaf::desktop

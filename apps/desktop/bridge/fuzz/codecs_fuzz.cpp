@@ -1,0 +1,39 @@
+// Arbitrary bytes parsed and read as edit operations, blocks and runs: no crash, and every
+// refusal is one of the readers' message forms.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "bridge/codecs/args_read.h"
+#include "model/json_text.h"
+
+namespace {
+
+using namespace marrowleaf;
+
+void check(std::string_view message) {
+  for (std::string_view form : {"invalid type: ", "invalid value: ", "invalid length ", "missing field `",
+                                "unknown variant `", "unknown field `", "recursion limit exceeded"}) {
+    if (message.starts_with(form)) return;
+  }
+  std::abort();
+}
+
+template <typename R>
+void refusal(const R& result) {
+  if (!result) check(result.error());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  auto value = model::json::parse(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!value) return 0;
+  refusal(desktop::read_ops(*value));
+  refusal(desktop::read_op(*value));
+  refusal(desktop::read_block(*value));
+  refusal(desktop::read_block_list(*value));
+  refusal(desktop::read_inline(*value));
+  refusal(desktop::read_inline_list(*value));
+  return 0;
+}

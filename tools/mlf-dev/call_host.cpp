@@ -1,0 +1,95 @@
+// The bridge's states for the tool.
+#include "call_host.h"
+
+#include <condition_variable>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "app_api/autosave.h"
+#include "model/json_text.h"
+
+namespace marrowleaf::dev {
+
+// Lines "2025-03-07T09:04:05Z WARN message", CR and LF in the message as spaces.
+class BridgeHost::FileLog final : public desktop::Log {
+ public:
+  explicit FileLog(std::optional<std::string> path) : path_(std::move(path)) {}
+  void write(desktop::LogLevel level, std::string_view message) override {
+    if (!path_) return;
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    std::string line = stamp;
+    line += level == desktop::LogLevel::Info ? " INFO " : level == desktop::LogLevel::Warn ? " WARN " : " ERROR ";
+    for (char c : message) line += (c == '\r' || c == '\n') ? ' ' : c;
+    line += '\n';
+    std::lock_guard lock(mutex_);
+    std::ofstream file(*path_, std::ios::app | std::ios::binary);
+    file << line;
+  }
+
+ private:
+  std::optional<std::string> path_;
+  std::mutex mutex_;
+};
+
+class BridgeHost::NoWindow final : public desktop::Window {
+ public:
+  void close() override {}
+};
+
+BridgeHost::BridgeHost(std::optional<std::string> data_dir) {
+  std::optional<std::string> log_path;
+  std::optional<std::string> recovery;
+  if (data_dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(*data_dir + "/Logs", ec);
+    if (ec) {
+      failure_ = "cannot create " + *data_dir + "/Logs: " + ec.message();
+      return;
+    }
+    log_path = *data_dir + "/Logs/marrowleaf.log";
+    recovery = *data_dir + "/Recovery";
+  }
+  auto handle = app::start_autosave(recovery, std::chrono::seconds(1), std::chrono::seconds(5), {});
+  if (!handle) {
+    failure_ = handle.error().message();
+    return;
+  }
+  backend_.workspace.autosave.emplace(std::move(handle).value());
+  store_.folder = data_dir;
+  log_ = std::make_unique<FileLog>(log_path);
+  window_ = std::make_unique<NoWindow>();
+  states_ = desktop::States{&backend_, &store_, log_.get(), &queue_, &updates_, &diagnostics_};
+  runner_ = std::make_unique<desktop::ThreadTaskRunner>(4);
+}
+
+BridgeHost::~BridgeHost() { runner_.reset(); }
+
+Result<desktop::Answer, std::string> BridgeHost::call(const std::string& name, model::json::Value args,
+                                                      std::chrono::seconds limit) {
+  struct Slot {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::optional<desktop::Answer> answer;
+  };
+  auto slot = std::make_shared<Slot>();
+  desktop::Call call{name, std::move(args), window_.get(), [slot](desktop::Answer answer) {
+                       std::lock_guard lock(slot->mutex);
+                       if (!slot->answer) slot->answer = std::move(answer);
+                       slot->done.notify_all();
+                     }};
+  if (!desktop::invoke_handler(states_, *runner_, call)) {
+    return desktop::Answer{desktop::Answer::Kind::Error, {}, model::json::Value("Command " + name + " not found")};
+  }
+  std::unique_lock lock(slot->mutex);
+  if (!slot->done.wait_for(lock, limit, [&] { return slot->answer.has_value(); }))
+    return err("the command " + name + " gave no answer in time");
+  return std::move(*slot->answer);
+}
+
+}  // namespace marrowleaf::dev

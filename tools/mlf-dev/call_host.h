@@ -1,0 +1,41 @@
+// The bridge's states as the application sets them up, for the tool's calls (`mlf-dev call`,
+// `mlf-dev serve`): a workspace with its autosave thread, the data directory, a file log.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/result.h"
+#include "bridge/dispatch.h"
+
+namespace marrowleaf::dev {
+
+class BridgeHost {
+ public:
+  explicit BridgeHost(std::optional<std::string> data_dir);
+  ~BridgeHost();
+  bool ready() const { return failure_.empty(); }
+  const std::string& failure() const { return failure_; }
+  // One call; false from the dispatcher is "Command {} not found". The wait is bounded.
+  Result<desktop::Answer, std::string> call(const std::string& name, model::json::Value args,
+                                            std::chrono::seconds limit);
+  desktop::OpenQueue& queue() { return queue_; }
+
+ private:
+  class FileLog;
+  class NoWindow;
+  std::string failure_;
+  desktop::Backend backend_;
+  desktop::Store store_;
+  desktop::OpenQueue queue_;
+  desktop::Updates updates_;
+  desktop::Diagnostics diagnostics_;
+  std::unique_ptr<desktop::Log> log_;
+  std::unique_ptr<desktop::Window> window_;
+  desktop::States states_;
+  std::unique_ptr<desktop::ThreadTaskRunner> runner_;
+};
+
+}  // namespace marrowleaf::dev
