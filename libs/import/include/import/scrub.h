@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,9 @@ struct ScrubState {
   std::uint64_t seed = 0;
   // Further words for which the language-guess words stay; UINT64_MAX is unlimited.
   std::uint64_t countdown = 0;
+  // The new letters of each lower-cased word drawn so far: a pure function of seed and word,
+  // kept because a book repeats its words.
+  std::unordered_map<std::string, std::u32string> drawn{};
 };
 
 struct ScrubOptions {

@@ -163,7 +163,8 @@ Result<std::string, DocxScrubError> scramble_docx(std::string_view bytes) {
     }
     options.unix_mode = 0100644;
     auto method = info.method == 0 ? base::zip::Method::Stored : base::zip::Method::Deflate;
-    auto added = writer.add(info.name, data, method, options);
+    // The name's bytes as stored, so that a name that is not UTF-8 comes back the same.
+    auto added = writer.add(info.raw_name, data, method, options);
     if (!added) return err(failure(Kind::Part, info.name, added.error().text()));
   }
   auto finished = writer.finish();

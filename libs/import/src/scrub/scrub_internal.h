@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "import/scrub.h"
+
 namespace marrowleaf::import::scrub {
 
 // An ASCII letter, or a character from U+00AA up with the Alphabetic property.
@@ -16,5 +18,7 @@ std::u32string decode(std::string_view utf8_text);
 bool is_structure_word(std::string_view word);
 // The new lower-case letters for the lower-cased word lw (source: its characters).
 std::u32string draw_word(std::uint64_t seed, std::string_view lw, std::u32string_view source);
+// draw_word through the state's memo.
+const std::u32string& drawn_letters(ScrubState& state, const std::string& lw);
 
 }  // namespace marrowleaf::import::scrub

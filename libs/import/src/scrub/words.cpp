@@ -115,6 +115,14 @@ bool one_of(const std::array<std::string_view, N>& list, std::string_view w) {
   return std::find(list.begin(), list.end(), w) != list.end();
 }
 
+// Full lower-casing, without ICU for the usual ASCII word.
+std::string lower_text(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return text::lower_case(text);
+  }
+  return text::ascii_lower(text);
+}
+
 std::string utf8(std::u32string_view chars) {
   std::string out;
   for (char32_t c : chars) text::append_utf8(out, c);
@@ -246,7 +254,7 @@ class LineScrambler {
       facts.heading = info.kind != model::SectionKind::Chapter || info.number.has_value();
       facts.heading_limit = info.number ? 2 : 4;
     }
-    std::string heading_lower = text::lower_case(heading);
+    std::string heading_lower = lower_text(heading);
     facts.end_mark = is_end_mark(lower_words(heading_lower)) || heading_lower == "author" ||
                      heading_lower == "unknown" || heading_lower == "unbekannt";
 
@@ -268,7 +276,7 @@ class LineScrambler {
       if (scrub::is_letter(in[i])) letters.push_back(in[i]);
     }
     std::string original = utf8(letters);
-    std::string lw = text::lower_case(original);
+    std::string lw = lower_text(original);
     bool digit_before = false;
     for (std::size_t i = w.start; i > 0; --i) {
       char32_t c = in[i - 1];
@@ -282,8 +290,7 @@ class LineScrambler {
     if (facts.dated_short && (one_of(kMonths, lw) || (digit_before && (lw == "uhr" || lw == "h")))) return;
     if (facts.by_line && one_of(kNameParticles, lw)) return;
 
-    std::u32string source = scrub::decode(lw);
-    std::u32string drawn = scrub::draw_word(state_.seed, lw, source);
+    const std::u32string& drawn = scrub::drawn_letters(state_, lw);
     std::size_t k = 0;
     for (std::size_t i = w.start; i < w.end && k < drawn.size(); ++i) {
       if (!scrub::is_letter(in[i])) continue;
@@ -321,9 +328,9 @@ std::u32string decode(std::string_view utf8_text) {
 }
 
 bool is_structure_word(std::string_view word) {
-  std::string lower = text::lower_case(word);
-  return import::is_structure_word(lower) || parse_number_word(word).has_value() ||
-         parse_german_ordinal(lower).has_value();
+  std::string lw = lower_text(word);
+  return import::is_structure_word(lw) || parse_number_word(word).has_value() ||
+         parse_german_ordinal(lw).has_value();
 }
 
 std::u32string draw_word(std::uint64_t seed, std::string_view lw, std::u32string_view source) {
@@ -337,6 +344,12 @@ std::u32string draw_word(std::uint64_t seed, std::string_view lw, std::u32string
     if (attempt == 64 || source_special || !is_special(utf8(drawn))) break;
   }
   return drawn;
+}
+
+const std::u32string& drawn_letters(ScrubState& state, const std::string& lw) {
+  auto found = state.drawn.find(lw);
+  if (found != state.drawn.end()) return found->second;
+  return state.drawn.emplace(lw, draw_word(state.seed, lw, decode(lw))).first->second;
 }
 
 }  // namespace scrub
@@ -394,8 +407,8 @@ std::u32string scramble_target(ScrubState& state, std::u32string_view target) {
     std::size_t j = i;
     std::u32string letters;
     while (j < target.size() && mask[j] == 0 && scrub::is_letter(target[j])) letters.push_back(target[j++]);
-    std::string lw = text::lower_case(utf8(letters));
-    std::u32string drawn = scrub::draw_word(state.seed, lw, scrub::decode(lw));
+    std::string lw = lower_text(utf8(letters));
+    const std::u32string& drawn = scrub::drawn_letters(state, lw);
     for (std::size_t k = 0; k < letters.size(); ++k) {
       char32_t c = k < drawn.size() ? drawn[k] : letters[k];
       if (text::is_upper_case(letters[k])) c = upper_char(c);
