@@ -9,6 +9,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cerrno>
 
 #include "base/atomic_file.h"
@@ -338,6 +339,14 @@ struct Reader::Impl {
 
 namespace {
 
+// libzip turns the stored MS-DOS time into local time; turning it back gives the stored fields.
+void set_dos_time(EntryInfo& info, time_t mtime) {
+  struct tm t {};
+  if (localtime_r(&mtime, &t) == nullptr || t.tm_year < 80 || t.tm_year > 207) return;
+  info.dos_time = static_cast<std::uint16_t>((t.tm_hour << 11) | (t.tm_min << 5) | (t.tm_sec / 2));
+  info.dos_date = static_cast<std::uint16_t>(((t.tm_year - 80) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
+}
+
 Result<std::vector<EntryInfo>, ZipError> list_entries(zip_t* archive) {
   const zip_int64_t count = zip_get_num_entries(archive, 0);
   std::vector<EntryInfo> list;
@@ -359,6 +368,7 @@ Result<std::vector<EntryInfo>, ZipError> list_entries(zip_t* archive) {
     if (st.valid & ZIP_STAT_COMP_METHOD) info.method = st.comp_method;
     if (st.valid & ZIP_STAT_ENCRYPTION_METHOD) info.encrypted = st.encryption_method != ZIP_EM_NONE;
     if (st.valid & ZIP_STAT_CRC) info.crc = st.crc;
+    if (st.valid & ZIP_STAT_MTIME) set_dos_time(info, st.mtime);
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
     if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) == 0) {

@@ -32,12 +32,15 @@ void put32(std::string& out, std::uint32_t v) {
 std::uint16_t needed_version(std::uint16_t method) { return method == 0 ? 10 : 20; }
 
 // The UTF-8 flag only for names that need it and are UTF-8; readers refuse a flagged name
-// that is not.
+// that is not, and libzip also one that holds a control character.
 std::uint16_t name_flags(std::string_view name) {
+  bool wide = false;
   for (char c : name) {
-    if (static_cast<unsigned char>(c) >= 0x80) return unicode::is_valid_utf8(name) ? kUtf8Flag : 0;
+    auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) return 0;
+    wide = wide || b >= 0x80;
   }
-  return 0;
+  return wide && unicode::is_valid_utf8(name) ? kUtf8Flag : 0;
 }
 
 ZipError too_large_for_zip32() {

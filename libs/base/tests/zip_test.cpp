@@ -101,9 +101,13 @@ TEST(ZipReader, CopiesCompressedDataUnchanged) {
 }
 
 TEST(ZipReader, DecodesNamesAsUtf8OrCp437) {
-  const std::string bytes = build({{"caf\xC3\xA9", "1", Method::Stored}, {"\x82t\x82", "2", Method::Stored}});
+  // A UTF-8 name with a control character is written without the UTF-8 flag, which libzip
+  // would refuse for it.
+  const std::string bytes = build({{"caf\xC3\xA9", "1", Method::Stored}, {"\x82t\x82", "2", Method::Stored},
+                                   {"\xC3\xBC\x08x", "3", Method::Stored}});
   auto reader = Reader::from_bytes(bytes);
-  ASSERT_TRUE(reader.ok());
+  ASSERT_TRUE(reader.ok()) << reader.error().text();
+  EXPECT_EQ(reader->entries()[2].raw_name, "\xC3\xBC\x08x");
   EXPECT_EQ(reader->entries()[0].name, "caf\xC3\xA9");
   EXPECT_EQ(reader->entries()[1].raw_name, "\x82t\x82");
   EXPECT_EQ(reader->entries()[1].name, "\xC3\xA9t\xC3\xA9");  // é t é

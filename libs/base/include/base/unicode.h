@@ -87,6 +87,9 @@ bool is_alphabetic(char32_t c);
 // The Unicode Lowercase and Uppercase properties.
 bool is_lower_case(char32_t c);
 bool is_upper_case(char32_t c);
+// The simple (one-to-one) case mappings of one character.
+char32_t simple_lower(char32_t c);
+char32_t simple_upper(char32_t c);
 // A number: the general categories Nd, Nl and No.
 bool is_number(char32_t c);
 inline bool is_letter_or_number(char32_t c) { return is_alphabetic(c) || is_number(c); }

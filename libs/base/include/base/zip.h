@@ -53,6 +53,9 @@ struct EntryInfo {
   std::uint32_t crc = 0;
   std::uint32_t external_attributes = 0;
   std::uint8_t made_by_system = 0;
+  // Modification time in MS-DOS form; 1980-01-01 00:00:00 when the entry has no valid one.
+  std::uint16_t dos_time = 0x0000;
+  std::uint16_t dos_date = 0x0021;
 };
 
 // An entry's compressed data with what is needed to write it unchanged into another archive.

@@ -1,0 +1,101 @@
+// Anonymised copies of manuscripts for problem reports: the letter scrambler, the Markdown and
+// Word copies, and grey placeholder pictures of the same format and size.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "base/result.h"
+
+namespace marrowleaf::import {
+
+// The generator state of one copy, handed to every scrambling call of that copy in order.
+struct ScrubState {
+  std::uint64_t seed = 0;
+  // Further words for which the language-guess words stay; UINT64_MAX is unlimited.
+  std::uint64_t countdown = 0;
+  // The new letters of each lower-cased word drawn so far: a pure function of seed and word,
+  // kept because a book repeats its words.
+  std::unordered_map<std::string, std::u32string> drawn{};
+};
+
+struct ScrubOptions {
+  bool use_given_count = false;  // given_count replaces the line's word count (dated lines)
+  std::uint64_t given_count = 0;
+  bool at_start = false;    // the text begins a block: its first line with a letter may open a dedication
+  bool no_heading = false;  // skip the heading test
+};
+
+// The language-guess word countdown the main text gets.
+inline constexpr std::uint64_t kScrubLanguageWords = 3600;
+
+// FNV-1a-64 of the bytes through the SplitMix64 finaliser.
+std::uint64_t scrub_seed(std::string_view bytes);
+
+// Letters of words replaced by letters of the same class; every other character, and every
+// character whose mask byte is non-zero, is copied. The mask has one byte per character.
+std::u32string scramble_words(ScrubState& state, std::u32string_view text, std::string_view mask,
+                              const ScrubOptions& options);
+
+// The lower-case word is one of the language-guess words.
+bool keep_language_words(std::string_view lower_word);
+
+// A URL or path: letters scrambled alike everywhere, the scheme ("https:") and %XX escapes
+// kept. Spends no countdown.
+std::u32string scramble_target(ScrubState& state, std::u32string_view target);
+
+// ---- Markdown copy ----
+
+// The copy of a Markdown manuscript, or why none can be made.
+Result<std::string, std::string> scramble_markdown(std::string_view bytes);
+
+// ---- Placeholder pictures ----
+
+// A flat grey picture of the same format, pixel size, resolution and orientation, or a text
+// naming why none can be made.
+Result<std::string, std::string> placeholder_picture(std::string_view bytes);
+// The orientation (1 to 8) of a TIFF/Exif block.
+std::optional<std::uint16_t> exif_orientation(std::string_view block);
+// A 26-byte big-endian TIFF block holding only the orientation.
+std::string orientation_exif(std::uint16_t orientation);
+
+// ---- Word copy ----
+
+struct DocxScrubError {
+  enum class Kind { Invalid, Part, TooLarge, Picture };
+  Kind kind = Kind::Invalid;
+  std::string part;  // Part, TooLarge, Picture: the entry's name
+  std::string message;
+  std::string text() const;
+};
+
+struct DocxScrubRules {
+  std::vector<std::string_view> text_elements;
+  std::vector<std::string_view> paragraph_elements;
+  std::vector<std::pair<std::string_view, char32_t>> markers;
+  std::vector<std::pair<std::string_view, std::string_view>> attributes;  // "*": any element
+  std::vector<std::string_view> verbatim_elements;
+  bool all_text = false;
+  // Relationship parts: the targets of external relationships are scrambled as addresses.
+  bool external_targets = false;
+};
+
+const DocxScrubRules& document_rules();
+const DocxScrubRules& core_property_rules();
+const DocxScrubRules& app_property_rules();
+// External relationship targets scrambled like link targets; everything else kept.
+const DocxScrubRules& relationship_rules();
+
+// One XML part rewritten under a rule set: only the bytes of changed text are replaced, the
+// part's encoding is kept.
+Result<std::string, std::string> rewrite_xml_part(std::string_view bytes, const DocxScrubRules& rules,
+                                                  ScrubState& state);
+
+Result<std::string, DocxScrubError> scramble_docx(std::string_view bytes);
+
+}  // namespace marrowleaf::import

@@ -1,0 +1,261 @@
+#include "import/scrub.h"
+
+#include <string>
+#include <vector>
+
+#include "import/markdown.h"
+#include "markdown/front_matter.h"
+#include "markdown/lines.h"
+#include "markdown/state.h"
+#include "scrub/scrub_internal.h"
+#include "unicode_text.h"
+
+namespace marrowleaf::import {
+
+namespace {
+
+struct LineContext {
+  std::uint64_t words = 0;
+  bool block_start = false;
+};
+
+std::string encode(std::u32string_view chars) {
+  std::string out;
+  for (char32_t c : chars) text::append_utf8(out, c);
+  return out;
+}
+
+std::string scramble_plain_text(ScrubState& state, std::string_view text) {
+  std::u32string chars = scrub::decode(text);
+  return encode(scramble_words(state, chars, std::string(chars.size(), '\0'), ScrubOptions{}));
+}
+
+bool is_list_item(std::string_view t) {
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  if (t.size() >= 2 && (t[0] == '-' || t[0] == '*' || t[0] == '+') && blank(t[1])) return true;
+  std::size_t i = 0;
+  while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+  return i > 0 && i + 1 < t.size() && (t[i] == '.' || t[i] == ')') && blank(t[i + 1]);
+}
+
+std::uint64_t letter_runs(std::string_view t) {
+  std::uint64_t runs = 0;
+  bool in_run = false;
+  for (text::Utf8Char c : text::Utf8Chars(t)) {
+    bool letter = scrub::is_letter(c.code_point);
+    if (letter && !in_run) ++runs;
+    in_run = letter;
+  }
+  return runs;
+}
+
+std::string_view content_of(std::string_view raw) {
+  return raw.ends_with('\n') ? raw.substr(0, raw.size() - 1) : raw;
+}
+
+std::vector<LineContext> scan_markdown_lines(const std::vector<std::string_view>& raw, std::size_t body_start) {
+  std::vector<LineContext> contexts(raw.size());
+  std::vector<std::optional<std::size_t>> block_of(raw.size());
+  std::vector<std::uint64_t> block_words;
+  bool flag = true;
+  for (std::size_t i = body_start; i < raw.size(); ++i) {
+    std::string_view t = text::trim_white_space(content_of(raw[i]));
+    if (t.empty()) {
+      flag = true;
+      continue;
+    }
+    bool starts = false;
+    if (t.starts_with("#") || t.starts_with(":::") || markdown::is_page_break_line(t)) {
+      starts = true;
+      flag = true;
+    } else if (flag) {
+      starts = true;
+      flag = false;
+    } else {
+      starts = is_list_item(t) || block_words.empty();
+      flag = false;
+    }
+    if (starts) {
+      block_words.push_back(0);
+      contexts[i].block_start = true;
+    }
+    block_of[i] = block_words.size() - 1;
+    block_words.back() += letter_runs(t);
+  }
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (block_of[i]) contexts[i].words = block_words[*block_of[i]];
+  }
+  return contexts;
+}
+
+std::string scramble_front_matter_line(ScrubState& state, std::string_view content) {
+  std::string_view t = text::trim_white_space(content);
+  if (t.empty() || t == "---" || t == "...") return std::string(content);
+  std::size_t colon = content.find(':');
+  if (content.starts_with(' ') || content.starts_with('\t') || t.starts_with("#") || t.starts_with("-") ||
+      colon == std::string_view::npos) {
+    return scramble_plain_text(state, content);
+  }
+  std::string_view key = text::trim_white_space(content.substr(0, colon));
+  while (!key.empty() && (key.front() == '"' || key.front() == '\'')) key.remove_prefix(1);
+  while (!key.empty() && (key.back() == '"' || key.back() == '\'')) key.remove_suffix(1);
+  if (front_matter_key(key) == FrontMatterField::Lang) {
+    std::size_t remark = content.find(" #", colon + 1);
+    if (remark == std::string_view::npos) return std::string(content);
+    return std::string(content.substr(0, remark)) + scramble_plain_text(state, content.substr(remark));
+  }
+  return std::string(content.substr(0, colon + 1)) + scramble_plain_text(state, content.substr(colon + 1));
+}
+
+void protect(std::string& mask, std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to && i < mask.size(); ++i) mask[i] = '\1';
+}
+
+// The end of a link or picture target that begins at `at` (after "("), and where the text that
+// is an address ends (before a title).
+std::size_t target_end(std::u32string_view s, std::size_t at) {
+  if (at < s.size() && s[at] == U'<') {
+    std::size_t close = s.find(U'>', at + 1);
+    if (close != std::u32string_view::npos) return close + 1;
+  }
+  if (at < s.size() && s[at] == U')') return at;
+  int depth = 0;
+  for (std::size_t i = at; i < s.size(); ++i) {
+    char32_t c = s[i];
+    if (c == U'(') {
+      ++depth;
+    } else if (c == U')') {
+      if (depth == 0) return i;
+      --depth;
+    } else if (text::is_white_space(c) && i + 1 < s.size() && s[i + 1] == U'"') {
+      return i;
+    }
+  }
+  return s.size();
+}
+
+// A stretch of an address whose letters are scrambled as an address (scheme and escapes kept).
+struct Address {
+  std::size_t start = 0;
+  std::size_t end = 0;
+};
+
+std::string scramble_markdown_line(ScrubState& state, std::string_view content, const LineContext& context) {
+  std::string_view t = text::trim_white_space(content);
+  if (t.starts_with(":::") || markdown::is_page_break_line(t)) return std::string(content);
+  std::u32string s = scrub::decode(content);
+  std::string mask(s.size(), '\0');
+  std::vector<Address> addresses;
+  for (std::size_t i = 0; i < s.size();) {
+    char32_t c = s[i];
+    if (c == U'<') {
+      std::size_t close = s.find(U'>', i + 1);
+      if (close != std::u32string::npos && close > i + 1) {
+        std::u32string_view inner = std::u32string_view(s).substr(i + 1, close - i - 1);
+        bool white = false;
+        for (char32_t x : inner) white = white || text::is_white_space(x);
+        if (!white && inner.find(U':') != std::u32string_view::npos && inner.front() != U'!') {
+          protect(mask, i, close + 1);
+          addresses.push_back({i + 1, close});
+          i = close + 1;
+          continue;
+        }
+      }
+    } else if (c == U'[' && i + 1 < s.size() && s[i + 1] == U'^') {
+      std::size_t close = s.find(U']', i + 2);
+      if (close != std::u32string::npos) {
+        protect(mask, i, close + 1);
+        i = close + 1;
+        continue;
+      }
+    } else if (c == U']' && i + 1 < s.size() && s[i + 1] == U'(') {
+      std::size_t at = i + 2;
+      std::size_t end = target_end(s, at);
+      protect(mask, at, end);
+      // A link's address is scrambled; a picture's file must stay as written.
+      std::size_t open = s.rfind(U'[', i);
+      bool picture = open != std::u32string::npos && open > 0 && s[open - 1] == U'!';
+      if (!picture) addresses.push_back({at, end});
+      i = end;
+      continue;
+    } else if (c == U'{') {
+      std::size_t close = s.find(U'}', i + 1);
+      if (close != std::u32string::npos && close > i + 1) {
+        std::u32string_view inner = std::u32string_view(s).substr(i + 1, close - i - 1);
+        if (inner.front() == U'#' || inner.front() == U'-' || inner.front() == U'.' ||
+            inner.find(U'=') != std::u32string_view::npos) {
+          protect(mask, i, close + 1);
+          i = close + 1;
+          continue;
+        }
+      }
+    }
+    ++i;
+  }
+  std::size_t lead = 0;
+  while (lead < s.size() && text::is_white_space(s[lead])) ++lead;
+  if (std::u32string_view(s).substr(lead).starts_with(U"Table:") && lead + 6 < s.size() &&
+      (s[lead + 6] == U' ' || s[lead + 6] == U'\t')) {
+    protect(mask, lead, lead + 6);
+  }
+  ScrubOptions options;
+  options.use_given_count = true;
+  options.given_count = context.words;
+  options.at_start = context.block_start;
+  options.no_heading = !context.block_start;
+  std::u32string out = scramble_words(state, s, mask, options);
+  for (const Address& a : addresses) {
+    std::u32string scrambled = scramble_target(state, std::u32string_view(s).substr(a.start, a.end - a.start));
+    out.replace(a.start, a.end - a.start, scrambled);
+  }
+  return encode(out);
+}
+
+}  // namespace
+
+Result<std::string, std::string> scramble_markdown(std::string_view bytes) {
+  if (!text::is_valid_utf8(bytes)) return err(std::string("it is not UTF-8"));
+  std::uint64_t seed = scrub_seed(bytes);
+  std::string out;
+  std::string_view body = bytes;
+  if (body.starts_with("\xEF\xBB\xBF")) {
+    out.append(body.substr(0, 3));
+    body.remove_prefix(3);
+  }
+  std::vector<std::string_view> raw;
+  for (std::size_t at = 0; at < body.size();) {
+    std::size_t lf = body.find('\n', at);
+    std::size_t end = lf == std::string_view::npos ? body.size() : lf + 1;
+    raw.push_back(body.substr(at, end - at));
+    at = end;
+  }
+  std::string clean = markdown::strip_html_comments(body);
+  markdown::Lines lines = markdown::split_lines(clean);
+  bool paired = lines.size() == raw.size() ||
+                (raw.size() == lines.size() + 1 && clean.ends_with('\n') && !body.ends_with('\n'));
+  if (!paired) return err(std::string("its lines could not be told apart"));
+
+  std::size_t body_start = 0;
+  std::uint64_t countdown = kScrubLanguageWords;
+  if (!text::is_blank(clean)) {
+    markdown::FrontMatter fm = markdown::parse_front_matter(lines);
+    body_start = fm.body_start;
+    countdown = fm.language_given ? 0 : kScrubLanguageWords;
+  }
+  std::vector<LineContext> contexts = scan_markdown_lines(raw, body_start);
+  ScrubState state{seed, 0};
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    std::string_view content = content_of(raw[i]);
+    if (i < body_start) {
+      out += scramble_front_matter_line(state, content);
+    } else {
+      if (i == body_start) state.countdown = countdown;
+      out += scramble_markdown_line(state, content, contexts[i]);
+    }
+    if (raw[i].ends_with('\n')) out.push_back('\n');
+  }
+  return out;
+}
+
+}  // namespace marrowleaf::import

@@ -1,0 +1,529 @@
+#include "import/scrub.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/xml.h"
+#include "scrub/scrub_internal.h"
+#include "unicode_text.h"
+
+namespace marrowleaf::import {
+
+namespace {
+
+struct XmlChar {
+  char32_t code_point = 0;
+  std::string_view written;  // a reference as written ("&#233;"), or empty for a plain character
+};
+
+struct TextPiece {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  std::vector<XmlChar> chars;
+  bool changed = false;
+};
+
+struct ParagraphBuffer {
+  std::vector<TextPiece> pieces;
+  // A marker character (piece == npos) or the character `index` of piece `piece`.
+  struct Entry {
+    std::size_t piece;
+    std::size_t index;
+    char32_t marker;
+  };
+  std::vector<Entry> sequence;
+};
+
+struct TextReplacement {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  std::string bytes;
+};
+
+enum class PartEncoding { Utf8, Utf8Bom, Utf16Le, Utf16Be };
+
+constexpr std::size_t kMarker = static_cast<std::size_t>(-1);
+
+std::string_view local(std::string_view qualified) {
+  std::size_t colon = qualified.rfind(':');
+  return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+}
+
+template <typename List>
+bool listed(const List& list, std::string_view name) {
+  return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+std::optional<char32_t> parse_char_reference(std::string_view digits, int base_value) {
+  if (digits.starts_with('+')) digits.remove_prefix(1);
+  if (digits.empty()) return std::nullopt;
+  std::uint64_t v = 0;
+  for (char c : digits) {
+    int d = -1;
+    if (c >= '0' && c <= '9') d = c - '0';
+    if (base_value == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    if (base_value == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    if (d < 0) return std::nullopt;
+    v = v * static_cast<std::uint64_t>(base_value) + static_cast<std::uint64_t>(d);
+    if (v > 0xFFFFFFFFULL) return std::nullopt;
+  }
+  if (v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return std::nullopt;
+  return static_cast<char32_t>(v);
+}
+
+Result<std::vector<XmlChar>, std::string> decode_xml_text(std::string_view raw) {
+  std::vector<XmlChar> out;
+  for (std::size_t at = 0; at < raw.size();) {
+    char b = raw[at];
+    if (b == '<') return err(std::string("markup inside text (CDATA or a comment)"));
+    if (b == '&') {
+      std::size_t semi = raw.find(';', at + 1);
+      if (semi == std::string_view::npos || semi - at - 1 > 12) {
+        return err(std::string("an '&' that starts no reference"));
+      }
+      std::string_view name = raw.substr(at + 1, semi - at - 1);
+      std::string_view written = raw.substr(at, semi - at + 1);
+      char32_t c = 0xFFFC;
+      if (name == "lt") {
+        c = U'<';
+      } else if (name == "gt") {
+        c = U'>';
+      } else if (name == "amp") {
+        c = U'&';
+      } else if (name == "quot") {
+        c = U'"';
+      } else if (name == "apos") {
+        c = U'\'';
+      } else if (name.starts_with('#')) {
+        std::optional<char32_t> v;
+        if (name.size() > 1 && (name[1] == 'x' || name[1] == 'X')) {
+          v = parse_char_reference(name.substr(2), 16);
+        } else {
+          v = parse_char_reference(name.substr(1), 10);
+        }
+        if (!v) return err(std::string("a character reference that is no char"));
+        c = *v;
+      }
+      out.push_back({c, written});
+      at = semi + 1;
+      continue;
+    }
+    text::Utf8Char u = text::decode_utf8(raw, at);
+    out.push_back({u.code_point, {}});
+    at += u.length;
+  }
+  return out;
+}
+
+std::string piece_bytes(const std::vector<XmlChar>& chars) {
+  std::string out;
+  for (const XmlChar& c : chars) {
+    if (!c.written.empty()) {
+      out.append(c.written);
+    } else {
+      text::append_utf8(out, c.code_point);
+    }
+  }
+  return out;
+}
+
+class PartRewriter {
+ public:
+  PartRewriter(std::string_view text, const DocxScrubRules& rules, ScrubState& state)
+      : text_(text), rules_(rules), state_(state) {}
+
+  Result<std::string, std::string> run() {
+    base::xml::Tokenizer tokens(text_);
+    base::xml::Event current = tokens.next();
+    std::size_t last = 0;
+    for (;;) {
+      bool final = current.kind == base::xml::EventKind::EndOfInput || current.kind == base::xml::EventKind::Error;
+      base::xml::Event following = final ? current : tokens.next();
+      std::size_t start = current.offset;
+      std::size_t end = final ? start : following.offset;
+      if (current.kind == base::xml::EventKind::Error) {
+        return err(fmt::format("{} (at byte {})", current.message, start));
+      }
+      if (current.kind == base::xml::EventKind::Text || current.kind == base::xml::EventKind::Reference) {
+        current = following;
+        continue;
+      }
+      if (auto failed = between(current, last, start, end)) return err(*failed);
+      if (auto failed = event(current, start, end)) return err(*failed);
+      if (current.kind == base::xml::EventKind::EndOfInput) break;
+      last = end;
+      current = following;
+    }
+    return apply_replacements();
+  }
+
+ private:
+  using Failure = std::optional<std::string>;
+
+  Failure between(const base::xml::Event& e, std::size_t last, std::size_t start, std::size_t end) {
+    if (!rules_.all_text || text_element_) return std::nullopt;
+    std::string_view top = stack_.empty() ? std::string_view() : stack_.back();
+    if (!stack_.empty() && listed(rules_.verbatim_elements, top)) {
+      if (top == "instrText" || top == "delInstrText") hyperlink_target(last, start);
+      return std::nullopt;
+    }
+    std::string_view gap = text_.substr(last, start - last);
+    if (gap.find_first_not_of(" \t\n\r") != std::string_view::npos) {
+      if (auto f = scramble_text_range(last, start)) return f;
+    }
+    if (e.kind == base::xml::EventKind::CData && end - start >= 12) scramble_literal_text(start + 9, end - 3);
+    if (e.kind == base::xml::EventKind::Comment && end - start >= 7) scramble_literal_text(start + 4, end - 3);
+    return std::nullopt;
+  }
+
+  Failure event(const base::xml::Event& e, std::size_t start, std::size_t end) {
+    std::string_view name = local(e.name);
+    switch (e.kind) {
+      case base::xml::EventKind::StartTag:
+        if (rules_.all_text) stack_.push_back(name);
+        if (auto f = scramble_attributes(name, start, end)) return f;
+        if (!text_element_) {
+          if (listed(rules_.paragraph_elements, name)) {
+            paragraphs_.emplace_back();
+          } else if (listed(rules_.text_elements, name)) {
+            text_element_ = name;
+            content_start_ = end;
+          } else {
+            add_marker(name);
+          }
+        }
+        return std::nullopt;
+      case base::xml::EventKind::EmptyTag:
+        if (auto f = scramble_attributes(name, start, end)) return f;
+        if (!text_element_) add_marker(name);
+        return std::nullopt;
+      case base::xml::EventKind::EndTag:
+        if (!stack_.empty()) stack_.pop_back();
+        if (text_element_) {
+          if (name == *text_element_) {
+            text_element_.reset();
+            return scramble_text_range(content_start_, start);
+          }
+          return std::nullopt;
+        }
+        if (listed(rules_.paragraph_elements, name)) {
+          if (paragraphs_.empty()) return std::string("an end tag without its start");
+          ParagraphBuffer buffer = std::move(paragraphs_.back());
+          paragraphs_.pop_back();
+          flush_paragraph_buffer(buffer);
+        }
+        return std::nullopt;
+      case base::xml::EventKind::EndOfInput:
+        if (text_element_ || !paragraphs_.empty()) return std::string("the part ends inside an element");
+        return std::nullopt;
+      default:
+        return std::nullopt;
+    }
+  }
+
+  void add_marker(std::string_view name) {
+    if (paragraphs_.empty()) return;
+    for (const auto& [element, c] : rules_.markers) {
+      if (element == name) {
+        paragraphs_.back().sequence.push_back({kMarker, 0, c});
+        return;
+      }
+    }
+  }
+
+  static void push_text_piece(ParagraphBuffer& buffer, std::size_t start, std::size_t end, std::vector<XmlChar> chars) {
+    std::size_t piece = buffer.pieces.size();
+    for (std::size_t i = 0; i < chars.size(); ++i) buffer.sequence.push_back({piece, i, 0});
+    buffer.pieces.push_back({start, end, std::move(chars), false});
+  }
+
+  Failure scramble_text_range(std::size_t start, std::size_t end) {
+    auto chars = decode_xml_text(text_.substr(start, end - start));
+    if (!chars) return chars.error();
+    if (chars->empty()) return std::nullopt;
+    if (!paragraphs_.empty()) {
+      push_text_piece(paragraphs_.back(), start, end, std::move(chars.value()));
+    } else {
+      ParagraphBuffer buffer;
+      push_text_piece(buffer, start, end, std::move(chars.value()));
+      flush_paragraph_buffer(buffer);
+    }
+    return std::nullopt;
+  }
+
+  void scramble_literal_text(std::size_t start, std::size_t end) {
+    std::vector<XmlChar> chars;
+    std::string_view raw = text_.substr(start, end - start);
+    for (text::Utf8Char c : text::Utf8Chars(raw)) chars.push_back({c.code_point, {}});
+    if (chars.empty()) return;
+    ParagraphBuffer buffer;
+    push_text_piece(buffer, start, end, std::move(chars));
+    flush_paragraph_buffer(buffer);
+  }
+
+  void flush_paragraph_buffer(ParagraphBuffer& buffer) {
+    std::u32string points;
+    points.reserve(buffer.sequence.size());
+    for (const auto& entry : buffer.sequence) {
+      points.push_back(entry.piece == kMarker ? entry.marker : buffer.pieces[entry.piece].chars[entry.index].code_point);
+    }
+    ScrubOptions options;
+    options.at_start = true;
+    std::u32string scrambled = scramble_words(state_, points, std::string(points.size(), '\0'), options);
+    std::size_t n = std::min(points.size(), scrambled.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto& entry = buffer.sequence[i];
+      if (entry.piece == kMarker || scrambled[i] == points[i]) continue;
+      TextPiece& piece = buffer.pieces[entry.piece];
+      piece.chars[entry.index] = {scrambled[i], {}};
+      piece.changed = true;
+    }
+    for (const TextPiece& piece : buffer.pieces) {
+      if (piece.changed) replacements_.push_back({piece.start, piece.end, piece_bytes(piece.chars)});
+    }
+  }
+
+  // A quoted HYPERLINK target inside a field instruction: an address like an external link's.
+  void hyperlink_target(std::size_t start, std::size_t end) {
+    std::string_view raw = text_.substr(start, end - start);
+    std::size_t at = raw.find("HYPERLINK");
+    if (at == std::string_view::npos) return;
+    std::size_t open = raw.find('"', at);
+    if (open == std::string_view::npos) return;
+    std::size_t close = raw.find('"', open + 1);
+    if (close == std::string_view::npos) return;
+    replace_address(start + open + 1, start + close, false);
+  }
+
+  // Scrambles an address (scheme and escapes kept) in place; with `zero_digits` digits become 0.
+  Failure replace_address(std::size_t start, std::size_t end, bool zero_digits) {
+    auto chars = decode_xml_text(text_.substr(start, end - start));
+    if (!chars) return chars.error();
+    std::u32string points;
+    for (const XmlChar& c : chars.value()) points.push_back(c.code_point);
+    std::u32string scrambled = scramble_target(state_, points);
+    bool changed = false;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      char32_t c = scrambled[i];
+      if (zero_digits && c >= U'1' && c <= U'9') c = U'0';
+      if (c == points[i]) continue;
+      (*chars)[i] = {c, {}};
+      changed = true;
+    }
+    if (changed) replacements_.push_back({start, end, piece_bytes(chars.value())});
+    return std::nullopt;
+  }
+
+  Failure scramble_attributes(std::string_view element, std::size_t start, std::size_t end) {
+    std::vector<std::string_view> names;
+    for (const auto& [el, attribute] : rules_.attributes) {
+      if (el == "*" || el == element) names.push_back(attribute);
+    }
+    bool relationship = rules_.external_targets && element == "Relationship";
+    bool presence = rules_.all_text && element == "presenceInfo";
+    if (names.empty() && !relationship && !presence) return std::nullopt;
+    std::string_view tag = text_.substr(start, end - start);
+    struct Found {
+      std::string_view name;
+      std::size_t start, end;
+    };
+    std::vector<Found> found;
+    auto white = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    std::size_t i = 1;
+    while (i < tag.size() && !white(tag[i]) && tag[i] != '/' && tag[i] != '>') ++i;
+    for (;;) {
+      while (i < tag.size() && white(tag[i])) ++i;
+      if (i >= tag.size() || tag[i] == '/' || tag[i] == '>') break;
+      std::size_t name_start = i;
+      while (i < tag.size() && !white(tag[i]) && tag[i] != '=' && tag[i] != '/' && tag[i] != '>') ++i;
+      std::string_view name = tag.substr(name_start, i - name_start);
+      while (i < tag.size() && white(tag[i])) ++i;
+      if (i >= tag.size() || tag[i] != '=') continue;
+      ++i;
+      while (i < tag.size() && white(tag[i])) ++i;
+      if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) break;
+      char quote = tag[i];
+      std::size_t close = tag.find(quote, i + 1);
+      if (close == std::string_view::npos) break;
+      found.push_back({local(name), start + i + 1, start + close});
+      i = close + 1;
+    }
+    if (relationship) {
+      bool external = false;
+      for (const Found& f : found) external = external || (f.name == "TargetMode" && text_.substr(f.start, f.end - f.start) == "External");
+      for (const Found& f : found) {
+        if (external && f.name == "Target") {
+          if (auto failed = replace_address(f.start, f.end, false)) return failed;
+        }
+      }
+      return std::nullopt;
+    }
+    for (const Found& f : found) {
+      if (presence && f.name == "userId") {
+        if (auto failed = replace_address(f.start, f.end, true)) return failed;
+        continue;
+      }
+      if (!listed(names, f.name)) continue;
+      auto chars = decode_xml_text(text_.substr(f.start, f.end - f.start));
+      if (!chars) return chars.error();
+      ParagraphBuffer buffer;
+      std::u32string points;
+      for (const XmlChar& c : chars.value()) points.push_back(c.code_point);
+      std::u32string scrambled = scramble_words(state_, points, std::string(points.size(), '\0'), ScrubOptions{});
+      bool changed = false;
+      for (std::size_t k = 0; k < points.size() && k < scrambled.size(); ++k) {
+        if (scrambled[k] == points[k]) continue;
+        (*chars)[k] = {scrambled[k], {}};
+        changed = true;
+      }
+      if (changed) replacements_.push_back({f.start, f.end, piece_bytes(chars.value())});
+    }
+    return std::nullopt;
+  }
+
+  std::string apply_replacements() {
+    std::sort(replacements_.begin(), replacements_.end(),
+              [](const TextReplacement& a, const TextReplacement& b) { return a.start < b.start; });
+    std::string out;
+    out.reserve(text_.size());
+    std::size_t at = 0;
+    for (const TextReplacement& r : replacements_) {
+      if (r.start < at) continue;  // never happens: pieces and values are disjoint
+      out.append(text_.substr(at, r.start - at));
+      out.append(r.bytes);
+      at = r.end;
+    }
+    out.append(text_.substr(at));
+    return out;
+  }
+
+  std::string_view text_;
+  const DocxScrubRules& rules_;
+  ScrubState& state_;
+  std::vector<TextReplacement> replacements_;
+  std::vector<ParagraphBuffer> paragraphs_;
+  std::optional<std::string_view> text_element_;
+  std::size_t content_start_ = 0;
+  std::vector<std::string_view> stack_;
+};
+
+Result<std::string, std::string> utf16_to_utf8(std::string_view b, bool little) {
+  if (b.size() % 2 != 0) return err(std::string("UTF-16 with an odd number of bytes"));
+  std::string out;
+  out.reserve(b.size());
+  auto unit = [&](std::size_t i) -> char32_t {
+    auto lo = static_cast<unsigned char>(b[i + (little ? 0 : 1)]);
+    auto hi = static_cast<unsigned char>(b[i + (little ? 1 : 0)]);
+    return static_cast<char32_t>((hi << 8) | lo);
+  };
+  for (std::size_t i = 0; i < b.size(); i += 2) {
+    char32_t u = unit(i);
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      if (i + 2 >= b.size()) return err(std::string("not valid UTF-16"));
+      char32_t v = unit(i + 2);
+      if (v < 0xDC00 || v > 0xDFFF) return err(std::string("not valid UTF-16"));
+      u = 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00);
+      i += 2;
+    } else if (u >= 0xDC00 && u <= 0xDFFF) {
+      return err(std::string("not valid UTF-16"));
+    }
+    text::append_utf8(out, u);
+  }
+  return out;
+}
+
+std::string utf8_to_utf16(std::string_view text, bool little) {
+  std::string out(little ? "\xFF\xFE" : "\xFE\xFF");
+  auto put = [&](char32_t u) {
+    char lo = static_cast<char>(u & 0xFF);
+    char hi = static_cast<char>((u >> 8) & 0xFF);
+    out.push_back(little ? lo : hi);
+    out.push_back(little ? hi : lo);
+  };
+  for (text::Utf8Char c : text::Utf8Chars(text)) {
+    char32_t u = c.code_point;
+    if (u >= 0x10000) {
+      u -= 0x10000;
+      put(0xD800 + (u >> 10));
+      put(0xDC00 + (u & 0x3FF));
+    } else {
+      put(u);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+const DocxScrubRules& document_rules() {
+  static const DocxScrubRules rules{
+      {"t", "delText"},
+      {"p"},
+      {{"br", U'\n'}, {"cr", U'\n'}, {"tab", U'\n'}, {"ptab", U'\n'}, {"sym", U'\n'}, {"drawing", U'\n'},
+       {"pict", U'\n'}, {"object", U'\n'}, {"footnoteReference", U'\n'}, {"endnoteReference", U'\n'},
+       {"footnoteRef", U'\n'}, {"endnoteRef", U'\n'}, {"annotationRef", U'\n'}, {"commentReference", U'\n'},
+       {"fldChar", U'\n'}, {"instrText", U'\n'}, {"noBreakHyphen", U'\u2011'}, {"softHyphen", U'\u00AD'}},
+      {{"*", "author"}, {"*", "initials"}, {"docPr", "descr"}, {"docPr", "title"}, {"cNvPr", "descr"},
+       {"cNvPr", "title"}, {"tblCaption", "val"}, {"tblDescription", "val"}, {"textpath", "string"}},
+      {"instrText", "delInstrText", "fldData", "bool", "filetime", "date", "align", "LinkType", "LockedField",
+       "FieldCodes", "formatCode", "f", "SourceType", "Tag", "Guid", "LCID"},
+      true,
+      false};
+  return rules;
+}
+
+const DocxScrubRules& core_property_rules() {
+  static const DocxScrubRules rules{
+      {"title", "creator", "subject", "description", "keywords", "lastModifiedBy", "category", "contentStatus"},
+      {}, {}, {}, {}, false, false};
+  return rules;
+}
+
+const DocxScrubRules& app_property_rules() {
+  static const DocxScrubRules rules{{"Company", "Manager", "lpstr"}, {}, {}, {}, {}, false, false};
+  return rules;
+}
+
+const DocxScrubRules& relationship_rules() {
+  static const DocxScrubRules rules{{}, {}, {}, {}, {}, false, true};
+  return rules;
+}
+
+Result<std::string, std::string> rewrite_xml_part(std::string_view bytes, const DocxScrubRules& rules,
+                                                  ScrubState& state) {
+  PartEncoding encoding = PartEncoding::Utf8;
+  std::string decoded;
+  std::string_view text = bytes;
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+    encoding = bytes[0] == '\xFF' ? PartEncoding::Utf16Le : PartEncoding::Utf16Be;
+    auto utf8 = utf16_to_utf8(bytes.substr(2), encoding == PartEncoding::Utf16Le);
+    if (!utf8) return err(utf8.error());
+    decoded = std::move(utf8.value());
+    text = decoded;
+  } else {
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
+      encoding = PartEncoding::Utf8Bom;
+      text.remove_prefix(3);
+    }
+    if (!text::is_valid_utf8(text)) return err(std::string("not valid UTF-8"));
+  }
+  auto rewritten = PartRewriter(text, rules, state).run();
+  if (!rewritten) return rewritten;
+  switch (encoding) {
+    case PartEncoding::Utf8:
+      return rewritten;
+    case PartEncoding::Utf8Bom:
+      return "\xEF\xBB\xBF" + rewritten.value();
+    case PartEncoding::Utf16Le:
+      return utf8_to_utf16(rewritten.value(), true);
+    case PartEncoding::Utf16Be:
+      return utf8_to_utf16(rewritten.value(), false);
+  }
+  return rewritten;
+}
+
+}  // namespace marrowleaf::import
