@@ -18,6 +18,8 @@
 #include "app_api/outline.h"
 #include "app_api/pictures.h"
 #include "app_api/project.h"
+#include "bridge/codecs/args_read.h"
+#include "bridge/codecs/settings_read.h"
 #include "calls_answers.h"
 #include "command.h"
 #include "model/json_text.h"
@@ -72,36 +74,16 @@ class StepArgs {
     }
     invalid(key, "expected struct BlockRef");
   }
+  // The edit operation and settings readers of the command bridge, with their messages.
   app::SettingsChange settings_change(const char* key) const {
-    const auto& v = required(key);
-    if (!v.is_object()) invalid(key, "expected struct SettingsChange");
-    app::SettingsChange change;
-    for (const auto& [name, value] : v.as_object()) {
-      if (name == "theme") {
-        if (!value.is_null()) {
-          if (!value.is_string()) invalid(key, "theme: expected a string");
-          change.theme = value.as_string();
-        }
-      } else if (name == "trim") {
-        if (value.is_null()) continue;
-        const auto* w = value.find("width_mm");
-        const auto* h = value.find("height_mm");
-        if (w == nullptr || h == nullptr || !w->is_number() || !h->is_number()) invalid(key, "trim: expected struct TrimSize");
-        change.trim = model::TrimSize{static_cast<float>(w->as_double()), static_cast<float>(h->as_double())};
-      } else if (name == "target") {
-        if (value.is_null()) continue;
-        auto target = model::print_target_from_json(value);
-        if (!target) invalid(key, target.error());
-        change.target = *target;
-      } else if (name == "params") {
-        if (value.is_null()) continue;
-        if (!value.is_object()) invalid(key, "params: expected a map");
-        change.params = value.as_object();
-      } else {
-        invalid(key, fmt::format("unknown field `{}`, expected one of `theme`, `trim`, `target`, `params`", name));
-      }
-    }
-    return change;
+    auto change = desktop::read_settings_change(required(key));
+    if (!change.ok()) invalid(key, change.error());
+    return std::move(change).value();
+  }
+  std::vector<app::Op> ops(const char* key) const {
+    auto ops = desktop::read_ops(required(key));
+    if (!ops.ok()) invalid(key, ops.error());
+    return std::move(ops).value();
   }
 
  private:
@@ -213,8 +195,7 @@ Answer run_step(app::Workspace& ws, const std::string& command, const StepArgs& 
     return answer(Result<std::vector<typeset::Finding>, R>(std::move(findings)),
                   [](calls::Writer& w, const std::vector<typeset::Finding>& f) { typeset::write_findings(w, f); });
   }
-  if (command == "book_apply")
-    return Answer{{}, {}, R::internal("book_apply needs the edit operation reader, which this build does not have yet")};
+  if (command == "book_apply") return answer(app::apply_ops(ws, a.ops("ops")), calls::write_edit);
   throw ArgError{fmt::format("unknown command `{}`", command)};
 }
 

@@ -93,6 +93,26 @@ EOF
 ls "$dir/state2/Recovery/"untitled-*-1.marrowleaf >/dev/null || fail "no Recovery file"
 grep -q '"not-found"' "$dir/r.jsonl" || fail "missing cover file"
 
+# Edit operations read by the command bridge's reader: applied, refused whole, undone.
+cat > "$dir/apply.json" <<EOF
+[{"command": "import_manuscript", "args": {"path": "$dir/m.md"}},
+ {"command": "book_apply", "args": {"ops": [{"type": "set-section-title", "section": 1, "title": "Zwei"}]}},
+ {"command": "book_apply", "args": {"ops": [{"type": "set-section-title", "section": 0, "title": "x"}, {"type": "bogus"}]}},
+ {"command": "book_get"},
+ {"command": "undo"},
+ {"command": "book_get"}]
+EOF
+"$tool" calls "$dir/apply.json" > "$dir/a.jsonl"
+python3 - "$dir/a.jsonl" <<'PY' || fail "book_apply"
+import json, sys
+lines = [json.loads(l) for l in open(sys.argv[1])]
+assert lines[1]["answer"]["changes"]["outline"] is True, lines[1]
+assert "unknown variant `bogus`" in lines[2]["error"]["message"], lines[2]
+titles = lambda line: [s.get("title") for s in line["answer"]["book"]["sections"]]
+assert titles(lines[3]) == ["One", "Zwei"], titles(lines[3])
+assert titles(lines[5]) == ["One", "Two"], titles(lines[5])
+PY
+
 set +e
 "$tool" calls > /dev/null 2>&1; [ $? -eq 2 ] || fail "usage"
 echo "[" > "$dir/bad.json"
