@@ -201,8 +201,8 @@ TEST(DocxBlocks, ParagraphBlocksAndCaptions) {
   EXPECT_EQ(blocks_of({rec("a"), break_with_picture}, true, notes), "p(\"a\") ; p(\"* * *\") ; image<p.png>");
 }
 
-std::string codes(const docxtest::DocxSpec& spec) {
-  docx::DocxStories s = docxtest::stories(spec);
+std::string codes(const docxtest::DocxSpec& doc_parts) {
+  docx::DocxStories s = docxtest::stories(doc_parts);
   RecordPass pass = paragraph_records(std::move(s.story.items));
   std::string out;
   for (const HeadingMark& m : detect_headings(pass.records, pass.typical_gap)) {
@@ -237,10 +237,10 @@ TEST(DocxMarks, Documents) {
        "350350"},
   };
   for (const Case& c : cases) {
-    DocxSpec spec;
-    spec.styles = styles;
-    spec.body = c.body;
-    EXPECT_EQ(codes(spec), c.codes) << c.body;
+    DocxSpec doc_parts;
+    doc_parts.styles = styles;
+    doc_parts.body = c.body;
+    EXPECT_EQ(codes(doc_parts), c.codes) << c.body;
   }
 }
 
@@ -255,10 +255,10 @@ TEST(DocxRecords, BlankCountsSizesAndGaps) {
   auto sized = [](const std::string& t, int size) { return p(r(t, "<w:sz w:val=\"" + std::to_string(size) + "\"/>")); };
   const std::string table = "<w:tbl><w:tr><w:tc>" + para("cell a") + "</w:tc><w:tc>" + para("cell b") +
                             "</w:tc></w:tr></w:tbl>";
-  DocxSpec spec;
-  spec.body = sized("aaaa", 24) + "<w:p/><w:p/>" + sized("bbbb", 28) + "<w:p/>" + table + "<w:p/>" +
+  DocxSpec doc_parts;
+  doc_parts.body = sized("aaaa", 24) + "<w:p/><w:p/>" + sized("bbbb", 28) + "<w:p/>" + table + "<w:p/>" +
               para("after") + p("<w:r><w:br w:type=\"page\"/></w:r>") + "<w:p/>" + sized("big", 34);
-  docx::DocxStories s = stories(spec);
+  docx::DocxStories s = stories(doc_parts);
   RecordPass pass = paragraph_records(std::move(s.story.items));
   ASSERT_EQ(pass.records.size(), 5u);
   std::vector<std::uint64_t> blanks;

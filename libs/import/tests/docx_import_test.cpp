@@ -21,8 +21,8 @@ const char* kStyles =
     "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/></w:style>"
     "<w:style w:type=\"paragraph\" w:styleId=\"Epi\"><w:name w:val=\"Epigraph\"/></w:style>";
 
-ImportOutcome import_ok(const DocxSpec& spec) {
-  const std::string bytes = make_docx(spec);
+ImportOutcome import_ok(const DocxSpec& doc_parts) {
+  const std::string bytes = make_docx(doc_parts);
   auto outcome = import_docx(bytes);
   EXPECT_TRUE(outcome) << (outcome ? "" : import_error_message(outcome.error()));
   return outcome ? std::move(outcome.value()) : ImportOutcome{};
@@ -65,11 +65,11 @@ TEST(DocxImport, Failures) {
       {p(drawing("img")), "ok"},
   };
   for (const Case& c : cases) {
-    DocxSpec spec;
-    spec.body = c.body;
-    spec.rels.push_back({"img", "http://x/image", "media/a.png"});
-    spec.parts["word/media/a.png"] = mdtest::png_bytes(5, 5);
-    EXPECT_EQ(error_of(make_docx(spec)), c.result) << c.body;
+    DocxSpec doc_parts;
+    doc_parts.body = c.body;
+    doc_parts.rels.push_back({"img", "http://x/image", "media/a.png"});
+    doc_parts.parts["word/media/a.png"] = mdtest::png_bytes(5, 5);
+    EXPECT_EQ(error_of(make_docx(doc_parts)), c.result) << c.body;
   }
   // The same wire code without and with a reason.
   EXPECT_EQ(ImportError::empty("why").kind, ImportError::empty().kind);
@@ -82,10 +82,10 @@ TEST(DocxImport, CorePropertiesAndBookDefaults) {
   EXPECT_EQ(core.title, "Fish & Chips");
   EXPECT_EQ(core.creator, std::nullopt);
   EXPECT_EQ(core.language, "de");
-  DocxSpec spec;
-  spec.body = para("Just one line of text in this book.") +
+  DocxSpec doc_parts;
+  doc_parts.body = para("Just one line of text in this book.") +
               "<w:sectPr><w:pgSz w:w=\"5000\" w:h=\"5000\"/></w:sectPr>";
-  ImportOutcome o = import_ok(spec);
+  ImportOutcome o = import_ok(doc_parts);
   EXPECT_EQ(o.book.format_version, 2u);
   EXPECT_EQ(o.book.style.theme, "classic");
   EXPECT_FLOAT_EQ(o.book.style.trim.width_mm, 152.4f);
@@ -107,11 +107,11 @@ TEST(DocxImport, WarningsGetTheSectionTheyFallIn) {
   body += p(r("Text 19") + object);
   body += p(r("Three") + object, style("Heading1"));
   body += para("Last");
-  DocxSpec spec;
-  spec.styles = kStyles;
-  spec.body = body;
-  spec.footnotes = "<w:footnote w:id=\"1\">" + p(object) + "</w:footnote>";
-  ImportOutcome o = import_ok(spec);
+  DocxSpec doc_parts;
+  doc_parts.styles = kStyles;
+  doc_parts.body = body;
+  doc_parts.footnotes = "<w:footnote w:id=\"1\">" + p(object) + "</w:footnote>";
+  ImportOutcome o = import_ok(doc_parts);
   std::vector<std::pair<std::uint64_t, std::optional<std::uint64_t>>> places;
   for (const ImportWarning& w : o.warnings) {
     if (w.kind == WarningKind::ImageUnsupported) places.emplace_back(w.location, w.section);
@@ -121,18 +121,18 @@ TEST(DocxImport, WarningsGetTheSectionTheyFallIn) {
 }
 
 TEST(DocxImport, OnlyPicturesTheBookNames) {
-  DocxSpec spec;
-  spec.styles = kStyles;
-  spec.rels = {{"a", "http://x/image", "media/a.png"}, {"b", "http://x/image", "media/b.png"},
+  DocxSpec doc_parts;
+  doc_parts.styles = kStyles;
+  doc_parts.rels = {{"a", "http://x/image", "media/a.png"}, {"b", "http://x/image", "media/b.png"},
                {"c", "http://x/image", "media/c.png"}, {"d", "http://x/image", "media/d.png"}};
-  for (const char* n : {"a", "b", "c", "d"}) spec.parts[std::string("word/media/") + n + ".png"] = mdtest::png_bytes(8, 8);
-  spec.footnotes = "<w:footnote w:id=\"1\">" + p(r("note") + drawing("c")) + "</w:footnote>";
-  spec.note_rels = {{"c", "http://x/image", "media/c.png"}};
-  spec.body = para("My Book", style("Title")) + p(drawing("a")) +  // title page: dropped
+  for (const char* n : {"a", "b", "c", "d"}) doc_parts.parts[std::string("word/media/") + n + ".png"] = mdtest::png_bytes(8, 8);
+  doc_parts.footnotes = "<w:footnote w:id=\"1\">" + p(r("note") + drawing("c")) + "</w:footnote>";
+  doc_parts.note_rels = {{"c", "http://x/image", "media/c.png"}};
+  doc_parts.body = para("My Book", style("Title")) + p(drawing("a")) +  // title page: dropped
               p("<w:r><w:drawing><wp:inline><a:blip r:embed=\"b\"/></wp:inline></w:drawing></w:r>") +
               para("Chapter One", style("Heading1") + "<w:pageBreakBefore/>") +
               p(r("Text") + "<w:r><w:footnoteReference w:id=\"1\"/></w:r>") + p(drawing("d")) + p(drawing("d"));
-  ImportOutcome o = import_ok(spec);
+  ImportOutcome o = import_ok(doc_parts);
   std::vector<std::string> ids;
   for (const model::Asset& a : o.pictures) ids.push_back(a.id);
   EXPECT_EQ(ids, (std::vector<std::string>{"c.png", "d.png"}));
@@ -171,11 +171,11 @@ TEST(DocxImport, TitlePages) {
        "The manuscript's title page was replaced by one generated from the book's title and author.", "chapter"},
   };
   for (const Case& c : cases) {
-    DocxSpec spec;
-    spec.styles = kStyles;
-    spec.body = c.body;
-    if (!c.creator.empty()) spec.core = "<dc:creator>" + c.creator + "</dc:creator>";
-    ImportOutcome o = import_ok(spec);
+    DocxSpec doc_parts;
+    doc_parts.styles = kStyles;
+    doc_parts.body = c.body;
+    if (!c.creator.empty()) doc_parts.core = "<dc:creator>" + c.creator + "</dc:creator>";
+    ImportOutcome o = import_ok(doc_parts);
     EXPECT_EQ(o.book.metadata.title, c.title) << c.body;
     EXPECT_EQ(o.book.metadata.subtitle.value_or(""), c.subtitle) << c.body;
     EXPECT_EQ(o.book.metadata.authors.empty() ? "" : o.book.metadata.authors[0], c.author) << c.body;
@@ -205,10 +205,10 @@ TEST(DocxImport, FrontMatterPagesAndChapters) {
       {para("Intro", style("Epi")) + para("More", style("Epi")), "epigraph, chapter"},
   };
   for (const Case& c : cases) {
-    DocxSpec spec;
-    spec.styles = kStyles;
-    spec.body = c.front + chapter;
-    ImportOutcome o = import_ok(spec);
+    DocxSpec doc_parts;
+    doc_parts.styles = kStyles;
+    doc_parts.body = c.front + chapter;
+    ImportOutcome o = import_ok(doc_parts);
     EXPECT_EQ(kinds(o.book), c.sections) << c.front;
     std::size_t untitled = 0;
     for (const ImportWarning& w : o.warnings) untitled += w.kind == WarningKind::TextBeforeFirstChapter;
@@ -230,12 +230,12 @@ TEST(DocxImport, FrontMatterPagesAndChapters) {
 }
 
 TEST(DocxImport, ChapterEpigraphsAndGaps) {
-  DocxSpec spec;
-  spec.styles = kStyles;
-  spec.body = para("Chapter 1", style("Heading1")) + p(r("First line,", "<w:i/>")) + p(r("second line.", "<w:i/>")) +
+  DocxSpec doc_parts;
+  doc_parts.styles = kStyles;
+  doc_parts.body = para("Chapter 1", style("Heading1")) + p(r("First line,", "<w:i/>")) + p(r("second line.", "<w:i/>")) +
               p(r("\u2014 Someone", "<w:i/>")) + para("Body one.") + para("Chapter 2", style("Heading1")) +
               para("All epigraph.", style("Epi"));
-  ImportOutcome o = import_ok(spec);
+  ImportOutcome o = import_ok(doc_parts);
   ASSERT_EQ(o.book.sections.size(), 2u);
   ASSERT_TRUE(o.book.sections[0].epigraph);
   EXPECT_EQ(o.book.sections[0].epigraph->attribution, "Someone");
@@ -275,11 +275,11 @@ TEST(DocxImport, LanguageAndAuthor) {
       {"", "en", ""},
   };
   for (const Case& c : cases) {
-    DocxSpec spec;
-    spec.styles = kStyles;
-    spec.body = english;
-    if (!c.core.empty()) spec.core = c.core;
-    ImportOutcome o = import_ok(spec);
+    DocxSpec doc_parts;
+    doc_parts.styles = kStyles;
+    doc_parts.body = english;
+    if (!c.core.empty()) doc_parts.core = c.core;
+    ImportOutcome o = import_ok(doc_parts);
     EXPECT_EQ(o.book.metadata.lang, c.lang) << c.core;
     EXPECT_EQ(o.book.metadata.authors.empty() ? "" : o.book.metadata.authors[0], c.author) << c.core;
   }

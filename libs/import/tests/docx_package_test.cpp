@@ -79,11 +79,11 @@ TEST(DocxPackage, ReadLimitsAndBudget) {
 }
 
 TEST(DocxPackage, BudgetRefusalMakesPicturesUnreadable) {
-  docxtest::DocxSpec spec;
-  spec.body = docxtest::p(docxtest::drawing("img"));
-  spec.rels.push_back({"img", "http://x/image", "media/a.png"});
-  spec.parts["word/media/a.png"] = std::string(4000, 'x');
-  const std::string bytes = docxtest::make_docx(spec);
+  docxtest::DocxSpec doc_parts;
+  doc_parts.body = docxtest::p(docxtest::drawing("img"));
+  doc_parts.rels.push_back({"img", "http://x/image", "media/a.png"});
+  doc_parts.parts["word/media/a.png"] = std::string(4000, 'x');
+  const std::string bytes = docxtest::make_docx(doc_parts);
   auto stories = read_docx_stories(bytes, 3000);
   ASSERT_TRUE(stories);
   ASSERT_EQ(stories->warnings.size(), 1u);

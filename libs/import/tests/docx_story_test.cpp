@@ -69,23 +69,23 @@ TEST(DocxStory, TextAndFormatting) {
       {p(r("a") + "<w:r><w:footnoteReference w:id=\"5\"/></w:r>"), "\"a\""},
   };
   for (const Case& c : cases) {
-    DocxSpec spec;
-    spec.body = c.body;
-    spec.styles = kStyles;
-    spec.rels.push_back({"web", "http://x/hyperlink", "http://example.com/", true});
-    DocxStories s = stories(spec);
+    DocxSpec doc_parts;
+    doc_parts.body = c.body;
+    doc_parts.styles = kStyles;
+    doc_parts.rels.push_back({"web", "http://x/hyperlink", "http://example.com/", true});
+    DocxStories s = stories(doc_parts);
     EXPECT_EQ(render_items(s.story.items), c.runs) << c.body;
   }
 }
 
 TEST(DocxStory, ParagraphsBreaksAndProperties) {
-  DocxSpec spec;
-  spec.styles = kStyles;
-  spec.body = p(r("x"), "<w:outlineLvl w:val=\"0\"/>") + p(r("y"), "<w:outlineLvl w:val=\"9\"/>") +
+  DocxSpec doc_parts;
+  doc_parts.styles = kStyles;
+  doc_parts.body = p(r("x"), "<w:outlineLvl w:val=\"0\"/>") + p(r("y"), "<w:outlineLvl w:val=\"9\"/>") +
               p("<w:r><w:br w:type=\"page\"/><w:t>first</w:t></w:r>") +
               p("<w:r><w:t>one</w:t><w:br w:type=\"page\"/><w:t>two</w:t></w:r>") +
               "<w:pPr><w:p/></w:pPr>" + p(r("ind"), "<w:ind w:left=\"99999\" w:firstLine=\"-99999\"/>");
-  DocxStories s = stories(spec);
+  DocxStories s = stories(doc_parts);
   const auto& items = s.story.items;
   ASSERT_EQ(items.size(), 7u);
   EXPECT_EQ(items[0].role, StyleRole::Heading);
@@ -103,17 +103,17 @@ TEST(DocxStory, ParagraphsBreaksAndProperties) {
 }
 
 TEST(DocxStory, NotesAndCustomMarks) {
-  DocxSpec spec;
-  spec.footnotes =
+  DocxSpec doc_parts;
+  doc_parts.footnotes =
       "<w:footnote w:type=\"separator\" w:id=\"-1\"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>"
       "<w:footnote w:id=\"1\">" + para("First part.") + "</w:footnote>"
       "<w:footnote w:id=\"1\">" + para("Second part.") + "</w:footnote>"
       "<w:footnote w:id=\"2\">" + p(r("See") + "<w:r><w:footnoteReference w:id=\"1\"/></w:r>") +
       p("<w:r><w:object/></w:r>") + "</w:footnote>";
-  spec.endnotes = "<w:endnote w:id=\"1\">" + p("<w:r><w:object/></w:r>") + "</w:endnote>";
-  spec.body = p(r("a") + "<w:r><w:footnoteReference w:customMarkFollows=\"1\" w:id=\"1\"/><w:t>*</w:t></w:r>" +
+  doc_parts.endnotes = "<w:endnote w:id=\"1\">" + p("<w:r><w:object/></w:r>") + "</w:endnote>";
+  doc_parts.body = p(r("a") + "<w:r><w:footnoteReference w:customMarkFollows=\"1\" w:id=\"1\"/><w:t>*</w:t></w:r>" +
                 r(" b") + "<w:r><w:footnoteReference w:id=\"2\"/></w:r><w:r><w:endnoteReference w:id=\"1\"/></w:r>");
-  DocxStories s = stories(spec);
+  DocxStories s = stories(doc_parts);
   EXPECT_EQ(render_items(s.story.items), "\"a\" [note: First part. Second part.] \" b\" [note: See] [note:]");
   EXPECT_EQ(messages(s.warnings),
             (std::vector<std::string>{
@@ -124,13 +124,13 @@ TEST(DocxStory, NotesAndCustomMarks) {
 }
 
 TEST(DocxStory, SkippedContentAndWarnings) {
-  DocxSpec spec;
-  spec.body = para("one") + p("<w:r><w:pict><v:shape><v:textbox><w:txbxContent>" + para("boxed") +
+  DocxSpec doc_parts;
+  doc_parts.body = para("one") + p("<w:r><w:pict><v:shape><v:textbox><w:txbxContent>" + para("boxed") +
                               "</w:txbxContent></v:textbox></v:shape></w:pict></w:r>") +
               p("<w:r><w:drawing><wp:inline><a:graphic><c:chart r:id=\"x\"/></a:graphic></wp:inline></w:drawing></w:r>") +
               "<w:del>" + para("deleted") + "</w:del>" + para("two") + "<w:p><w:r><w:t>broken";
-  spec.document = "<w:document xmlns:w=\"w\"><w:body>" + spec.body + "</w:oops>";
-  DocxStories s = stories(spec);
+  doc_parts.document = "<w:document xmlns:w=\"w\"><w:body>" + doc_parts.body + "</w:oops>";
+  DocxStories s = stories(doc_parts);
   EXPECT_EQ(render_items(s.story.items), "\"one\" |  |  | \"two\" | \"broken\"");
   EXPECT_EQ(messages(s.warnings),
             (std::vector<std::string>{
@@ -166,9 +166,9 @@ TEST(DocxStory, ManyOpenFieldsStayCheap) {
   std::string body = "<w:p>";
   for (int i = 0; i < 20000; ++i) body += "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>";
   body += r("visible") + "</w:p>";
-  DocxSpec spec;
-  spec.body = body;
-  DocxStories s = stories(spec);
+  DocxSpec doc_parts;
+  doc_parts.body = body;
+  DocxStories s = stories(doc_parts);
   EXPECT_EQ(render_items(s.story.items), "\"visible\"");
 }
 
@@ -187,9 +187,9 @@ TEST(DocxStory, SectionGeometry) {
        {INT64_MAX, INT64_MAX, INT64_MIN}},
   };
   for (const Case& c : cases) {
-    DocxSpec spec;
-    spec.body = para("x") + c.sect;
-    DocxStories s = stories(spec);
+    DocxSpec doc_parts;
+    doc_parts.body = para("x") + c.sect;
+    DocxStories s = stories(doc_parts);
     ASSERT_EQ(s.story.sections.size(), 1u) << c.sect;
     EXPECT_EQ(s.story.sections[0].text_width, c.geometry.text_width) << c.sect;
     EXPECT_EQ(s.story.sections[0].text_height, c.geometry.text_height) << c.sect;

@@ -97,12 +97,12 @@ TEST(DocxTables, Outcomes) {
        "the rest could not be read."},
   };
   for (const Case& c : cases) {
-    DocxSpec spec;
-    spec.body = c.body;
-    spec.numbering = kNumbering;
-    spec.rels.push_back({"img", "http://x/image", "media/image.png"});
-    spec.parts["word/media/image.png"] = mdtest::png_bytes(10, 10);
-    DocxStories s = stories(spec);
+    DocxSpec doc_parts;
+    doc_parts.body = c.body;
+    doc_parts.numbering = kNumbering;
+    doc_parts.rels.push_back({"img", "http://x/image", "media/image.png"});
+    doc_parts.parts["word/media/image.png"] = mdtest::png_bytes(10, 10);
+    DocxStories s = stories(doc_parts);
     EXPECT_EQ(render_items(s.story.items), c.items) << c.body;
     if (!c.table.empty() && !s.story.items.empty() && s.story.items[0].table) {
       EXPECT_EQ(render_table(*s.story.items[0].table), c.table) << c.body;
@@ -114,37 +114,37 @@ TEST(DocxTables, Outcomes) {
 }
 
 TEST(DocxTables, RowsInNotesBecomeParagraphs) {
-  DocxSpec spec;
-  spec.footnotes = "<w:footnote w:id=\"1\">" +
+  DocxSpec doc_parts;
+  doc_parts.footnotes = "<w:footnote w:id=\"1\">" +
                    table(row(cell(para("a")) + cell(para("")) + cell(para("c")), "<w:tblHeader/>") +
                          row(cell(para("solo")))) +
                    "</w:footnote>";
-  spec.body = p(r("x") + "<w:r><w:footnoteReference w:id=\"1\"/></w:r>");
-  DocxStories s = stories(spec);
+  doc_parts.body = p(r("x") + "<w:r><w:footnoteReference w:id=\"1\"/></w:r>");
+  DocxStories s = stories(doc_parts);
   EXPECT_EQ(render_items(s.story.items), "\"x\" [note: a \u00B7 \u2013 \u00B7 c solo]");
 }
 
 DocxSpec picture_spec(const std::string& body) {
-  DocxSpec spec;
-  spec.body = body;
-  spec.rels.push_back({"png", "http://x/image", "media/Foto 1.png"});
-  spec.rels.push_back({"png2", "http://x/image", "media/sub/Foto 1.png"});
-  spec.rels.push_back({"gone", "http://x/image", "media/gone.png"});
-  spec.rels.push_back({"tif", "http://x/image", "media/scan.tif"});
-  spec.rels.push_back({"xml", "http://x/image", "styles.xml"});
-  spec.rels.push_back({"out", "http://x/image", "file:///c:/pic.png", true});
-  spec.parts["word/media/Foto 1.png"] = mdtest::png_bytes(40, 20);
-  spec.parts["word/media/sub/Foto 1.png"] = mdtest::png_bytes(4, 2);
-  spec.parts["word/media/scan.tif"] = mdtest::tiff_bytes();
-  spec.styles = "";
-  return spec;
+  DocxSpec doc_parts;
+  doc_parts.body = body;
+  doc_parts.rels.push_back({"png", "http://x/image", "media/Foto 1.png"});
+  doc_parts.rels.push_back({"png2", "http://x/image", "media/sub/Foto 1.png"});
+  doc_parts.rels.push_back({"gone", "http://x/image", "media/gone.png"});
+  doc_parts.rels.push_back({"tif", "http://x/image", "media/scan.tif"});
+  doc_parts.rels.push_back({"xml", "http://x/image", "styles.xml"});
+  doc_parts.rels.push_back({"out", "http://x/image", "file:///c:/pic.png", true});
+  doc_parts.parts["word/media/Foto 1.png"] = mdtest::png_bytes(40, 20);
+  doc_parts.parts["word/media/sub/Foto 1.png"] = mdtest::png_bytes(4, 2);
+  doc_parts.parts["word/media/scan.tif"] = mdtest::tiff_bytes();
+  doc_parts.styles = "";
+  return doc_parts;
 }
 
 TEST(DocxPictures, ReadOncePerTargetWithTheirWarnings) {
-  DocxSpec spec = picture_spec(p(drawing("png") + drawing("png")) + p(drawing("gone")) + p(drawing("gone")) +
+  DocxSpec doc_parts = picture_spec(p(drawing("png") + drawing("png")) + p(drawing("gone")) + p(drawing("gone")) +
                                p(drawing("tif")) + p(drawing("xml")) + p(drawing("out")) + p(drawing("nope")) +
                                p(drawing("png2")) + drawing("png2"));
-  DocxStories s = stories(spec);
+  DocxStories s = stories(doc_parts);
   EXPECT_EQ(render_items(s.story.items), "{Foto_1.png} {Foto_1.png} |  |  |  |  |  |  | {Foto_1-2.png}");
   ASSERT_EQ(s.pictures.assets.size(), 2u);
   EXPECT_EQ(s.pictures.assets[0].id, "Foto_1.png");
@@ -210,10 +210,10 @@ TEST(DocxPictures, Layout) {
 
 TEST(DocxPictures, InFrontOfTheTextWarnsOnce) {
   const std::string none = "<wp:wrapNone/>";
-  DocxSpec spec = picture_spec(para("a") + para("b") + para("c") + p(drawing("png", 100, 100, none)) +
+  DocxSpec doc_parts = picture_spec(para("a") + para("b") + para("c") + p(drawing("png", 100, 100, none)) +
                                p(drawing("png", 100, 100, none) + drawing("png", 100, 100, none)) +
                                "<w:tbl><w:tr><w:tc>" + p(drawing("png", 100, 100, none)) + "</w:tc></w:tr></w:tbl>");
-  DocxStories s = stories(spec);
+  DocxStories s = stories(doc_parts);
   ASSERT_FALSE(s.warnings.empty());
   EXPECT_EQ(s.warnings.back().message,
             "Paragraph 4: 3 pictures were placed in front of or behind the text in Word. Marrowleaf sets each in the "

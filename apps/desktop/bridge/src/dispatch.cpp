@@ -143,27 +143,27 @@ std::any read_arg(const CommandArgs& a, const ArgRef& arg) {
 }
 
 // One command, start to answer. Whatever happens, the call is answered once.
-void run_command(const CommandSpec& spec, States& states, Call& call) {
+void run_command(const CommandSpec& entry, States& states, Call& call) {
   Answer answer;
   try {
-    for (const auto& state : spec.states) {
+    for (const auto& state : entry.states) {
       if (!state_present(states, call, state.kind))
-        throw ShellFailure{fmt::format("state `{}` is not registered for command `{}`", state.key, spec.name)};
+        throw ShellFailure{fmt::format("state `{}` is not registered for command `{}`", state.key, entry.name)};
     }
-    const CommandArgs reader(spec.name, call.args);
+    const CommandArgs reader(entry.name, call.args);
     Context context{states, call, {}};
-    for (const auto& arg : spec.args) context.args.emplace_back(arg.key, read_arg(reader, arg));
-    if (spec.body == nullptr) {
-      answer = error_answer(app::AppError::internal(fmt::format("{} is not built yet", spec.name)));
+    for (const auto& arg : entry.args) context.args.emplace_back(arg.key, read_arg(reader, arg));
+    if (entry.body == nullptr) {
+      answer = error_answer(app::AppError::internal(fmt::format("{} is not built yet", entry.name)));
     } else {
-      answer = spec.body(context);
+      answer = entry.body(context);
     }
   } catch (const ShellFailure& failure) {
     answer = shell_answer(failure.text);
   } catch (const std::exception& e) {
-    answer = error_answer(app::AppError::internal(fmt::format("the command {} failed: {}", spec.name, e.what())));
+    answer = error_answer(app::AppError::internal(fmt::format("the command {} failed: {}", entry.name, e.what())));
   } catch (...) {
-    answer = error_answer(app::AppError::internal(fmt::format("the command {} failed", spec.name)));
+    answer = error_answer(app::AppError::internal(fmt::format("the command {} failed", entry.name)));
   }
   try {
     call.respond(std::move(answer));
@@ -184,20 +184,20 @@ std::span<const std::string_view> command_names() {
 }
 
 bool invoke_handler(States& states, TaskRunner& runner, Call& call) {
-  const CommandSpec* spec = nullptr;
+  const CommandSpec* entry = nullptr;
   for (const auto& c : kCommands) {
     if (c.name == call.name) {
-      spec = &c;
+      entry = &c;
       break;
     }
   }
-  if (spec == nullptr) return false;
-  if (spec->inline_run) {
-    run_command(*spec, states, call);
+  if (entry == nullptr) return false;
+  if (entry->inline_run) {
+    run_command(*entry, states, call);
     return true;
   }
   auto moved = std::make_shared<Call>(std::move(call));
-  runner.spawn([spec, &states, moved] { run_command(*spec, states, *moved); });
+  runner.spawn([entry, &states, moved] { run_command(*entry, states, *moved); });
   return true;
 }
 

@@ -37,42 +37,42 @@ std::string zip_of(const std::vector<std::pair<std::string, std::string>>& entri
   return out.bytes;
 }
 
-std::string make_docx(const DocxSpec& spec) {
+std::string make_docx(const DocxSpec& doc_parts) {
   std::vector<std::pair<std::string, std::string>> entries;
   entries.emplace_back("[Content_Types].xml",
                        "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/"
                        "content-types\"/>");
   std::vector<Rel> package;
-  package.push_back({"rId1", std::string(kRel) + "/officeDocument", spec.document_name});
-  if (spec.core) {
+  package.push_back({"rId1", std::string(kRel) + "/officeDocument", doc_parts.document_name});
+  if (doc_parts.core) {
     package.push_back({"rId2", "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties",
                        "docProps/core.xml"});
   }
-  if (spec.package_rels) entries.emplace_back("_rels/.rels", rels_part(package));
-  std::string document = spec.document ? *spec.document : wrap("document", "<w:body>" + spec.body + "</w:body>");
-  entries.emplace_back(spec.document_name, document);
-  std::vector<Rel> rels = spec.rels;
+  if (doc_parts.package_rels) entries.emplace_back("_rels/.rels", rels_part(package));
+  std::string document = doc_parts.document ? *doc_parts.document : wrap("document", "<w:body>" + doc_parts.body + "</w:body>");
+  entries.emplace_back(doc_parts.document_name, document);
+  std::vector<Rel> rels = doc_parts.rels;
   auto part = [&](const std::optional<std::string>& content, const char* element, const char* type,
                   const char* name) {
     if (!content) return;
     rels.push_back({std::string("rIdP") + type, std::string(kRel) + "/" + type, name});
     entries.emplace_back(std::string("word/") + name, wrap(element, *content));
   };
-  part(spec.styles, "styles", "styles", "styles.xml");
-  part(spec.numbering, "numbering", "numbering", "numbering.xml");
-  part(spec.footnotes, "footnotes", "footnotes", "footnotes.xml");
-  if (spec.footnotes && !spec.note_rels.empty()) entries.emplace_back("word/_rels/footnotes.xml.rels", rels_part(spec.note_rels));
-  part(spec.endnotes, "endnotes", "endnotes", "endnotes.xml");
-  std::string folder = spec.document_name.substr(0, spec.document_name.rfind('/') + 1);
-  std::string file = spec.document_name.substr(spec.document_name.rfind('/') + 1);
+  part(doc_parts.styles, "styles", "styles", "styles.xml");
+  part(doc_parts.numbering, "numbering", "numbering", "numbering.xml");
+  part(doc_parts.footnotes, "footnotes", "footnotes", "footnotes.xml");
+  if (doc_parts.footnotes && !doc_parts.note_rels.empty()) entries.emplace_back("word/_rels/footnotes.xml.rels", rels_part(doc_parts.note_rels));
+  part(doc_parts.endnotes, "endnotes", "endnotes", "endnotes.xml");
+  std::string folder = doc_parts.document_name.substr(0, doc_parts.document_name.rfind('/') + 1);
+  std::string file = doc_parts.document_name.substr(doc_parts.document_name.rfind('/') + 1);
   entries.emplace_back(folder + "_rels/" + file + ".rels", rels_part(rels));
-  if (spec.core) {
+  if (doc_parts.core) {
     entries.emplace_back("docProps/core.xml",
                          "<?xml version=\"1.0\"?><cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/"
                          "package/2006/metadata/core-properties\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">" +
-                             *spec.core + "</cp:coreProperties>");
+                             *doc_parts.core + "</cp:coreProperties>");
   }
-  for (const auto& [name, data] : spec.parts) entries.emplace_back(name, data);
+  for (const auto& [name, data] : doc_parts.parts) entries.emplace_back(name, data);
   return zip_of(entries);
 }
 

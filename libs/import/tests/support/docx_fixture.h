@@ -30,7 +30,7 @@ struct DocxSpec {
   std::string document_name = "word/document.xml";
 };
 
-std::string make_docx(const DocxSpec& spec);
+std::string make_docx(const DocxSpec& doc_parts);
 // An archive of exactly these entries, in order.
 std::string zip_of(const std::vector<std::pair<std::string, std::string>>& entries);
 

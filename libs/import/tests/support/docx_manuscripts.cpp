@@ -44,17 +44,17 @@ const std::string kLong =
 }  // namespace
 
 std::string english_manuscript() {
-  DocxSpec spec;
-  spec.styles = kEnglishStyles;
-  spec.numbering = kNumbering;
-  spec.core = "<dc:title>The Long Road</dc:title><dc:creator>Unknown</dc:creator><dc:language>en-US</dc:language>";
-  spec.footnotes = "<w:footnote w:type=\"separator\" w:id=\"-1\"><w:p/></w:footnote>"
+  DocxSpec doc_parts;
+  doc_parts.styles = kEnglishStyles;
+  doc_parts.numbering = kNumbering;
+  doc_parts.core = "<dc:title>The Long Road</dc:title><dc:creator>Unknown</dc:creator><dc:language>en-US</dc:language>";
+  doc_parts.footnotes = "<w:footnote w:type=\"separator\" w:id=\"-1\"><w:p/></w:footnote>"
                    "<w:footnote w:id=\"1\">" + p(r("A ferry note with ") + italic("style") + r(".")) + "</w:footnote>";
-  spec.rels.push_back({"ferry", "http://x/image", "media/ferry.png"});
-  spec.rels.push_back({"cover", "http://x/image", "media/cover.png"});
-  spec.rels.push_back({"web", "http://x/hyperlink", "https://example.com/", true});
-  spec.parts["word/media/ferry.png"] = mdtest::png_bytes(1600, 900);
-  spec.parts["word/media/cover.png"] = mdtest::png_bytes(600, 900);
+  doc_parts.rels.push_back({"ferry", "http://x/image", "media/ferry.png"});
+  doc_parts.rels.push_back({"cover", "http://x/image", "media/cover.png"});
+  doc_parts.rels.push_back({"web", "http://x/hyperlink", "https://example.com/", true});
+  doc_parts.parts["word/media/ferry.png"] = mdtest::png_bytes(1600, 900);
+  doc_parts.parts["word/media/cover.png"] = mdtest::png_bytes(600, 900);
   std::string b;
   // Title page: styled title and subtitle, an author line, a word count and a cover picture.
   b += styled("Title", "THE LONG ROAD");
@@ -108,13 +108,13 @@ std::string english_manuscript() {
   b += para(kLong);
   b += para("The End.", centred());
   b += "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr>";
-  spec.body = b;
-  return make_docx(spec);
+  doc_parts.body = b;
+  return make_docx(doc_parts);
 }
 
 std::string german_manuscript() {
-  DocxSpec spec;
-  spec.core = "<dc:creator>Zizu Reror</dc:creator><dc:language>de-AT</dc:language>";
+  DocxSpec doc_parts;
+  doc_parts.core = "<dc:creator>Zizu Reror</dc:creator><dc:language>de-AT</dc:language>";
   const std::string text =
       "Es war ein kalter Morgen, und der Fluss lag still unter dem Nebel, als sie mit dem Koffer zum Bahnhof ging und "
       "nicht mehr zurücksah.";
@@ -135,8 +135,8 @@ std::string german_manuscript() {
   b += para("Heimkehr", "<w:jc w:val=\"center\"/>");
   b += para(text);
   b += para("Ende");
-  spec.body = b;
-  return make_docx(spec);
+  doc_parts.body = b;
+  return make_docx(doc_parts);
 }
 
 }  // namespace marrowleaf::import::docxtest

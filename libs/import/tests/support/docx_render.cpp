@@ -45,8 +45,8 @@ std::string render_items(const std::vector<docx::StoryItem>& items) {
   return out;
 }
 
-docx::DocxStories stories(const DocxSpec& spec) {
-  const std::string bytes = make_docx(spec);
+docx::DocxStories stories(const DocxSpec& doc_parts) {
+  const std::string bytes = make_docx(doc_parts);
   auto read = docx::read_docx_stories(bytes);
   EXPECT_TRUE(read) << (read ? "" : import_error_message(read.error()));
   if (!read) return {};

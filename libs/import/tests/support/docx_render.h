@@ -16,7 +16,7 @@ std::string render_runs(const std::vector<docx::RunItem>& runs);
 // Every item's runs, items separated by " | "; a table item as "table".
 std::string render_items(const std::vector<docx::StoryItem>& items);
 // The stories of a document that must open.
-docx::DocxStories stories(const DocxSpec& spec);
+docx::DocxStories stories(const DocxSpec& doc_parts);
 // The messages of the warnings, in order.
 std::vector<std::string> messages(const std::vector<ImportWarning>& warnings);
 
