@@ -104,6 +104,26 @@ TEST(Typeset, PicturesTheBookDoesNotHaveStandAsPlaceholders) {
   EXPECT_GE(out->document.page_count(), 2u);
 }
 
+TEST(Typeset, PageBreaksInsidePartsAndQuotesAreLeftOut) {
+  // The engine refuses page breaks inside containers; a part's text and a quotation are both.
+  auto book = model::book_from_json(R"({"format_version": 2, "metadata": {"title": "x", "authors": [], "lang": "en"},
+      "sections": [{"kind": "part", "numbering": {"type": "auto"}, "blocks": [
+        {"type": "page-break"},
+        {"type": "block-quote", "blocks": [{"type": "page-break"}, {"type": "paragraph", "content": [{"type": "text", "text": "Quoted."}]}]},
+        {"type": "paragraph", "content": [{"type": "text", "text": "After."}]}]},
+        {"kind": "chapter", "numbering": {"type": "auto"}, "blocks": [
+        {"type": "paragraph", "content": [{"type": "text", "text": "Before."}]},
+        {"type": "page-break"},
+        {"type": "paragraph", "content": [{"type": "text", "text": "After."}]}]}],
+      "style": {"theme": "classic", "trim": {"width_mm": 152.4, "height_mm": 228.6}, "params": {}}})");
+  ASSERT_TRUE(book.ok()) << book.error().message();
+  for (const char* theme : {"classic", "literary", "minimal", "modern"}) {
+    book->style.theme = theme;
+    auto out = typeset(engine_base(), *book, {}, false, std::nullopt, std::nullopt, {});
+    ASSERT_TRUE(out.ok()) << theme << ": " << out.error().details;
+  }
+}
+
 TEST(Typeset, AnUnknownThemeIsTypesetInClassic) {
   model::Book book = chapters_book(1, 152.4f, 228.6f);
   book.style.theme = "baroque";
