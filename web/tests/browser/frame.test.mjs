@@ -27,8 +27,18 @@ const TEXTS = {
 };
 
 /** A page in the language given (its preferred languages set before the page loads). */
-async function with_app(browser, { lang = 'en', serve = [] } = {}, body) {
+async function with_app(browser, { lang = 'en', serve = [], needs = [] } = {}, body) {
   const host = await start_serve(serve);
+  for (const command of needs) {
+    // Called without its arguments, a command that exists refuses them; one that is missing
+    // says so.
+    const answer = await host.post('test/call', { command, args: {} });
+    if (!answer.ok && /not built yet/i.test(JSON.stringify(answer.error))) {
+      console.log(`    (skipped: ${command} is not built yet in this mlf-dev)`);
+      await host.close();
+      return;
+    }
+  }
   const tag = lang === 'de' ? 'de-DE' : 'en-GB';
   const { context, page, problems } = await watched_page(browser, { locale: tag });
   await page.addInitScript((languages) => {
@@ -79,7 +89,7 @@ export const tests = [
   ...['en', 'de'].map((lang) => [
     `the welcome on a first run (${lang})`,
     (browser) =>
-      with_app(browser, { lang }, async (page) => {
+      with_app(browser, { lang, needs: ['prefs_get'] }, async (page) => {
         const t = TEXTS[lang];
         await page.getByRole('heading', { name: t.welcome }).waitFor();
         assert.equal(await page.evaluate(() => document.documentElement.lang), lang);
@@ -91,7 +101,7 @@ export const tests = [
   [
     'Skip writes welcome_seen and starts no tour',
     (browser) =>
-      with_app(browser, {}, async (page, host) => {
+      with_app(browser, { needs: ['prefs_get'] }, async (page, host) => {
         await page.getByRole('button', { name: 'Skip' }).click();
         const writes = await until('the preference write', async () => (await calls_of(host, 'prefs_set')).at(-1));
         assert.equal(writes.args.prefs.welcome_seen, true);
@@ -103,7 +113,7 @@ export const tests = [
   ...['en', 'de'].map((lang) => [
     `the sample on a first run starts the tour; Escape leaves it (${lang})`,
     (browser) =>
-      with_app(browser, { lang }, async (page, host) => {
+      with_app(browser, { lang, needs: ['prefs_get', 'sample_open'] }, async (page, host) => {
         const t = TEXTS[lang];
         await page.getByRole('button', { name: t.sample }).click();
         await page.locator('.tour').getByText(t.step).waitFor();
@@ -111,13 +121,34 @@ export const tests = [
         assert.equal(await selected_stage(page), 'stage-tab-manuscript');
         // The card takes the focus, and Next moves the tour and the stage.
         assert.equal(await page.evaluate(() => document.activeElement?.classList.contains('tour')), true);
+        assert.equal(await page.locator('.tour').getByRole('button', { name: lang === 'en' ? 'Back' : 'Zurück' }).count(), 0);
         await page.locator('.tour .button.primary').click();
         assert.equal(await selected_stage(page), 'stage-tab-design');
+        // The tabs move the tour as well.
+        await page.locator('#stage-tab-export').click();
+        await page.locator('.tour').getByText(lang === 'en' ? 'Step 3 of 3' : 'Schritt 3 von 3').waitFor();
+        await page.locator('.tour').getByRole('button', { name: lang === 'en' ? 'Done' : 'Fertig' }).waitFor();
         await page.keyboard.press('Escape');
         await until('the card to go', async () => (await page.locator('.tour').count()) === 0);
         await until('tour_seen', async () => (await calls_of(host, 'prefs_set')).some((c) => c.args.prefs.tour_seen === true));
       }),
   ]),
+  [
+    'importing from the welcome on a first run starts the tour on the manuscript stage',
+    (browser) =>
+      with_app(browser, { needs: ['prefs_get', 'import_manuscript'] }, async (page, host) => {
+        const dir = folder_with({ 'night.md': MANUSCRIPT });
+        await host.post('test/dialog', { path: join(dir, 'night.md') });
+        await page.keyboard.press('Control+3');
+        await page.keyboard.press('Control+1');
+        await page.locator('.welcome').getByRole('button', { name: 'Import manuscript…' }).click();
+        await page.locator('.tour').getByText('Step 1 of 3').waitFor();
+        assert.equal(await selected_stage(page), 'stage-tab-manuscript');
+        const dialog = (await host.get('test/dialogs')).at(-1);
+        assert.deepEqual(dialog.extensions, ['docx', 'md', 'markdown']);
+        assert.equal(dialog.kind, 'open');
+      }),
+  ],
   [
     'Ctrl+1..3 switch stages; with Alt or Shift, or with a sheet open, they do not',
     (browser) =>
@@ -141,6 +172,43 @@ export const tests = [
         await page.locator('#stage-panel-export').focus();
         await page.keyboard.press('Control+1');
         assert.equal(await page.evaluate(() => document.activeElement?.id), 'stage-tab-manuscript');
+        // From the top bar the focus stays where it is.
+        await page.getByRole('button', { name: 'Book details' }).focus();
+        await page.keyboard.press('Control+2');
+        assert.equal(await selected_stage(page), 'stage-tab-design');
+        assert.equal(await page.evaluate(() => document.activeElement?.textContent?.trim()), 'Book details');
+      }),
+  ],
+  [
+    'a sheet closes on its button, on Escape, and on a click pressed and released on the backdrop',
+    (browser) =>
+      with_app(browser, {}, async (page) => {
+        const open_sheet = async () => {
+          await page.getByRole('button', { name: 'Book details' }).click();
+          await page.locator('dialog.sheet[open]').waitFor();
+        };
+        const closed = () => until('the sheet to close', async () => (await page.locator('dialog.sheet[open]').count()) === 0);
+        await open_sheet();
+        assert.equal(await page.locator('dialog.sheet[open] h2').textContent(), 'Book details');
+        await page.getByRole('button', { name: 'Close' }).click();
+        await closed();
+        await open_sheet();
+        // Pressed on the backdrop, released in the panel: a drag, not a click outside.
+        await page.mouse.move(100, 400);
+        await page.mouse.down();
+        await page.mouse.move(1000, 400);
+        await page.mouse.up();
+        assert.equal(await page.locator('dialog.sheet[open]').count(), 1);
+        await page.mouse.move(1000, 400);
+        await page.mouse.down();
+        await page.mouse.move(100, 400);
+        await page.mouse.up();
+        assert.equal(await page.locator('dialog.sheet[open]').count(), 1);
+        await page.mouse.click(100, 400);
+        await closed();
+        await open_sheet();
+        await page.keyboard.press('Escape');
+        await closed();
       }),
   ],
   [
@@ -169,7 +237,7 @@ export const tests = [
   [
     'a drop of three files imports only the first',
     (browser) =>
-      with_app(browser, {}, async (page, host) => {
+      with_app(browser, { needs: ['import_manuscript'] }, async (page, host) => {
         const dir = folder_with({ 'night.md': MANUSCRIPT, 'other.md': '# Other\n\nText.\n' });
         const paths = [join(dir, 'night.md'), join(dir, 'other.md'), join(dir, 'third.marrowleaf')];
         await drag(host, 'enter', paths);
@@ -203,7 +271,7 @@ export const tests = [
   [
     'the autosave question: Escape does nothing, Recover the changes loads the copy',
     (browser) =>
-      with_app(browser, {}, async (page, host) => {
+      with_app(browser, { needs: ['import_manuscript', 'project_save_as', 'book_apply', 'project_open'] }, async (page, host) => {
         const dir = folder_with({ 'night.md': MANUSCRIPT });
         const project = join(dir, 'night.marrowleaf');
         if (!(await available(host, 'import_manuscript', { path: join(dir, 'night.md') }, 'the autosave question'))) return;
@@ -257,7 +325,7 @@ export const tests = [
   [
     'the menu: File and Help, recent entries, Save As with its suggested name',
     (browser) =>
-      with_app(browser, {}, async (page, host) => {
+      with_app(browser, { needs: ['sample_open', 'project_save_as'] }, async (page, host) => {
         const menu = await until('the menu', async () => {
           const m = await host.get('test/menu');
           return m.length > 0 ? m : null;
@@ -299,7 +367,7 @@ export const tests = [
   ...['en', 'de'].map((lang) => [
     `the close request asks about unsaved changes and ends in app_quit (${lang})`,
     (browser) =>
-      with_app(browser, { lang }, async (page, host) => {
+      with_app(browser, { lang, needs: ['sample_open', 'project_close'] }, async (page, host) => {
         const t = TEXTS[lang];
         await until('quit listening', async () => (await host.get('test/state')).quit_listening);
         await page.getByRole('button', { name: t.sample }).click();
@@ -308,6 +376,7 @@ export const tests = [
         await emit(host, 'close-requested', null);
         const question = page.getByRole('alertdialog');
         await question.getByText(t.close).waitFor();
+        assert.equal(await page.evaluate(() => document.activeElement?.classList.contains('primary')), true);
         await page.keyboard.press('Escape');
         await until('the question to close', async () => (await page.getByRole('alertdialog').count()) === 0);
         assert.equal((await host.get('test/state')).quit, false);
