@@ -323,6 +323,31 @@ export const tests = [
     },
   ],
   [
+    'a project queued at start is opened, and no leftover copy is offered over it',
+    async (browser) => {
+      const dir = folder_with({ 'night.md': MANUSCRIPT });
+      const project = join(dir, 'night.marrowleaf');
+      const maker = await start_serve([]);
+      try {
+        if (!(await available(maker, 'import_manuscript', { path: join(dir, 'night.md') }, 'the queued project'))) return;
+        if (!(await available(maker, 'project_save_as', { path: project }, 'the queued project'))) return;
+      } finally {
+        await maker.close();
+      }
+      await with_app(browser, { serve: ['--queue', project] }, async (page, host) => {
+        await page.locator('.topbar .title').getByText('Night Train').waitFor();
+        assert.deepEqual((await calls_of(host, 'project_open')).map((c) => c.args), [{ path: project }]);
+        await new Promise((resolve) => setTimeout(resolve, 300));
+        assert.equal((await calls_of(host, 'recovery_list')).length, 0);
+        // A second start's path arrives with "open-files".
+        await host.post('test/call', { command: 'project_close', args: {} });
+        assert.equal((await calls_of(host, 'app_take_opens')).length, 1);
+        await emit(host, 'open-files', null);
+        await until('the queue to be taken again', async () => (await calls_of(host, 'app_take_opens')).length === 2);
+      });
+    },
+  ],
+  [
     'the menu: File and Help, recent entries, Save As with its suggested name',
     (browser) =>
       with_app(browser, { needs: ['sample_open', 'project_save_as'] }, async (page, host) => {

@@ -6,6 +6,7 @@ import NativeMenu from '../../src/lib/frame/NativeMenu.svelte';
 import type { MenuEntry } from '../../src/lib/host';
 import { set_host } from '../../src/lib/host';
 import { LocaleState, translate } from '../../src/lib/i18n.svelte';
+import { ProjectStore } from '../../src/lib/stores/project.svelte';
 import { ViewState } from '../../src/lib/stores/view.svelte';
 import type { RecentItem } from '../../src/lib/types';
 import { deferred } from './fake_host';
@@ -146,6 +147,23 @@ describe('the installed menu', () => {
     host.answer('project_save', { path: '/books/a.marrowleaf', file_name: 'a.marrowleaf', revision: 2, dirty: false, can_undo: false, can_redo: false });
     host.select!('save');
     await until(() => host.names().includes('project_save'), 'the save');
+  });
+
+  it('is not built again for an edit that changes only the revision', async () => {
+    await open_book(host);
+    host.answer('recent_list', []);
+    app = mount(NativeMenu, { target });
+    flushSync();
+    await until(() => host.menus.length === 1, 'the first menu');
+    const refreshes = host.names().filter((n) => n === 'recent_list').length;
+    ProjectStore.status = { ...ProjectStore.status!, revision: 9, can_undo: true };
+    flushSync();
+    await new Promise((r) => setTimeout(r, 10));
+    expect(host.menus).toHaveLength(1);
+    expect(host.names().filter((n) => n === 'recent_list')).toHaveLength(refreshes);
+    ProjectStore.status = { ...ProjectStore.status!, dirty: true };
+    flushSync();
+    await until(() => host.names().filter((n) => n === 'recent_list').length === refreshes + 1, 'a refresh on the dirty flag');
   });
 
   it('refreshes the recent list at start and follows it', async () => {
