@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { flushSync, mount, unmount, type Component } from 'svelte';
+import { flushSync, type Component } from 'svelte';
 import { ActivityState } from '../../src/lib/actions/activity.svelte';
 import RecentList from '../../src/lib/actions/RecentList.svelte';
 import { RecentBooks } from '../../src/lib/actions/recent.svelte';
@@ -9,25 +9,20 @@ import { set_host } from '../../src/lib/host';
 import { LocaleState } from '../../src/lib/i18n.svelte';
 import { ProjectStore } from '../../src/lib/stores/project.svelte';
 import type { RecentItem } from '../../src/lib/types';
+import { PageSlot } from './frame_host';
 
+const slot = new PageSlot();
+const show = (component: Component) => slot.show(component);
 let target: HTMLElement;
-let app: ReturnType<typeof mount> | null = null;
-
-function show(component: Component): void {
-  app = mount(component, { target });
-  flushSync();
-}
 
 beforeEach(() => {
   set_host(null);
-  target = document.createElement('div');
-  document.body.append(target);
+  slot.open();
+  target = slot.target;
 });
 
 afterEach(() => {
-  if (app) unmount(app);
-  app = null;
-  target.remove();
+  slot.close();
   RecentBooks.reset();
   ActivityState.reset();
   ProjectStore.status = null;
