@@ -70,6 +70,11 @@ BridgeHost::BridgeHost(std::optional<std::string> data_dir) {
 
 BridgeHost::~BridgeHost() { runner_.reset(); }
 
+void BridgeHost::flush_autosave() {
+  std::lock_guard lock(backend_.mutex);
+  if (backend_.workspace.autosave) app::flush_autosave(*backend_.workspace.autosave);
+}
+
 Result<desktop::Answer, std::string> BridgeHost::call(const std::string& name, model::json::Value args,
                                                       std::chrono::seconds limit) {
   struct Slot {
