@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "app_api/autosave.h"
+#include "bridge/stand_ins.h"
 #include "model/json_text.h"
 
 namespace marrowleaf::dev {
@@ -37,11 +38,6 @@ class BridgeHost::FileLog final : public desktop::Log {
   std::mutex mutex_;
 };
 
-class BridgeHost::NoWindow final : public desktop::Window {
- public:
-  void close() override {}
-};
-
 BridgeHost::BridgeHost(std::optional<std::string> data_dir) {
   std::optional<std::string> log_path;
   std::optional<std::string> recovery;
@@ -63,12 +59,17 @@ BridgeHost::BridgeHost(std::optional<std::string> data_dir) {
   backend_.workspace.autosave.emplace(std::move(handle).value());
   store_.folder = data_dir;
   log_ = std::make_unique<FileLog>(log_path);
-  window_ = std::make_unique<NoWindow>();
+  window_ = std::make_unique<desktop::NullWindow>();
   states_ = desktop::States{&backend_, &store_, log_.get(), &queue_, &updates_, &diagnostics_};
   runner_ = std::make_unique<desktop::ThreadTaskRunner>(4);
 }
 
 BridgeHost::~BridgeHost() { runner_.reset(); }
+
+void BridgeHost::flush_autosave() {
+  std::lock_guard lock(backend_.mutex);
+  if (backend_.workspace.autosave) app::flush_autosave(*backend_.workspace.autosave);
+}
 
 Result<desktop::Answer, std::string> BridgeHost::call(const std::string& name, model::json::Value args,
                                                       std::chrono::seconds limit) {

@@ -22,10 +22,12 @@ class BridgeHost {
   Result<desktop::Answer, std::string> call(const std::string& name, model::json::Value args,
                                             std::chrono::seconds limit);
   desktop::OpenQueue& queue() { return queue_; }
+  // Carries out a pending autosave request now (the workspace lock held), so that what the
+  // last call changed is on disk before the next one.
+  void flush_autosave();
 
  private:
   class FileLog;
-  class NoWindow;
   std::string failure_;
   desktop::Backend backend_;
   desktop::Store store_;
