@@ -11,6 +11,7 @@
 
 #include "command_args.h"
 #include "commands.h"
+#include "commands_jobs.h"
 
 namespace marrowleaf::desktop {
 
@@ -87,13 +88,13 @@ const std::array<CommandSpec, 56> kCommands{{
      {{ArgKind::Text, "param"}, {ArgKind::Text, "from"}, {ArgKind::Text, "to"}}, nullptr},
     {"asset_info", false, {kBackend}, {kId}, nullptr},
     {"asset_image", false, {kBackend}, {kId}, nullptr},
-    {"preview_render", false, {kBackend}, {{ArgKind::Pages, "pages"}, {ArgKind::F32, "scale"}}, nullptr},
+    {"preview_render", false, {kBackend}, {{ArgKind::Pages, "pages"}, {ArgKind::F32, "scale"}}, &preview_render},
     {"preview_page", false, {kBackend},
-     {{ArgKind::Doc, "doc"}, {ArgKind::Index, "index"}, {ArgKind::F32, "scale"}}, nullptr},
-    {"preview_summary", false, {kBackend}, {}, nullptr},
-    {"preflight", false, {kBackend}, {}, nullptr},
-    {"export_pdf", false, {kBackend}, {kPath}, nullptr},
-    {"export_epub", false, {kBackend}, {kPath, {ArgKind::Boolean, "kindle"}}, nullptr},
+     {{ArgKind::Doc, "doc"}, {ArgKind::Index, "index"}, {ArgKind::F32, "scale"}}, &preview_page},
+    {"preview_summary", false, {kBackend}, {}, &preview_summary},
+    {"preflight", false, {kBackend}, {}, &preflight},
+    {"export_pdf", false, {kBackend}, {kPath}, &export_pdf},
+    {"export_epub", false, {kBackend}, {kPath, {ArgKind::Boolean, "kindle"}}, &export_epub},
     {"prefs_get", false, {kStore}, {}, nullptr},
     {"prefs_set", false, {kStore}, {{ArgKind::Prefs, "prefs"}}, nullptr},
     {"recent_list", false, {kStore}, {}, nullptr},
