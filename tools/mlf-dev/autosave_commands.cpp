@@ -7,6 +7,7 @@
 
 #include "app_api/autosave.h"
 #include "app_api/recovery.h"
+#include "bridge/codecs/responses_write.h"
 #include "command.h"
 #include "json_line.h"
 #include "model/book_json.h"
@@ -164,24 +165,7 @@ int recovery_list(const Args& args) {
   if (!where) return usage_error("recovery-list");
   const auto items = app::list_recovery_folder(where->first, where->second);
   print_json_line([&](json::Writer& w) {
-    w.begin_array();
-    for (const app::RecoveryItem& item : items) {
-      w.begin_object();
-      w.key("id");
-      w.string(item.id);
-      w.key("title");
-      w.string(item.title);
-      w.key("authors");
-      w.begin_array();
-      for (const std::string& a : item.authors) w.string(a);
-      w.end_array();
-      w.key("words");
-      w.number(item.words);
-      w.key("autosaved_at");
-      if (item.autosaved_at) w.string(*item.autosaved_at); else w.null();
-      w.end_object();
-    }
-    w.end_array();
+    desktop::write_recovery_items(w, items);
   });
   return kOk;
 }

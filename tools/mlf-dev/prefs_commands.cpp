@@ -5,6 +5,7 @@
 #include "app_api/prefs.h"
 #include "app_api/recent.h"
 #include "app_api/update.h"
+#include "bridge/codecs/responses_write.h"
 #include "command.h"
 #include "json_line.h"
 #include "model/json_text.h"
@@ -19,21 +20,7 @@ void optional_string(json::Writer& w, const std::optional<std::string>& text) {
   if (text) w.string(*text); else w.null();
 }
 
-
-void write_prefs(json::Writer& w, const app::Prefs& p) {
-  w.begin_object();
-  w.key("ui_language");
-  optional_string(w, p.ui_language);
-  w.key("update_check");
-  w.boolean(p.update_check);
-  w.key("default_folder");
-  optional_string(w, p.default_folder);
-  w.key("welcome_seen");
-  w.boolean(p.welcome_seen);
-  w.key("tour_seen");
-  w.boolean(p.tour_seen);
-  w.end_object();
-}
+using desktop::write_prefs;
 
 int prefs_get(const Args& args) {
   if (args.size() != 1) return usage_error("prefs-get");
@@ -91,22 +78,7 @@ int recent_add(const Args& args) {
 int recent_list(const Args& args) {
   if (args.size() != 1) return usage_error("recent-list");
   print_json_line([&](json::Writer& w) {
-    w.begin_array();
-    for (const app::RecentItem& item : app::list_recent(args[0])) {
-      w.begin_object();
-      w.key("path");
-      w.string(item.path);
-      w.key("file_name");
-      w.string(item.file_name);
-      w.key("title");
-      w.string(item.title);
-      w.key("opened_at");
-      w.string(item.opened_at);
-      w.key("unsaved");
-      w.boolean(item.unsaved);
-      w.end_object();
-    }
-    w.end_array();
+    desktop::write_recent_items(w, app::list_recent(args[0]));
   });
   return kOk;
 }

@@ -124,6 +124,7 @@ ErrorCode AppError::code() const {
           [](const A::ImageTooLarge&) { return C::ImageTooLarge; },
           [](const A::NoSuchImage&) { return C::NoSuchImage; },
           [](const A::Prefs& e) { return io_error_code(e.error, C::WriteFailed); },
+          [](const A::Recent& e) { return io_error_code(e.error, C::WriteFailed); },
           [](const A::NoAutosave&) { return C::NoAutosave; },
           [](const A::DeleteAutosave& e) { return io_error_code(e.error, C::WriteFailed); },
           [](const A::ReportWrite& e) { return io_error_code(e.error, C::WriteFailed); },
@@ -184,6 +185,7 @@ std::string AppError::message() const {
           },
           [](const A::NoSuchImage& e) { return fmt::format("the project has no image `{}`", e.id); },
           [](const A::Prefs& e) { return "could not save the preferences: " + e.error.text(); },
+          [](const A::Recent& e) { return "could not save the list of recent projects: " + e.error.text(); },
           [](const A::NoAutosave&) -> std::string { return "there is no autosaved copy of this book"; },
           [](const A::DeleteAutosave& e) { return "could not delete the autosaved copy: " + e.error.text(); },
           [](const A::ReportWrite& e) {

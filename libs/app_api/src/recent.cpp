@@ -142,9 +142,9 @@ Status<AppError> save_recent(const std::string& folder, const std::vector<Entry>
   std::size_t count = entries.size();
   std::string bytes = recent_text(entries, count);
   while (count > 0 && bytes.size() > kJsonFileLimit) bytes = recent_text(entries, --count);
-  if (auto made = create_folder(folder); !made.ok()) return err(AppError(AppError::Prefs{made.error()}));
+  if (auto made = create_folder(folder); !made.ok()) return err(AppError(AppError::Recent{made.error()}));
   if (auto written = write_json_atomically(recent_path(folder), bytes); !written.ok()) {
-    return err(AppError(AppError::Prefs{written.error()}));
+    return err(AppError(AppError::Recent{written.error()}));
   }
   return ok_unit();
 }

@@ -26,6 +26,8 @@ TEST(AppError, MessagesAndCodes) {
        "could not save the preferences: Permission denied (os error 13)", "permission-denied"},
       {AppError::Prefs{IoError::from_errno(ENOSPC)},
        "could not save the preferences: No space left on device (os error 28)", "write-failed"},
+      {AppError::Recent{IoError::from_errno(EROFS)},
+       "could not save the list of recent projects: Read-only file system (os error 30)", "write-failed"},
       {AppError::Read{IoError::from_errno(ENOENT)},
        "could not read the manuscript: No such file or directory (os error 2)", "not-found"},
       {AppError::Read{IoError::from_errno(EIO)}, "could not read the manuscript: Input/output error (os error 5)",

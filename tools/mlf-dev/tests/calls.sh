@@ -49,7 +49,7 @@ import json, os, sys
 d = sys.argv[1]
 lines = [json.loads(l) for l in open(d + "/answers.jsonl")]
 assert len(lines) == 20, len(lines)
-assert lines[0] == {"error": {"code": "no-project", "message": "no project is open"}}, lines[0]
+assert lines[0] == {"answer": None}, lines[0]
 assert lines[1]["error"]["code"] == "unsupported-file", lines[1]
 status = lines[2]["answer"]["status"]
 assert list(status) == ["path", "file_name", "revision", "dirty", "can_undo", "can_redo"], status
@@ -79,7 +79,7 @@ opened = lines[17]["answer"]
 assert opened["autosave_found"] is False and opened["saved_at"] and opened["autosaved_at"] is None, opened
 presets = lines[18]["answer"]
 assert list(presets) == ["trims", "retailers", "pictures", "page_types"] and len(presets["pictures"]) == 38
-assert lines[19]["error"] == {"code": "internal", "message": "command project_save_as missing required key path"}
+assert lines[19]["error"] == "command project_save_as missing required key path", lines[19]
 PY
 
 # An untitled book's changes reach its Recovery file before the next step.
@@ -107,7 +107,7 @@ python3 - "$dir/a.jsonl" <<'PY' || fail "book_apply"
 import json, sys
 lines = [json.loads(l) for l in open(sys.argv[1])]
 assert lines[1]["answer"]["changes"]["outline"] is True, lines[1]
-assert "unknown variant `bogus`" in lines[2]["error"]["message"], lines[2]
+assert lines[2]["error"].startswith("invalid args `ops` for command `book_apply`: unknown variant `bogus`"), lines[2]
 titles = lambda line: [s.get("title") for s in line["answer"]["book"]["sections"]]
 assert titles(lines[3]) == ["One", "Zwei"], titles(lines[3])
 assert titles(lines[5]) == ["One", "Two"], titles(lines[5])

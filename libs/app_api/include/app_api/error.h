@@ -83,6 +83,7 @@ struct AppError {
   struct ImageTooLarge { std::uint64_t bytes = 0; bool operator==(const ImageTooLarge&) const = default; };
   struct NoSuchImage { std::string id; bool operator==(const NoSuchImage&) const = default; };
   struct Prefs { base::IoError error; bool operator==(const Prefs&) const = default; };
+  struct Recent { base::IoError error; bool operator==(const Recent&) const = default; };
   struct NoAutosave { bool operator==(const NoAutosave&) const = default; };
   struct DeleteAutosave { base::IoError error; bool operator==(const DeleteAutosave&) const = default; };
   struct ReportWrite { base::IoError error; bool operator==(const ReportWrite&) const = default; };
@@ -96,7 +97,7 @@ struct AppError {
       std::variant<NoProject, NoPath, UnsupportedFile, Open, Save, Read, NotUtf8, Import,
                    InvalidSettings, InvalidOp, NothingToUndo, NothingToRedo, NoSuchSection,
                    PageNotCached, ReadImage, CoverFormat, CoverTooLarge, NoCover, ImageFormat,
-                   ImageTooLarge, NoSuchImage, Prefs, NoAutosave, DeleteAutosave, ReportWrite,
+                   ImageTooLarge, NoSuchImage, Prefs, Recent, NoAutosave, DeleteAutosave, ReportWrite,
                    UpdateCheck, UpdateDownload, UpdateSignature, UpdateInstall, Internal>;
   Variant variant;
 

@@ -1,7 +1,7 @@
 // The preview, preflight and export commands.
 #pragma once
 
-#include "commands.h"
+#include "../commands.h"
 
 namespace marrowleaf::desktop {
 

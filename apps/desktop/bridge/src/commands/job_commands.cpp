@@ -1,7 +1,7 @@
 // The job commands take the book, the pictures and the print target under the workspace lock,
 // let go of it, and only then submit, so that the work and the job queue's lock never meet the
 // workspace lock. The page and summary fetches take the page cache's lock alone.
-#include "commands_jobs.h"
+#include "job_commands.h"
 
 #include <string>
 

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The project, import and recovery commands through the dispatcher: step tables on real
+# services in a temporary data directory (answers, errors, the recent list and its log line).
+set -euo pipefail
+PYTHONPATH="$(dirname "$0")" exec python3 - "$1" <<'PY'
+import json, os
+from calls_steps import *
+
+def body(tool, d):
+    open(d + "/m.md", "w").write("---\ntitle: Short\nauthor: A\n---\n\n# One\n\nFirst words here.\n\n# Two\n\nMore.\n")
+    open(d + "/x.txt", "w").write("not a manuscript")
+    os.mkdir(d + "/folder.marrowleaf")
+    s = d + "/state"
+    status_keys = ["path", "file_name", "revision", "dirty", "can_undo", "can_redo"]
+    status = lambda **kv: (lambda a: list(a) == status_keys and all(a[k] == v for k, v in kv.items()))
+    lines = run(tool, [
+        ("project_status", {}, null()),
+        ("project_close", {}, null()),
+        ("project_save", {}, error("no-project", "no project is open")),
+        ("project_new", {}, answer(test=status(path=None, dirty=False))),
+        ("project_save", {}, error("no-path", "the project has not been saved yet")),
+        ("autosave_recover", {}, error("no-autosave", "there is no autosaved copy of this book")),
+        ("import_manuscript", {"path": d + "/x.txt"}, error("unsupported-file")),
+        ("import_manuscript", {"path": d + "/m.md"},
+         answer(test=lambda a: list(a) == ["status", "warnings"] and a["status"]["dirty"] and a["status"]["path"] is None)),
+        ("project_save_as", {"path": d + "/Book.MARROWLEAF"}, answer(test=status(file_name="Book.MARROWLEAF", dirty=False))),
+        ("project_save_as", {"path": d + "/book"}, answer(test=status(file_name="book.marrowleaf", dirty=False))),
+        ("recent_list", {}, answer(test=lambda a: [list(i) for i in a[:1]] == [["path", "file_name", "title", "opened_at", "unsaved"]]
+                                   and a[0]["path"] == d + "/book.marrowleaf" and a[0]["title"] == "Short" and not a[0]["unsaved"])),
+        ("project_open", {"path": d + "/book.marrowleaf"},
+         answer(test=lambda a: list(a) == ["status", "autosave_found", "saved_at", "autosaved_at"]
+                and a["autosave_found"] is False and isinstance(a["saved_at"], str) and a["autosaved_at"] is None)),
+        ("undo", {}, error("nothing-to-undo")),
+        ("autosave_discard", {}, answer(test=status(dirty=False))),
+        ("project_open", {}, shell("command project_open missing required key path")),
+        ("project_open", {"path": 3}, shell("~invalid args `path` for command `project_open`")),
+        ("project_open", {"path": d + "/none.marrowleaf"}, error("not-found")),
+        ("project_open", {"path": d + "/x.txt"}, error("project-damaged")),
+        ("project_open", {"path": d + "/folder.marrowleaf"}, lambda l: None if "error" in l else "expected an error"),
+        ("project_status", {}, answer(test=status(file_name="book.marrowleaf"))),
+        ("sample_open", {"language": "DE"}, answer()),
+        ("book_apply", {"ops": [{"type": "set-section-title", "section": 0, "title": "Changed"}]}, answer()),
+        ("metadata_get", {}, answer(test=lambda a: a["metadata"]["lang"] == "en")),
+        ("sample_open", {}, shell("command sample_open missing required key language")),
+        ("sample_open", {"language": ""}, answer()),
+        ("book_apply", {"ops": [{"type": "set-section-title", "section": 0, "title": "Changed"}]}, answer()),
+        ("metadata_get", {}, answer(test=lambda a: a["metadata"]["lang"] == "en")),
+        ("sample_open", {"language": "de"}, answer(test=lambda a: a["status"]["dirty"])),
+        ("book_apply", {"ops": [{"type": "set-section-title", "section": 0, "title": "Changed"}]}, answer()),
+        ("metadata_get", {}, answer(test=lambda a: a["metadata"]["lang"] == "de")),
+        ("recovery_list", {}, answer(test=lambda a: [i["title"] for i in a] == ["The Salt Road Almanac"] * 2)),  # not its own
+        ("project_new", {}, answer()),
+        ("recovery_list", {}, answer(test=lambda a: len(a) == 3 and all(list(i) == ["id", "title", "authors", "words", "autosaved_at"] for i in a))),
+        ("recovery_discard", {"id": "../x.marrowleaf"}, error("no-autosave")),
+        ("recovery_discard", {"id": ".marrowleaf"}, error("no-autosave")),
+        ("recovery_discard", {"id": "nothing"}, error("no-autosave")),
+        ("recovery_discard", {}, shell("command recovery_discard missing required key id")),
+    ], s)
+    items = lines[32]["answer"]
+    assert [i["title"] for i in items][0] == "Das Fährhaus am Grauen Fluss", items
+    german = items[0]["id"]
+    run(tool, [
+        ("recovery_open", {"id": german}, answer(test=status(path=None, dirty=True))),
+        ("recovery_list", {}, answer(test=lambda a: german not in [i["id"] for i in a] and len(a) == 2)),
+        ("recovery_discard", {"id": german}, error("no-autosave")),  # the open book's own file
+        ("project_close", {}, null()),
+        ("recovery_discard", {"id": german}, null()),
+        ("recovery_discard", {"id": german}, error("no-autosave")),
+        ("recovery_open", {"id": german}, error("no-autosave")),
+    ], s)
+    assert not os.path.exists(s + "/Recovery/" + german)
+
+    # A recent list that cannot be written: the save succeeds, one WARN line says why.
+    w = d + "/unwritable"
+    os.makedirs(w + "/recent.json/x")
+    run(tool, [
+        ("import_manuscript", {"path": d + "/m.md"}, answer()),
+        ("project_save_as", {"path": d + "/second"}, answer(test=status(dirty=False))),
+    ], w)
+    log = open(w + "/Logs/marrowleaf.log").read().splitlines()
+    assert [l.split(" ", 1)[1] for l in log] == ["WARN recent list not written: WriteFailed"], log
+
+    # Without a data directory nothing is recorded and nothing logged.
+    run(tool, [
+        ("project_open", {"path": d + "/book.marrowleaf"}, answer()),
+        ("recovery_list", {}, answer([])),
+        ("project_save", {}, answer()),
+    ])
+
+main(body)
+PY
