@@ -103,19 +103,44 @@ model::ProjectFile small_book(const std::string& title = "Small") {
   return file;
 }
 
+// Web views that take no event until released, behind the poster that keeps the job queue going.
+struct HeldViews {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  bool open = false;
+  std::unique_ptr<EventPoster> poster;
+
+  void let_go() {
+    if (open) return;
+    open = true;
+    release.set_value();
+  }
+};
+
 class JobCommands : public ::testing::Test {
  protected:
-  JobCommands() : dir_(scratch()) {
+  explicit JobCommands(bool held_views = false) : dir_(scratch()) {
     engine_ = std::make_shared<app::StubJobEngine>();
-    auto jobs = app::start_job_thread(job_event_sender(events_.sink(), log_, diagnostics_), app::kPageCacheBudget,
+    EventSink sink = events_.sink();
+    if (held_views) {
+      held_ = std::make_unique<HeldViews>();
+      held_->poster = std::make_unique<EventPoster>([held = held_.get(), sink](std::string_view name, std::string text) {
+        held->released.wait();
+        sink(name, std::move(text));
+      });
+      sink = held_->poster->sink();
+    }
+    auto jobs = app::start_job_thread(job_event_sender(std::move(sink), log_, diagnostics_), app::kPageCacheBudget,
                                       engine_);
     EXPECT_TRUE(jobs.ok());
     if (jobs.ok()) backend_.jobs.emplace(std::move(jobs).value());
   }
   ~JobCommands() override {
     engine_->open_all_gates();
+    if (held_) held_->let_go();
     runner_.reset();
     backend_.jobs.reset();
+    held_.reset();
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
   }
@@ -162,6 +187,7 @@ class JobCommands : public ::testing::Test {
   Updates updates_;
   Diagnostics diagnostics_;
   Events events_;
+  std::unique_ptr<HeldViews> held_;
   std::shared_ptr<app::StubJobEngine> engine_;
   States states_{&backend_, &store_, &log_, &queue_, &updates_, &diagnostics_};
   std::unique_ptr<ThreadTaskRunner> runner_ = std::make_unique<ThreadTaskRunner>(4);
@@ -340,6 +366,32 @@ TEST_F(JobCommands, PagesAndCommandsAnswerWhileAJobHoldsTheEngine) {
   engine_->open_gate("held");
   EXPECT_TRUE(events_.wait_end(held));
   EXPECT_TRUE(events_.wait_end(queued));
+}
+
+class SlowViews : public JobCommands {
+ protected:
+  SlowViews() : JobCommands(true) {}
+};
+
+TEST_F(SlowViews, AViewThatTakesNoEventStallsNoCommandOrJob) {
+  open(std::nullopt);
+  const std::uint64_t preview = job(call("preview_render", R"({"pages":[0,1],"scale":1})"));
+  const std::string pdf = dir_ + "/slow.pdf";
+  const std::uint64_t exported = job(call("export_pdf", R"({"path":")" + pdf + R"("})"));
+  // Both jobs run to their ends while not one event has been taken.
+  bool ended = false;
+  for (int i = 0; i < 3000 && !ended; ++i) {
+    ended = std::filesystem::exists(pdf) && text(call("preview_summary", "{}")) != "null";
+    if (!ended) std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(ended);
+  EXPECT_NE(text(call("project_status", "{}")), "null");
+  EXPECT_EQ(events_.count(), 0u);
+  held_->let_go();
+  ASSERT_TRUE(events_.wait_end(exported));
+  ASSERT_TRUE(events_.wait_end(preview));
+  EXPECT_EQ(events_.kinds(preview).front(), "queued");
+  EXPECT_EQ(events_.kinds(exported).back(), "done");
 }
 
 }  // namespace
