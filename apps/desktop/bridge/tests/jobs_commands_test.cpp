@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -366,6 +367,51 @@ TEST_F(JobCommands, PagesAndCommandsAnswerWhileAJobHoldsTheEngine) {
   engine_->open_gate("held");
   EXPECT_TRUE(events_.wait_end(held));
   EXPECT_TRUE(events_.wait_end(queued));
+}
+
+TEST_F(JobCommands, ManyCommandsAtOnceEachAnswerOnceAndEveryJobEnds) {
+  open(std::nullopt);
+  const std::vector<std::pair<std::string, std::string>> kinds = {
+      {"preview_render", R"({"pages":[0,1,3],"scale":0.5})"},
+      {"preview_page", R"({"doc":"0000000000000001","index":0,"scale":0.5})"},
+      {"preview_summary", "{}"},
+      {"preflight", "{}"},
+      {"export_pdf", R"({"path":")" + dir_ + R"(/many.pdf"})"},
+      {"export_epub", R"({"path":")" + dir_ + R"(/many.epub","kindle":false})"},
+      {"project_status", "{}"},
+      {"book_get", "{}"},
+      {"outline_get", "{}"},
+      {"settings_get", "{}"},
+  };
+  constexpr std::size_t kCalls = 200;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::vector<Answer>> got(kCalls);
+  std::size_t answered = 0;
+  for (std::size_t i = 0; i < kCalls; ++i) {
+    const auto& [name, args] = kinds[i % kinds.size()];
+    Call call{name, json::parse(args).value(), nullptr, [&, i](Answer a) {
+                std::lock_guard lock(mutex);
+                got[i].push_back(std::move(a));
+                ++answered;
+                changed.notify_all();
+              }};
+    ASSERT_TRUE(invoke_handler(states_, *runner_, call));
+    if (i == kCalls / 2) open(std::nullopt, small_book("Second"));  // a new project among them
+  }
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, 60s, [&] { return answered >= kCalls; }));
+  }
+  std::vector<std::uint64_t> jobs;
+  for (std::size_t i = 0; i < kCalls; ++i) {
+    ASSERT_EQ(got[i].size(), 1u) << i;
+    const std::string& name = kinds[i % kinds.size()].first;
+    if (name == "preview_render" || name == "preflight" || name.rfind("export_", 0) == 0) jobs.push_back(job(got[i][0]));
+  }
+  for (std::uint64_t n : jobs) EXPECT_TRUE(events_.wait_end(n)) << n;
+  std::sort(jobs.begin(), jobs.end());
+  EXPECT_EQ(std::adjacent_find(jobs.begin(), jobs.end()), jobs.end());  // each number once
 }
 
 class SlowViews : public JobCommands {
