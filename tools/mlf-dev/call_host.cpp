@@ -10,6 +10,7 @@
 #include "app_api/autosave.h"
 #include "app_api/system_engine.h"
 #include "bridge/job_events.h"
+#include "bridge/stand_ins.h"
 #include "model/json_text.h"
 
 namespace marrowleaf::dev {
@@ -39,11 +40,6 @@ class BridgeHost::FileLog final : public desktop::Log {
   std::mutex mutex_;
 };
 
-class BridgeHost::NoWindow final : public desktop::Window {
- public:
-  void close() override {}
-};
-
 BridgeHost::BridgeHost(std::optional<std::string> data_dir, desktop::EventSink events) {
   std::optional<std::string> log_path;
   std::optional<std::string> recovery;
@@ -65,7 +61,7 @@ BridgeHost::BridgeHost(std::optional<std::string> data_dir, desktop::EventSink e
   backend_.workspace.autosave.emplace(std::move(handle).value());
   store_.folder = data_dir;
   log_ = std::make_unique<FileLog>(log_path);
-  window_ = std::make_unique<NoWindow>();
+  window_ = std::make_unique<desktop::NullWindow>();
   auto jobs = app::start_job_thread(desktop::job_event_sender(std::move(events), *log_, diagnostics_),
                                     app::kPageCacheBudget, std::make_shared<app::SystemJobEngine>());
   if (!jobs) {

@@ -31,7 +31,6 @@ class BridgeHost {
 
  private:
   class FileLog;
-  class NoWindow;
   std::string failure_;
   desktop::Backend backend_;
   desktop::Store store_;

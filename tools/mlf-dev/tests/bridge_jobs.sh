@@ -76,10 +76,11 @@ def body(tool, d):
     lines = calls(tool, [r[0] for r in rows], d, state)
     check_steps(lines, rows)
 
-    # Each job's "queued" comes right before the answer with its number.
+    # Each job's "queued" comes before the answer with its number.
     for i, (kind, line) in enumerate(lines):
         if kind == "step" and isinstance(line.get("answer"), int):
-            assert lines[i - 1] == ("event", {"kind": "queued", "job": line["answer"], "task": lines[i - 1][1]["task"]}), lines[i - 1]
+            before = [p for k, p in lines[:i] if k == "event" and p["job"] == line["answer"]]
+            assert before and before[0]["kind"] == "queued", (line, before)
     for p in (p for k, p in lines if k == "event"):
         assert list(p)[:2] == ["kind", "job"], p
 

@@ -73,5 +73,24 @@ def body(tool, d):
     entries = lines[33]["answer"]["style"]["params"]["opener-images"]
     assert len(entries) == 2, entries
 
+    # A project file whose metadata names a cover that no picture has, and whose meta has no
+    # modification time.
+    import json, zipfile
+    run(tool, [("import_manuscript", {"path": d + "/m.md"}, answer()),
+               ("project_save_as", {"path": d + "/plain"}, answer())])
+    with zipfile.ZipFile(d + "/plain.marrowleaf") as z:
+        book = json.loads(z.read("book.json"))
+        meta = json.loads(z.read("meta.json"))
+    book["metadata"]["cover"] = "nothing.jpg"
+    del meta["modified"]
+    with zipfile.ZipFile(d + "/dangling.marrowleaf", "w") as z:
+        z.writestr("meta.json", json.dumps(meta))
+        z.writestr("book.json", json.dumps(book))
+    run(tool, [
+        ("project_open", {"path": d + "/dangling.marrowleaf"}, answer(test=lambda a: a["saved_at"] is None)),
+        ("cover_get", {}, answer(test=lambda a: a["cover"] is None and len(a["findings"]) >= 1)),
+        ("cover_image", {}, error("no-cover")),
+    ])
+
 main(body)
 PY

@@ -70,6 +70,26 @@ def body(tool, d):
     ], s)
     assert not os.path.exists(s + "/Recovery/" + german)
 
+    # A copy beside the project: found on opening, recovered in place of the book, discarded.
+    book = d + "/book.marrowleaf"
+    found = lambda a: a["autosave_found"] is True and isinstance(a["autosaved_at"], str)
+    run(tool, [
+        ("project_open", {"path": book}, answer(test=lambda a: a["autosave_found"] is False)),
+        ("book_apply", {"ops": [{"type": "set-section-title", "section": 0, "title": "Saved later"}]}, answer()),
+        ("project_close", {}, null()),
+        ("project_open", {"path": book}, answer(test=found)),
+        ("outline_get", {}, answer(test=lambda a: a["sections"][0]["title"] == "One")),
+        ("autosave_recover", {}, answer(test=status(file_name="book.marrowleaf", dirty=True))),
+        ("outline_get", {}, answer(test=lambda a: a["sections"][0]["title"] == "Saved later")),
+        ("project_open", {"path": book}, answer(test=found)),
+        ("autosave_discard", {}, answer(test=status(dirty=False))),
+        ("project_close", {}, null()),
+        ("project_open", {"path": book}, answer(test=lambda a: a["autosave_found"] is False and a["autosaved_at"] is None)),
+    ], s)
+    os.mkdir(book + ".autosave")  # a folder of that name is no copy
+    run(tool, [("project_open", {"path": book}, answer(test=lambda a: a["autosave_found"] is False and a["autosaved_at"] is None))], s)
+    os.rmdir(book + ".autosave")
+
     # A recent list that cannot be written: the save succeeds, one WARN line says why.
     w = d + "/unwritable"
     os.makedirs(w + "/recent.json/x")

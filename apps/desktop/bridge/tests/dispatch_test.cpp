@@ -12,6 +12,7 @@
 
 #include "bridge/codecs/answers_write.h"
 #include "bridge/dispatch.h"
+#include "bridge/stand_ins.h"
 #include "model/json_text.h"
 
 namespace marrowleaf::desktop {
@@ -19,30 +20,12 @@ namespace {
 
 namespace json = model::json;
 
-class MemoryLog final : public Log {
- public:
-  void write(LogLevel, std::string_view message) override {
-    std::lock_guard lock(mutex);
-    lines.emplace_back(message);
-  }
-  std::mutex mutex;
-  std::vector<std::string> lines;
-};
-
 class ThrowingWindow final : public Window {
  public:
   void close() override { throw std::runtime_error("the window is gone"); }
 };
 
-struct Fixture {
-  Backend backend;
-  Store store;
-  MemoryLog log;
-  OpenQueue queue;
-  Updates updates;
-  Diagnostics diagnostics;
-  States states{&backend, &store, &log, &queue, &updates, &diagnostics};
-};
+using Fixture = StateSet<MemoryLog>;
 
 // Counts answers per call; every call must get exactly one.
 struct Answers {

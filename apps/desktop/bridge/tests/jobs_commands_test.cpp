@@ -16,6 +16,7 @@
 #include "bridge/codecs/answers_write.h"
 #include "bridge/dispatch.h"
 #include "bridge/job_events.h"
+#include "bridge/stand_ins.h"
 #include "model/json_text.h"
 
 namespace marrowleaf::desktop {
@@ -23,16 +24,6 @@ namespace {
 
 namespace json = model::json;
 using namespace std::chrono_literals;
-
-class MemoryLog final : public Log {
- public:
-  void write(LogLevel, std::string_view message) override {
-    std::lock_guard lock(mutex);
-    lines.emplace_back(message);
-  }
-  std::mutex mutex;
-  std::vector<std::string> lines;
-};
 
 // The payloads sent, parsed, in order.
 struct Events {
