@@ -8,6 +8,8 @@
 #include <mutex>
 
 #include "app_api/autosave.h"
+#include "app_api/system_engine.h"
+#include "bridge/job_events.h"
 #include "bridge/stand_ins.h"
 #include "model/json_text.h"
 
@@ -38,7 +40,7 @@ class BridgeHost::FileLog final : public desktop::Log {
   std::mutex mutex_;
 };
 
-BridgeHost::BridgeHost(std::optional<std::string> data_dir) {
+BridgeHost::BridgeHost(std::optional<std::string> data_dir, desktop::EventSink events) {
   std::optional<std::string> log_path;
   std::optional<std::string> recovery;
   if (data_dir) {
@@ -60,11 +62,22 @@ BridgeHost::BridgeHost(std::optional<std::string> data_dir) {
   store_.folder = data_dir;
   log_ = std::make_unique<FileLog>(log_path);
   window_ = std::make_unique<desktop::NullWindow>();
+  auto jobs = app::start_job_thread(desktop::job_event_sender(std::move(events), *log_, diagnostics_),
+                                    app::kPageCacheBudget, std::make_shared<app::SystemJobEngine>());
+  if (!jobs) {
+    failure_ = app::job_error_message(jobs.error());
+    return;
+  }
+  backend_.jobs.emplace(std::move(jobs).value());
   states_ = desktop::States{&backend_, &store_, log_.get(), &queue_, &updates_, &diagnostics_};
   runner_ = std::make_unique<desktop::ThreadTaskRunner>(4);
 }
 
-BridgeHost::~BridgeHost() { runner_.reset(); }
+// The commands end first, then the jobs (whose last events still reach the log).
+BridgeHost::~BridgeHost() {
+  runner_.reset();
+  backend_.jobs.reset();
+}
 
 void BridgeHost::flush_autosave() {
   std::lock_guard lock(backend_.mutex);

@@ -1,5 +1,6 @@
 // The bridge's states as the application sets them up, for the tool's calls (`mlf-dev call`,
-// `mlf-dev serve`): a workspace with its autosave thread, the data directory, a file log.
+// `mlf-dev serve`): a workspace with its autosave thread, the job thread, the data directory, a
+// file log.
 #pragma once
 
 #include <chrono>
@@ -14,7 +15,9 @@ namespace marrowleaf::dev {
 
 class BridgeHost {
  public:
-  explicit BridgeHost(std::optional<std::string> data_dir);
+  // The job thread runs the system's engine; its "job" events go to `events` (none: dropped),
+  // which must not wait and must outlive the host.
+  explicit BridgeHost(std::optional<std::string> data_dir, desktop::EventSink events = nullptr);
   ~BridgeHost();
   bool ready() const { return failure_.empty(); }
   const std::string& failure() const { return failure_; }

@@ -16,6 +16,8 @@
 #include "json_line.h"
 #include "model/json_text.h"
 #include "book_args.h"
+#include "bridge/codecs/jobs_write.h"
+#include "bridge/job_events.h"
 #include "typeset/design.h"
 
 using namespace marrowleaf;
@@ -23,123 +25,6 @@ using namespace marrowleaf::dev;
 namespace json = model::json;
 
 namespace {
-
-void write_doc(json::Writer& w, app::DocumentId doc) { w.string(fmt::format("{:016x}", doc)); }
-
-void write_summary_members(json::Writer& w, const app::PreviewSummary& s) {
-  w.key("doc");
-  write_doc(w, s.doc);
-  w.key("page_count");
-  w.number(s.page_count);
-  w.key("labels");
-  w.begin_array();
-  for (const std::string& l : s.labels) w.string(l);
-  w.end_array();
-  w.key("outline");
-  w.begin_array();
-  for (const auto& [section, page] : s.outline) {
-    w.begin_object();
-    w.key("section");
-    w.number(section);
-    w.key("page");
-    w.number(page);
-    w.end_object();
-  }
-  w.end_array();
-  w.key("warnings");
-  w.begin_array();
-  for (const auto& warning : s.warnings) typeset::write_warning(w, warning);
-  w.end_array();
-  w.key("images");
-  w.begin_array();
-  for (const app::PicturePlacement& p : s.images) {
-    w.begin_object();
-    w.key("block");
-    w.begin_object();
-    w.key("section");
-    w.number(p.section);
-    w.key("block");
-    w.number(p.block);
-    w.end_object();
-    w.key("page");
-    w.number(p.page);
-    w.key("width_mm");
-    w.number_f64(p.width_mm);
-    w.key("height_mm");
-    w.number_f64(p.height_mm);
-    w.key("dpi");
-    if (p.dpi) w.number(*p.dpi); else w.null();
-    w.key("note");
-    if (p.note) w.string(*p.note); else w.null();
-    w.end_object();
-  }
-  w.end_array();
-}
-
-void write_event(json::Writer& w, const app::JobEvent& e) {
-  static constexpr const char* kKinds[] = {"queued",    "started",  "progress", "rendered", "page",
-                                           "preflight", "exported", "done",     "failed",   "skipped"};
-  w.begin_object();
-  w.key("kind");
-  w.string(kKinds[e.data.index()]);
-  w.key("job");
-  w.number(e.job);
-  std::visit(
-      [&](const auto& d) {
-        using T = std::decay_t<decltype(d)>;
-        if constexpr (std::is_same_v<T, app::JobEvent::Queued> || std::is_same_v<T, app::JobEvent::Started>) {
-          w.key("task");
-          w.string(app::task_kind_wire(d.task));
-        } else if constexpr (std::is_same_v<T, app::JobEvent::Progress>) {
-          w.key("step");
-          w.string(app::progress_step_wire(d.step));
-        } else if constexpr (std::is_same_v<T, app::JobEvent::Rendered>) {
-          write_summary_members(w, *d.summary);
-          w.key("provisional");
-          w.boolean(d.provisional);
-        } else if constexpr (std::is_same_v<T, app::JobEvent::Page>) {
-          w.key("doc");
-          write_doc(w, d.doc);
-          w.key("index");
-          w.number(d.index);
-          w.key("scale");
-          w.number_f32(d.scale);
-          w.key("width");
-          w.number(d.width);
-          w.key("height");
-          w.number(d.height);
-        } else if constexpr (std::is_same_v<T, app::JobEvent::Preflight>) {
-          w.key("page_count");
-          w.number(d.page_count);
-          w.key("print");
-          w.value(json::Value(json::Array(d.print)));
-          w.key("epub");
-          w.value(json::Value(json::Array(d.epub)));
-        } else if constexpr (std::is_same_v<T, app::JobEvent::Exported>) {
-          w.key("path");
-          w.string(d.path);
-          w.key("bytes");
-          w.number(d.bytes);
-        } else if constexpr (std::is_same_v<T, app::JobEvent::Failed>) {
-          w.key("error");
-          w.begin_object();
-          w.key("kind");
-          w.string(app::failure_kind_wire(d.error.kind));
-          w.key("code");
-          w.string(app::error_code_wire(d.error.code));
-          w.key("message");
-          w.string(d.error.message);
-          w.key("has_log");
-          w.boolean(d.error.render_log != nullptr);
-          w.end_object();
-        } else if constexpr (std::is_same_v<T, app::JobEvent::Skipped>) {
-          w.key("reason");
-          w.string(app::skip_reason_wire(d.reason));
-        }
-      },
-      e.data);
-  w.end_object();
-}
 
 // What the script waits for: jobs that ended and jobs that started.
 struct Progress {
@@ -302,7 +187,7 @@ int jobs(const Args& args) {
   Progress progress;
   auto runner = app::start_job_thread(
       [&](app::JobEvent e) {
-        print_json_line([&](json::Writer& w) { write_event(w, e); });
+        if (auto text = desktop::job_event_payload(e)) print_text_line(*text);
         progress.note(e);  // after the line, so that a wait's answer follows the event it waited for
       },
       budget, engine);
@@ -372,15 +257,7 @@ int jobs(const Args& args) {
         std::lock_guard guard(cache.lock);
         current = cache.current;
       }
-      print_answer(i, [&](json::Writer& w) {
-        if (!current) {
-          w.null();
-          return;
-        }
-        w.begin_object();
-        write_summary_members(w, *current);
-        w.end_object();
-      });
+      print_answer(i, [&](json::Writer& w) { desktop::write_rendered_summary(w, current.get()); });
     } else if (step.find("stop")) {
       stop(jobs_runner, stub_engine.get());
       print_answer(i, [](json::Writer& w) { w.null(); });

@@ -21,9 +21,10 @@ std::string line_of(const std::function<void(model::json::Writer&)>& write) {
 
 }  // namespace
 
-void print_json_line(const std::function<void(model::json::Writer&)>& write) {
+void print_json_line(const std::function<void(model::json::Writer&)>& write) { print_text_line(line_of(write)); }
+
+void print_text_line(const std::string& text) {
   static std::mutex lock;  // background threads print their reports too
-  const std::string text = line_of(write);
   std::lock_guard guard(lock);
   std::cout << text << std::endl;  // flushed: a killed run still shows what it did
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "app_api/error.h"
@@ -12,6 +13,8 @@ namespace marrowleaf::dev {
 
 // Writes what `write` produces as one line, flushed at once.
 void print_json_line(const std::function<void(model::json::Writer&)>& write);
+// The same for text written already.
+void print_text_line(const std::string& text);
 
 // The error object {"code", "message"}.
 void write_error_object(model::json::Writer& w, std::string_view code, std::string_view message);

@@ -29,7 +29,7 @@ void place(json::Writer& w, const ScopePlace& at) {
 void problem(json::Writer& w, const ScopeProblem& p) {
   static constexpr std::string_view kNames[] = {"invalid", "unknown", "book-only", "kind-only", "out-of-range"};
   w.begin_object();
-  w.key("kind");
+  w.key("problem");
   w.string(kNames[static_cast<int>(p.type)]);
   if (p.type == ScopeProblem::Type::Invalid) {
     w.key("value");

@@ -12,6 +12,7 @@
 #include "command_args.h"
 #include "commands.h"
 #include "commands/bodies.h"
+#include "commands/job_commands.h"
 
 namespace marrowleaf::desktop {
 
@@ -88,13 +89,13 @@ const std::array<CommandSpec, 56> kCommands{{
      {{ArgKind::Text, "param"}, {ArgKind::Text, "from"}, {ArgKind::Text, "to"}}, &list_entry_rename},
     {"asset_info", false, {kBackend}, {kId}, &asset_info},
     {"asset_image", false, {kBackend}, {kId}, &asset_image},
-    {"preview_render", false, {kBackend}, {{ArgKind::Pages, "pages"}, {ArgKind::F32, "scale"}}, nullptr},
+    {"preview_render", false, {kBackend}, {{ArgKind::Pages, "pages"}, {ArgKind::F32, "scale"}}, &preview_render},
     {"preview_page", false, {kBackend},
-     {{ArgKind::Doc, "doc"}, {ArgKind::Index, "index"}, {ArgKind::F32, "scale"}}, nullptr},
-    {"preview_summary", false, {kBackend}, {}, nullptr},
-    {"preflight", false, {kBackend}, {}, nullptr},
-    {"export_pdf", false, {kBackend}, {kPath}, nullptr},
-    {"export_epub", false, {kBackend}, {kPath, {ArgKind::Boolean, "kindle"}}, nullptr},
+     {{ArgKind::Doc, "doc"}, {ArgKind::Index, "index"}, {ArgKind::F32, "scale"}}, &preview_page},
+    {"preview_summary", false, {kBackend}, {}, &preview_summary},
+    {"preflight", false, {kBackend}, {}, &preflight},
+    {"export_pdf", false, {kBackend}, {kPath}, &export_pdf},
+    {"export_epub", false, {kBackend}, {kPath, {ArgKind::Boolean, "kindle"}}, &export_epub},
     {"prefs_get", false, {kStore}, {}, &prefs_get},
     {"prefs_set", false, {kStore}, {{ArgKind::Prefs, "prefs"}}, &prefs_set},
     {"recent_list", false, {kStore}, {}, &recent_list},

@@ -92,7 +92,7 @@ using ParamWarning =
 // "unknown-theme" … "trim-out-of-range".
 std::string_view warning_kind(const ParamWarning& w);
 // The JSON form: "kind" first, then the variant's fields in their declared order; a scope place
-// as "level" and then "index" or "kind", a scope problem as "kind" and then its fields.
+// as "level" and then "index" or "kind", a scope problem as "problem" and then its fields.
 void write_warning(model::json::Writer& out, const ParamWarning& w);
 
 struct ResolvedDesign {

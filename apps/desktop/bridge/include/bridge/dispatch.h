@@ -15,8 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "app_api/jobs.h"
 #include "app_api/workspace.h"
 #include "model/json.h"
+#include "typeset/render_log.h"
 
 namespace marrowleaf::desktop {
 
@@ -65,10 +67,18 @@ class ThreadTaskRunner final : public TaskRunner {
   std::unique_ptr<Impl> impl_;
 };
 
+// Delivers an event (its name, "job" for the jobs, and its JSON payload) to the web views.
+// Called with the job queue's lock held: it hands the payload on and returns, never waiting
+// for the page or another thread.
+using EventSink = std::function<void(std::string_view name, std::string payload)>;
+
 // The registered states, looked up by type; each guards itself with its own lock.
 struct Backend {
   std::mutex mutex;
-  app::Workspace workspace;
+  app::Workspace workspace;  // guarded by mutex
+  // Set once at set-up, before the first command; its queue has locks of its own. Its sender
+  // writes to the log and the diagnostics: reset it before those go.
+  std::optional<app::JobRunner> jobs;
 };
 struct Store {
   std::mutex mutex;
@@ -83,6 +93,7 @@ struct Updates {
 };
 struct Diagnostics {
   std::mutex mutex;
+  std::shared_ptr<const typeset::RenderLog> render_log;  // of the last failed typesetting run
 };
 
 struct States {
