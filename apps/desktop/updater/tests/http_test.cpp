@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/loopback_server.h"
+#include "testing/loopback_server.h"
 
 namespace marrowleaf::desktop::updater {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "support/packages.h"
+#include "testing/packages.h"
 
 namespace marrowleaf::desktop::updater {
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/base64.h"
-#include "support/packages.h"
+#include "testing/packages.h"
 
 namespace marrowleaf::desktop::updater {
 namespace {

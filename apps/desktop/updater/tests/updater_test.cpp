@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "model/json_text.h"
-#include "support/loopback_server.h"
-#include "support/packages.h"
+#include "testing/loopback_server.h"
+#include "testing/packages.h"
 
 namespace marrowleaf::desktop::updater {
 namespace {

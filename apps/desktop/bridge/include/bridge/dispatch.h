@@ -18,6 +18,10 @@
 #include "app_api/workspace.h"
 #include "model/json.h"
 
+namespace marrowleaf::typeset {
+struct RenderLog;
+}
+
 namespace marrowleaf::desktop {
 
 // One answer: JSON text, raw bytes, or an error value (the error object of a failed body, or
@@ -78,11 +82,22 @@ struct OpenQueue {
   std::mutex mutex;
   std::vector<std::string> paths;
 };
+// The update state and the diagnostics slot belong to the shell, which registers states of its
+// own kinds; these bases answer their commands with the interim "not built yet" error.
 struct Updates {
-  std::mutex mutex;
+  virtual ~Updates() = default;
+  virtual Answer check(Store& prefs, Log& log, bool automatic);
+  virtual Answer download(Log& log);
+  virtual Answer install(Backend& backend, Log& log);
 };
 struct Diagnostics {
+  virtual ~Diagnostics() = default;
   std::mutex mutex;
+  // The last failed typesetting run that kept its record; replaced, never emptied.
+  std::shared_ptr<const typeset::RenderLog> render_log;
+
+  virtual Answer get(Backend& backend, Log& log, bool source);
+  virtual Answer report(Backend& backend, Log& log, bool scrambled);
 };
 
 struct States {

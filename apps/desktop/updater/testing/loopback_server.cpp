@@ -1,5 +1,5 @@
 // The tests' loopback HTTP server: one thread accepts, one thread per connection serves.
-#include "support/loopback_server.h"
+#include "testing/loopback_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

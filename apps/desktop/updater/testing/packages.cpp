@@ -1,5 +1,5 @@
 // Making the tests' packages, keys and signatures.
-#include "support/packages.h"
+#include "testing/packages.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
