@@ -3,6 +3,7 @@
 #include "updater/updater.h"
 
 #include <array>
+#include <chrono>
 
 #include "updater/minisign.h"
 
@@ -45,9 +46,13 @@ Result<Release, Failure> Updater::check() const {
   HttpLimits limits;
   limits.max_bytes = settings_.limits.release_bytes;
   limits.connect_timeout_ms = settings_.limits.connect_timeout_ms;
-  limits.total_timeout_ms = settings_.limits.check_timeout_ms;
+  // The time limit holds for the whole check, over every endpoint asked.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(settings_.limits.check_timeout_ms);
   Failure last{FailureKind::NoEndpoint, "no endpoint"};
   for (const auto& endpoint : settings_.endpoints) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return err(Failure{FailureKind::Http, "the check took too long"});
+    limits.total_timeout_ms = static_cast<long>(left.count());
     auto body = http_get(endpoint, limits, settings_.loopback_http);
     if (!body) {
       last = std::move(body).error();
