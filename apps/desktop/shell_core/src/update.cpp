@@ -263,7 +263,7 @@ Answer UpdateState::download(desktop::Log& log) {
   };
 
   auto checker = component();
-  auto bytes = checker ? checker->download(release, on_chunk) : Result<std::string, updater::Failure>(err(checker.error()));
+  auto bytes = checker ? checker->download(release, on_chunk) : Result<updater::Body, updater::Failure>(err(checker.error()));
   if (!bytes) {
     const app::AppError error = map_updater_failure(bytes.error());
     log_failure(log, "update download failed: ", error);
@@ -298,7 +298,7 @@ Answer UpdateState::install(desktop::Backend& backend, desktop::Log& log) {
   }
 
   auto checker = component();
-  auto program = checker ? checker->install(*release, package->bytes)
+  auto program = checker ? checker->install(*release, package->bytes.view())
                          : Result<std::string, updater::Failure>(err(checker.error()));
   if (!program) {
     const app::AppError error = map_updater_failure(program.error());

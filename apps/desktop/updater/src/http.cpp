@@ -53,7 +53,7 @@ struct Transfer {
   CURL* curl = nullptr;
   const HttpLimits* limits = nullptr;
   const ChunkFn* on_chunk = nullptr;
-  std::string body;
+  Body body;
   bool too_large = false;
   bool failed_callback = false;
 };
@@ -68,7 +68,10 @@ std::size_t on_write(char* data, std::size_t size, std::size_t count, void* user
     t.too_large = true;
     return 0;  // aborts the transfer
   }
-  t.body.append(data, n);
+  if (!t.body.append(data, n)) {
+    t.too_large = true;  // more than the memory holds
+    return 0;
+  }
   if (*t.on_chunk) {
     try {
       (*t.on_chunk)(n, announced >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(announced))
@@ -87,7 +90,7 @@ bool address_allowed(std::string_view url, bool loopback_http) {
   return parse_allowed(url, loopback_http) != nullptr;
 }
 
-Result<std::string, Failure> http_get(std::string_view address, const HttpLimits& limits, bool loopback_http,
+Result<Body, Failure> http_get(std::string_view address, const HttpLimits& limits, bool loopback_http,
                                       const ChunkFn& on_chunk) {
   UrlHandle url = parse_allowed(address, loopback_http);
   if (!url) return err(Failure{FailureKind::Http, "the address is not an allowed HTTPS address"});
@@ -112,6 +115,8 @@ Result<std::string, Failure> http_get(std::string_view address, const HttpLimits
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, limits.low_speed_bytes);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, limits.low_speed_seconds);
   }
+  // Larger reads than the default 16 KiB: fewer callbacks on a fast line.
+  curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 131072L);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_write);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
   char message[CURL_ERROR_SIZE] = {};

@@ -58,14 +58,14 @@ Result<Release, Failure> Updater::check() const {
       last = std::move(body).error();
       continue;
     }
-    auto release = parse_release(*body, kKinds);
+    auto release = parse_release(body->view(), kKinds);
     if (release) return release;
     last = std::move(release).error();
   }
   return err(std::move(last));
 }
 
-Result<std::string, Failure> Updater::download(const Release& release, const ChunkFn& on_chunk) const {
+Result<Body, Failure> Updater::download(const Release& release, const ChunkFn& on_chunk) const {
   HttpLimits limits;
   limits.max_bytes = settings_.limits.package_bytes;
   limits.connect_timeout_ms = settings_.limits.connect_timeout_ms;
@@ -73,7 +73,7 @@ Result<std::string, Failure> Updater::download(const Release& release, const Chu
   limits.low_speed_seconds = settings_.limits.low_speed_seconds;
   auto package = http_get(release.url, limits, settings_.loopback_http, on_chunk);
   if (!package) return package;
-  if (auto verified = verify(release, *package); !verified) return err(std::move(verified).error());
+  if (auto verified = verify(release, package->view()); !verified) return err(std::move(verified).error());
   return package;
 }
 

@@ -47,7 +47,7 @@ TEST(Http, AnswerShapes) {
     Chunks chunks;
     const auto got = http_get(server.url(c.path), limits(1 << 20), true, chunks.fn());
     ASSERT_TRUE(got) << c.path << ": " << got.error().detail;
-    EXPECT_EQ(*got, body) << c.path;
+    EXPECT_EQ(got->view(), body) << c.path;
     EXPECT_EQ(chunks.received, body.size()) << c.path;
     ASSERT_GE(chunks.calls, 1) << c.path;
     for (const auto& t : chunks.totals) EXPECT_EQ(t, c.total) << c.path;
@@ -55,7 +55,7 @@ TEST(Http, AnswerShapes) {
   Chunks none;
   const auto empty = http_get(server.url("/empty"), limits(10), true, none.fn());
   ASSERT_TRUE(empty);
-  EXPECT_EQ(*empty, "");
+  EXPECT_EQ(empty->view(), "");
   EXPECT_EQ(none.calls, 0);
 }
 

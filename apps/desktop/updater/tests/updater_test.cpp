@@ -81,11 +81,11 @@ TEST_F(Component, ChecksDownloadsAndInstallsASignedPackage) {
     EXPECT_FALSE(total);  // chunked: no length announced
   });
   ASSERT_TRUE(bytes) << bytes.error().detail;
-  EXPECT_EQ(*bytes, package);
+  EXPECT_EQ(bytes->view(), package);
   EXPECT_EQ(received, package.size());
   EXPECT_GT(chunks, 1);
 
-  const auto program = updater.install(*release, *bytes);
+  const auto program = updater.install(*release, bytes->view());
   ASSERT_TRUE(program) << program.error().detail;
   EXPECT_EQ(*program, root + "/bin/marrowleaf-desktop");
   EXPECT_EQ(testing::read_file(*program), "new");

@@ -78,7 +78,7 @@ class UpdateState final : public desktop::Updates {
  private:
   struct Package {
     updater::Release release;  // the descriptor it was downloaded for
-    std::string bytes;
+    updater::Body bytes;
   };
 
   Result<updater::Updater, updater::Failure> component() const;

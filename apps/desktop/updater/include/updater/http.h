@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "updater/body.h"
 #include "updater/failure.h"
 
 namespace marrowleaf::desktop::updater {
@@ -32,7 +33,7 @@ bool address_allowed(std::string_view url, bool loopback_http);
 
 // The whole body of a successful (2xx) answer. Status for another status; TooLarge past the
 // cap; Http for every other client failure, an address that is not allowed included.
-Result<std::string, Failure> http_get(std::string_view url, const HttpLimits& limits, bool loopback_http,
+Result<Body, Failure> http_get(std::string_view url, const HttpLimits& limits, bool loopback_http,
                                       const ChunkFn& on_chunk = {});
 
 }  // namespace marrowleaf::desktop::updater

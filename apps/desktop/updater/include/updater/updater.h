@@ -51,7 +51,7 @@ class Updater {
   Result<Release, Failure> check() const;
 
   // The package of `release`, reporting each chunk, handed over only once it verified.
-  Result<std::string, Failure> download(const Release& release, const ChunkFn& on_chunk = {}) const;
+  Result<Body, Failure> download(const Release& release, const ChunkFn& on_chunk = {}) const;
 
   // The package's signature against the public key, and the version it names.
   Status<Failure> verify(const Release& release, std::string_view package) const;
