@@ -8,13 +8,13 @@
 
 #include "model/json_text.h"
 #include "shell.h"
+#include "shell_core/channel.h"
 #include "shell_core/page_script.h"
 
 namespace marrowleaf::gtk {
 
 namespace {
 
-constexpr std::size_t kMaxBody = 16 * 1024 * 1024;
 constexpr std::string_view kOwnPage = "mlf-app://localhost/";
 constexpr std::string_view kChannel = "mlf-ipc://localhost/";
 
@@ -91,7 +91,7 @@ std::optional<std::string> read_body(WebKitURISchemeRequest* request) {
     }
     if (n == 0) break;
     body.append(buffer, static_cast<std::size_t>(n));
-    if (body.size() > kMaxBody) {
+    if (body.size() > shell::kMaxChannelBody) {
       g_object_unref(stream);
       return std::nullopt;
     }
@@ -108,12 +108,6 @@ void serve_ipc(WebKitURISchemeRequest* request, gpointer) {
   Shell& s = the_shell();
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   const char* raw_path = webkit_uri_scheme_request_get_path(request);
-  std::string name;
-  if (raw_path) {
-    char* decoded = g_uri_unescape_string(raw_path[0] == '/' ? raw_path + 1 : raw_path, nullptr);
-    if (decoded) name = decoded;
-    g_free(decoded);
-  }
   if (method && std::string_view(method) == "OPTIONS") {
     auto headers = cors();
     headers.emplace_back("Access-Control-Allow-Methods", "POST");
@@ -124,24 +118,28 @@ void serve_ipc(WebKitURISchemeRequest* request, gpointer) {
   WebKitWebView* caller = webkit_uri_scheme_request_get_web_view(request);
   const char* page = caller ? webkit_web_view_get_uri(caller) : nullptr;
   const bool own_page = page && std::string_view(page).substr(0, kOwnPage.size()) == kOwnPage;
-  const bool from_main = caller == s.view;
-  if (!method || std::string_view(method) != "POST" ||
-      !shell::permitted(s.context, name, from_main ? std::string_view("main") : std::string_view(), own_page)) {
-    respond(request, 403, "text/plain; charset=utf-8", "`" + name + "` is not allowed", cors());
+  const std::string_view window = caller && caller == s.view ? std::string_view("main") : std::string_view();
+  const std::string_view verb = method ? method : "";
+  // Nothing of a refused call is read, not even its body.
+  shell::ChannelCall call =
+      shell::read_channel_call(s.context, verb, raw_path ? raw_path : "", {}, window, own_page);
+  if (call.status == 200) {
+    auto body = read_body(request);
+    if (!body) {
+      respond(request, 400, "application/json", "\"the arguments cannot be read\"", cors());
+      return;
+    }
+    call = shell::read_channel_call(s.context, verb, raw_path ? raw_path : "", *body, window, own_page);
+  }
+  if (call.status != 200) {
+    respond(request, call.status, call.status == 403 ? "text/plain; charset=utf-8" : "application/json", call.reply,
+            cors());
     return;
   }
   // Any call shows the page is alive and handling what it was asked.
   s.close_requests = 0;
-  auto body = read_body(request);
-  model::json::Value args = model::json::Object{};
-  if (body && !body->empty()) {
-    auto parsed = model::json::parse(*body);
-    if (parsed) args = std::move(parsed).value();
-  }
-  if (!body || !args.is_object()) {
-    respond(request, 400, "application/json", "\"the arguments are not a JSON object\"", cors());
-    return;
-  }
+  const std::string name = call.name;
+  model::json::Value args = std::move(call.args);
   g_object_ref(request);
   auto finish = [request](int status, std::string type, std::string text) {
     on_main([request, status, type = std::move(type), text = std::move(text)]() mutable {
@@ -153,7 +151,7 @@ void serve_ipc(WebKitURISchemeRequest* request, gpointer) {
     run_operation(s, name, args, finish);
     return;
   }
-  desktop::Call call{name, std::move(args), s.calling_window.get(), [finish](desktop::Answer answer) {
+  desktop::Call command{name, std::move(args), s.calling_window.get(), [finish](desktop::Answer answer) {
                        switch (answer.kind) {
                          case desktop::Answer::Kind::Json:
                            finish(200, "application/json", std::move(answer.text));
@@ -166,7 +164,7 @@ void serve_ipc(WebKitURISchemeRequest* request, gpointer) {
                            break;
                        }
                      }};
-  if (!desktop::invoke_handler(s.states, *s.runner, call)) {
+  if (!desktop::invoke_handler(s.states, *s.runner, command)) {
     finish(400, "application/json", model::json::to_compact(model::json::Value("Command " + name + " not found")));
   }
 }

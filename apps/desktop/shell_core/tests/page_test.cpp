@@ -5,6 +5,7 @@
 
 #include <regex>
 
+#include "shell_core/channel.h"
 #include "shell_core/page_script.h"
 
 using namespace marrowleaf::shell;
@@ -149,6 +150,40 @@ TEST(Config, PermissionsAndPolicy) {
   EXPECT_EQ(icon.size(), 4096u);
   EXPECT_EQ(icon[3], 0);                       // a transparent corner
   EXPECT_EQ(icon[(16 * 32 + 1) * 4 + 3], 255);  // the ground is opaque
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Channel, ReadsPermittedCallsOnly) {
+  const AppContext c = generate_context(UiFiles{});
+  struct Case {
+    const char* method;
+    const char* path;
+    const char* body;
+    int status;
+    const char* reply;
+  };
+  const Case cases[] = {
+      {"POST", "/project_status", "", 200, ""},
+      {"POST", "/project_status", "{\"a\":1}", 200, ""},
+      {"POST", "/dialog.open", "{}", 200, ""},
+      {"POST", "/window_close", "{}", 403, "`window_close` is not allowed"},
+      {"GET", "/project_status", "", 403, "`project_status` is not allowed"},
+      {"POST", "/project%5Fstatus", "", 200, ""},
+      {"POST", "/project_status%", "", 403, "`project_status%` is not allowed"},
+      {"POST", "/undo", "[1]", 400, "\"the arguments are not a JSON object\""},
+      {"POST", "/undo", "{", 400, "\"the arguments are not a JSON object\""},
+  };
+  for (const Case& k : cases) {
+    ChannelCall call = read_channel_call(c, k.method, k.path, k.body, "main", true);
+    EXPECT_EQ(call.status, k.status) << k.path << " " << k.body;
+    EXPECT_EQ(call.reply, k.reply) << k.path;
+  }
+  EXPECT_EQ(read_channel_call(c, "POST", "/undo", "", "other", true).status, 403);
+  EXPECT_EQ(decode_segment("a%2Fb"), std::optional<std::string>("a/b"));
+  EXPECT_EQ(decode_segment("a%00"), std::nullopt);
 }
 
 }  // namespace
