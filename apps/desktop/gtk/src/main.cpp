@@ -140,6 +140,7 @@ int run(int argc, char** argv) {
     s.test_report = report;
     s.test_alter = std::getenv("MLF_SHELL_TEST_ALTER") != nullptr;
     s.test_quit = std::getenv("MLF_SHELL_TEST_QUIT") != nullptr;
+    if (const char* close = std::getenv("MLF_SHELL_TEST_CLOSE")) s.test_close = close;
   }
   g_log_set_writer_func(log_writer, nullptr, nullptr);
   g_signal_connect(s.application, "startup", G_CALLBACK(on_startup), nullptr);

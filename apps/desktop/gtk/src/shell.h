@@ -60,6 +60,7 @@ struct Shell {
   std::optional<std::string> test_report;
   bool test_alter = false;
   bool test_quit = false;
+  std::string test_close;  // "crashed" or "hung": a close request to a page in that state
 };
 
 Shell& the_shell();

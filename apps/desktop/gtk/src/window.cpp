@@ -206,6 +206,27 @@ void probe_page(Shell& s) {
           webkit_web_view_evaluate_javascript(s.view, "window.__MLF__.invoke('app_quit', {})", -1, nullptr, nullptr,
                                               nullptr, nullptr, nullptr);
         }
+        if (s.test_close == "crashed") {
+          webkit_web_view_terminate_web_process(s.view);
+          g_timeout_add(500, [](gpointer) -> gboolean {
+            Shell& s = the_shell();
+            if (s.window) gtk_window_close(GTK_WINDOW(s.window));
+            return G_SOURCE_REMOVE;
+          }, nullptr);
+        } else if (s.test_close == "hung") {
+          // The page takes the close request over, then stops answering anything.
+          webkit_web_view_evaluate_javascript(
+              s.view,
+              "window.__MLF__.listen('close-requested', () => {}).then(() => setTimeout(() => { for (;;) {} }, 200))",
+              -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+          for (guint delay : {1000u, 1500u}) {
+            g_timeout_add(delay, [](gpointer) -> gboolean {
+              Shell& s = the_shell();
+              if (s.window) gtk_window_close(GTK_WINDOW(s.window));
+              return G_SOURCE_REMOVE;
+            }, nullptr);
+          }
+        }
       },
       nullptr);
 }
@@ -289,6 +310,36 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer) {
   return TRUE;
 }
 
+// Files dropped onto the window go to the page as the event "drag-drop" with their paths and
+// the pointer position in physical pixels; the web view never navigates to them.
+gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time, gpointer) {
+  GdkAtom uris = gdk_atom_intern_static_string("text/uri-list");
+  gtk_drag_get_data(widget, context, uris, time);
+  g_signal_stop_emission_by_name(widget, "drag-drop");
+  return TRUE;
+}
+
+void on_drag_data(GtkWidget* widget, GdkDragContext* context, gint x, gint y, GtkSelectionData* data, guint,
+                  guint time, gpointer) {
+  g_signal_stop_emission_by_name(widget, "drag-data-received");
+  gchar** uris = gtk_selection_data_get_uris(data);
+  model::json::Array paths;
+  for (gchar** u = uris; u && *u; ++u) {
+    gchar* path = g_filename_from_uri(*u, nullptr, nullptr);
+    if (path && g_utf8_validate(path, -1, nullptr)) paths.emplace_back(std::string(path));
+    g_free(path);
+  }
+  g_strfreev(uris);
+  gtk_drag_finish(context, !paths.empty(), FALSE, time);
+  if (paths.empty()) return;
+  const int scale = gtk_widget_get_scale_factor(widget);
+  model::json::Value payload = model::json::Object{
+      {"type", "drop"},
+      {"paths", std::move(paths)},
+      {"position", model::json::Object{{"x", x * scale}, {"y", y * scale}}}};
+  the_shell().host.emit("drag-drop", model::json::to_compact(payload));
+}
+
 GdkPixbuf* icon_pixbuf(const shell::Icon& icon) {
   auto* bytes = g_bytes_new(icon.data(), icon.size());
   GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, shell::kIconSize, shell::kIconSize,
@@ -340,6 +391,8 @@ void create_main_window(Shell& s) {
   g_signal_connect(s.view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   g_signal_connect(s.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
   g_signal_connect(s.window, "delete-event", G_CALLBACK(on_delete), nullptr);
+  g_signal_connect(s.view, "drag-drop", G_CALLBACK(on_drag_drop), nullptr);
+  g_signal_connect(s.view, "drag-data-received", G_CALLBACK(on_drag_data), nullptr);
   g_signal_connect(s.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) {
                      Shell& s = the_shell();
                      s.window = nullptr;

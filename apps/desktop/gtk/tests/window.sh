@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The window under a virtual display and a session bus of its own: the page's command channel
 # answers project_status with null, an inline script whose text no longer matches its hash is
-# refused, a second start hands its project file over and raises the window, and both a stop
-# signal and the page's app_quit end with the log's "exit" line.
+# refused, a second start hands its project file over and raises the window, both a stop
+# signal and the page's app_quit end with the log's "exit" line, and a close request reaches a
+# page whose process ended or that stopped answering no longer.
 # Exit 77 (skipped) when no display server or session bus can be started.
 set -euo pipefail
 program="$1"
@@ -68,4 +69,16 @@ XDG_DATA_HOME="$dir/data2" MLF_SHELL_TEST_REPORT="$dir/report2" MLF_SHELL_TEST_A
 grep -q '"inline_ran":false' "$dir/report2" || fail "an altered inline script ran"
 grep -q '"project_status":null' "$dir/report2" || fail "project_status in the second run"
 tail -1 "$log" | grep -q ' INFO exit$' || fail "no exit line after app_quit"
+
+# A page whose process is gone, or that stops answering, no longer holds the window.
+for mode in crashed hung; do
+  log="$dir/data-$mode/app.marrowleaf.desktop/Logs/marrowleaf.log"
+  XDG_DATA_HOME="$dir/data-$mode" MLF_SHELL_TEST_REPORT="$dir/report-$mode" MLF_SHELL_TEST_CLOSE="$mode" \
+    timeout 60 "$program" > "$dir/out-$mode" 2>&1 || fail "the $mode page kept the window"
+  case "$mode" in
+    crashed) grep -q ' WARN web process ended: terminated$' "$log" || fail "no line for the ended web process" ;;
+    hung) grep -q ' WARN close request not answered; closing the window$' "$log" || fail "no line for the silent page" ;;
+  esac
+  tail -1 "$log" | grep -q ' INFO exit$' || fail "no exit line after the $mode page"
+done
 echo ok
