@@ -22,8 +22,15 @@ std::string now_stamp() {
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
                            std::chrono::system_clock::now().time_since_epoch())
                            .count();
-  auto text = base::rfc3339_utc(seconds, 0);
-  return text ? *text : std::string("0000-00-00T00:00:00Z");
+  // Lines come in bursts: the text of the current second is made once per thread.
+  thread_local std::int64_t last = -1;
+  thread_local std::string text;
+  if (seconds != last) {
+    auto made = base::rfc3339_utc(seconds, 0);
+    text = made ? *made : std::string("0000-00-00T00:00:00Z");
+    last = seconds;
+  }
+  return text;
 }
 
 std::string valid_text(const std::string& bytes) {
@@ -127,9 +134,6 @@ void Log::write(LogLevel level, std::string_view message) {
 }
 
 void Log::append_locked(const std::string& line) {
-  std::error_code ec;
-  std::filesystem::create_directories(*folder_, ec);
-  if (ec) return;
   const std::string file = *folder_ + "/" + std::string(kLogFile);
   std::uint64_t count = size_;
   int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
@@ -140,6 +144,13 @@ void Log::append_locked(const std::string& line) {
     count = 0;
   }
   int fd = ::open(file.c_str(), flags, 0666);
+  if (fd < 0 && errno == ENOENT) {
+    // The folder is made by the first line, and made again when it was removed meanwhile.
+    std::error_code ec;
+    std::filesystem::create_directories(*folder_, ec);
+    if (ec) return;
+    fd = ::open(file.c_str(), flags, 0666);
+  }
   if (fd < 0) return;
   std::string out = line;
   out += '\n';

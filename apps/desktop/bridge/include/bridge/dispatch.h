@@ -126,5 +126,7 @@ bool invoke_handler(States& states, TaskRunner& runner, Call& call);
 
 // The flag that `app_quit_listen` sets: whether the interface wants to hear of a quit request.
 bool quit_listening();
+// Cleared by every page load as well.
+void set_quit_listening(bool listening);
 
 }  // namespace marrowleaf::desktop
