@@ -321,4 +321,24 @@ Answer UpdateState::install(desktop::Backend& backend, desktop::Log& log) {
   return json("null");
 }
 
+model::json::Value updater_section(const UpdaterSettings& settings) {
+  model::json::Array endpoints;
+  for (const auto& e : settings.endpoints) endpoints.emplace_back(e);
+  return model::json::Object{{"endpoints", std::move(endpoints)},
+                             {"pubkey", settings.pubkey},
+                             {"requireSignedVersion", settings.require_signed_version}};
+}
+
+std::unique_ptr<UpdateState> make_update_state(const AppContext& context, ShellHost& host) {
+  UpdateOptions options;
+  options.section = updater_section(context.updater);
+  options.emit_update = [&host](const std::string& payload) { host.emit("update", payload); };
+  // Returns only when the new program could not be started.
+  options.restart = [](const std::vector<std::string>& argv) {
+    (void)updater::exec_program(argv);
+    return false;
+  };
+  return std::make_unique<UpdateState>(std::move(options));
+}
+
 }  // namespace marrowleaf::shell

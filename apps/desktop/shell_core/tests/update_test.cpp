@@ -352,5 +352,17 @@ TEST_F(Updates, InstallDuringADownloadAndACheckInBetween) {
   EXPECT_EQ(restarts.size(), 1u);
 }
 
+TEST(UpdateSection, FromTheConfiguration) {
+  UpdaterSettings settings;
+  EXPECT_FALSE(updater_configured(updater_section(settings)));  // no key, no endpoint
+  settings.endpoints = {"https://updates.example.org/updates/latest.json"};
+  settings.pubkey = "UldRVU5RQnpUaFZtU2V0R3NkNS8rYzBQbHJLck11cUlzMjlwTXV4MUNodkJKRE13dGR1a1J0Q0s=";
+  const auto section = updater_section(settings);
+  EXPECT_TRUE(updater_configured(section));
+  EXPECT_EQ(json::to_compact(section),
+            R"({"endpoints":["https://updates.example.org/updates/latest.json"],"pubkey":")" + settings.pubkey +
+                R"(","requireSignedVersion":true})");
+}
+
 }  // namespace
 }  // namespace marrowleaf::shell

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,6 +19,8 @@
 #include "app_api/update.h"
 #include "bridge/dispatch.h"
 #include "model/json.h"
+#include "shell_core/config.h"
+#include "shell_core/host.h"
 #include "updater/updater.h"
 
 namespace marrowleaf::shell {
@@ -96,5 +99,12 @@ class UpdateState final : public desktop::Updates {
   std::mutex progress_mutex_;
   std::chrono::steady_clock::time_point last_event_{};
 };
+
+// The configuration's updater settings as the JSON section the gates and the component read.
+model::json::Value updater_section(const UpdaterSettings& settings);
+
+// The window's update state: the configuration's settings, the event "update" through the
+// host, and the new program started in place of this process (execv) after an installation.
+std::unique_ptr<UpdateState> make_update_state(const AppContext& context, ShellHost& host);
 
 }  // namespace marrowleaf::shell
