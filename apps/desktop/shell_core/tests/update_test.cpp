@@ -182,6 +182,22 @@ TEST_F(Updates, AnswersAndTheirLogLines) {
   }
 }
 
+TEST_F(Updates, AnAnswerOtherThanAvailableClearsThePendingUpdate) {
+  for (const char* version : {"1.4", "0.2.0"}) {
+    publish({"1.4.0"}, package);
+    EXPECT_NE(check().find("available"), std::string::npos);
+    publish({version}, package);
+    check();
+    EXPECT_EQ(call("app_download_update"), kInstallFailed) << version;
+  }
+  // A failed check changes nothing: the pending update stays.
+  publish({"1.4.0"}, package);
+  check();
+  server.route("/updates/latest.json", kit::answer_with_length("down", 500));
+  check();
+  EXPECT_EQ(call("app_download_update"), "null");
+}
+
 TEST_F(Updates, ServerFailuresAreCheckFailures) {
   struct Case {
     const char* name;
