@@ -20,18 +20,19 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "base/unicode.h"
 #include "call_host.h"
 #include "command.h"
 #include "model/json.h"
 #include "model/json_text.h"
 #include "serve_host_script.h"
 #include "serve_http.h"
+#include "shell_core/config.h"
+#include "shell_core/opening.h"
+#include "shell_core/page.h"
 
 using namespace marrowleaf;
 using namespace marrowleaf::dev;
@@ -100,7 +101,7 @@ struct Host {
   std::FILE* trace = nullptr;
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
   std::vector<std::unique_ptr<Connection>> connections;
-  std::mt19937_64 random{std::random_device{}()};
+  shell::PageFiles files;
 };
 
 long long elapsed_ms(const Host& host) {
@@ -337,65 +338,21 @@ std::string handle_commands(Host& host, Connection& c, const http::Request& r) {
   return text_reply(host, 404, "no such route");
 }
 
-std::string_view media_type(std::string_view path) {
-  auto ends = [&](std::string_view ext) {
-    return path.size() >= ext.size() && path.substr(path.size() - ext.size()) == ext;
-  };
-  if (ends(".html")) return "text/html; charset=utf-8";
-  if (ends(".js")) return "text/javascript; charset=utf-8";
-  if (ends(".css")) return "text/css; charset=utf-8";
-  if (ends(".json")) return "application/json";
-  if (ends(".png")) return "image/png";
-  if (ends(".svg")) return "image/svg+xml";
-  return "application/octet-stream";
-}
-
-bool regular_file(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string nonce(Host& host) {
-  static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::string out;
-  for (int i = 0; i < 22; ++i) out += digits[host.random() % 62];
-  return out;
-}
-
-std::string policy(const Host& host, const std::string& n) {
-  return "base-uri 'none'; connect-src " + host.command_origin +
-         "; default-src 'self'; font-src 'self'; form-action 'none'; frame-ancestors 'none'; "
-         "img-src 'self' data:; object-src 'none'; script-src 'self' 'nonce-" + n +
-         "'; style-src 'self' 'nonce-" + n + "'";
-}
-
+// The page through the window's own page server and policy, with the command origin as the
+// only place to connect to and the host script in place of the window's.
 std::string handle_page(Host& host, const http::Request& r) {
   if (r.method != "GET" && r.method != "HEAD") return http::response(405, "text/plain", "GET only");
-  std::string path = r.path;
-  while (!path.empty() && path.back() == '/') path.pop_back();
-  // No way out of the folder: a ".." segment is never looked up.
-  if (("/" + path + "/").find("/../") != std::string::npos) path.clear();
-  std::string found;
-  for (const std::string& candidate : {path, path + ".html", path + "/index.html", std::string("/index.html")}) {
-    if (!candidate.empty() && regular_file(host.web_dir + candidate)) {
-      found = candidate;
-      break;
-    }
-  }
-  if (found.empty()) return http::response(404, "text/plain", "the interface is not built");
-  auto bytes = read_file(host.web_dir + found);
-  if (!bytes) return http::response(404, "text/plain", "cannot read the file");
-  std::string_view type = media_type(found);
+  static const shell::Csp csp = shell::generate_context(shell::UiFiles{}).csp;
+  const std::vector<std::string> connect = {host.command_origin};
+  const std::string nonce = shell::fresh_nonce();
+  shell::PageReply page = shell::serve_page(host.files, csp, r.path, nonce, host_script(host.command_origin + "/"), &connect);
+  if (page.status != 200) return http::response(page.status, "text/plain", page.body);
+  std::string type = page.media_type;
+  if (type.rfind("text/", 0) == 0) type += "; charset=utf-8";
   std::string extra;
-  if (type.rfind("text/html", 0) == 0) {
-    std::string n = nonce(host);
-    std::string script = "<script nonce=\"" + n + "\">" + host_script(host.command_origin + "/") + "</script>";
-    std::size_t at = bytes->find("<head>");
-    bytes->insert(at == std::string::npos ? 0 : at + 6, script);
-    extra = "Content-Security-Policy: " + policy(host, n) + "\r\n";
-  }
-  std::string reply = http::response(200, type, *bytes, extra);
-  if (r.method == "HEAD") reply.resize(reply.size() - bytes->size());
+  if (!page.policy.empty()) extra = "Content-Security-Policy: " + page.policy + "\r\n";
+  std::string reply = http::response(200, type, page.body, extra);
+  if (r.method == "HEAD") reply.resize(reply.size() - page.body.size());
   return reply;
 }
 
@@ -492,13 +449,6 @@ std::optional<std::vector<json::Value>> read_dialogs(const std::string& file) {
   return parsed->as_array();
 }
 
-// A regular file with the project extension, in any ASCII letter case, as the command line takes it.
-bool is_project_file(const std::string& path) {
-  static constexpr std::string_view ext = ".marrowleaf";
-  if (path.size() <= ext.size() || !regular_file(path)) return false;
-  return base::unicode::ascii_lower(std::string_view(path).substr(path.size() - ext.size())) == ext;
-}
-
 int serve(const Args& args) {
   ArgReader reader(args);
   auto port_text = reader.option("port");
@@ -514,6 +464,7 @@ int serve(const Args& args) {
   Host host;
   host.web_dir = web ? *web : std::string(MLF_DEV_WEB_DIR);
   while (!host.web_dir.empty() && host.web_dir.back() == '/') host.web_dir.pop_back();
+  host.files = shell::folder_page_files(host.web_dir);
   for (const auto& f : failures) {
     auto eq = f.find('=');
     if (eq == std::string::npos || eq == 0 || eq + 1 == f.size()) return usage_error("serve");
@@ -521,7 +472,7 @@ int serve(const Args& args) {
   }
   host.queue = queue;
   for (const auto& p : *projects) {
-    if (is_project_file(p)) host.queue.push_back(p);
+    if (auto path = shell::project_path(p, "")) host.queue.push_back(*path);
   }
   if (dialogs) {
     auto answers = read_dialogs(*dialogs);

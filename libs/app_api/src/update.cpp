@@ -18,15 +18,16 @@ std::uint32_t days_in_month(std::int64_t year, std::uint32_t month) {
   return month == 2 && is_leap(year) ? 29 : kDays[month - 1];
 }
 
+// An unsigned 32-bit decimal number; leading zeros are allowed and disappear.
 std::optional<std::uint32_t> parse_part(std::string_view part) {
-  if (part.empty() || part.size() > 9) return std::nullopt;
-  if (part.size() > 1 && part.front() == '0') return std::nullopt;
-  std::uint32_t value = 0;
+  if (part.empty()) return std::nullopt;
+  std::uint64_t value = 0;
   for (char c : part) {
     if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > 0xFFFFFFFFu) return std::nullopt;
   }
-  return value;
+  return static_cast<std::uint32_t>(value);
 }
 
 // Trimmed notes, cut to kNotesLimit characters (trailing white space of the cut removed, then

@@ -21,12 +21,15 @@ TEST(Update, ParseVersion) {
       {"v 1.4.0", std::nullopt},
       {"1.4", std::nullopt},
       {"1.4.0.1", std::nullopt},
-      {"1.04.0", std::nullopt},
+      {"1.04.0", Version{1, 4, 0}},  // leading zeros disappear
+      {"v01.004.0000", Version{1, 4, 0}},
       {"1.4.0-beta", std::nullopt},
       {"1..0", std::nullopt},
       {"1.4.", std::nullopt},
       {".1.4", std::nullopt},
-      {"1.4.1234567890", std::nullopt},
+      {"1.4.4294967295", Version{1, 4, 4294967295u}},
+      {"1.4.4294967296", std::nullopt},
+      {"1.4.00000000000000000001", Version{1, 4, 1}},
       {"1.4.+1", std::nullopt},
       {"\u0661.4.0", std::nullopt},  // a non-ASCII digit
       {"", std::nullopt},

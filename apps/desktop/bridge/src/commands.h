@@ -52,5 +52,11 @@ Answer app_take_opens(Context& c);
 Answer app_quit(Context& c);
 Answer app_quit_answer(Context& c);
 Answer app_quit_listen(Context& c);
+// Handed to the shell's registered states.
+Answer diagnostics_get(Context& c);
+Answer report_prepare(Context& c);
+Answer app_check_update(Context& c);
+Answer app_download_update(Context& c);
+Answer app_install_update(Context& c);
 
 }  // namespace marrowleaf::desktop

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app_api/design.h"
+#include "base/unicode.h"
 #include "bridge/codecs/answers_write.h"
 
 namespace marrowleaf::desktop {
@@ -108,7 +109,9 @@ Answer app_take_opens(Context& c) {
   }
   return json_answer([&](model::json::Writer& w) -> Status<std::string> {
     w.begin_array();
-    for (const auto& p : paths) w.string(p);
+    // A path that is no UTF-8 text cannot reach the page; it is dropped.
+    for (const auto& p : paths)
+      if (base::unicode::is_valid_utf8(p)) w.string(p);
     w.end_array();
     return ok_unit();
   });

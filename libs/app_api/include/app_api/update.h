@@ -61,7 +61,8 @@ inline constexpr std::size_t kNotesLimit = 4000;  // characters
 // UpdateCheck "the release date in the update information" for a date that is no calendar date.
 Result<UpdateInfo, AppError> read_update_info(std::string version, std::optional<std::string> notes,
                                               std::optional<ReleaseDate> released);
-// "1.4.0", "v1.4.0" with white space around; three parts of 1 to 9 digits, no leading zeros.
+// "1.4.0", "v1.4.0" with white space around; three unsigned 32-bit decimal parts (leading
+// zeros allowed: "1.04.0" is 1.4.0).
 std::optional<Version> parse_version(std::string_view text);
 // UpdateCheck "this version" when the running version does not read.
 Result<UpdateCheck, AppError> classify_update(std::string_view running, const UpdateInfo& info);

@@ -20,6 +20,10 @@
 #include "model/json.h"
 #include "typeset/render_log.h"
 
+namespace marrowleaf::typeset {
+struct RenderLog;
+}
+
 namespace marrowleaf::desktop {
 
 // One answer: JSON text, raw bytes, or an error value (the error object of a failed body, or
@@ -88,12 +92,22 @@ struct OpenQueue {
   std::mutex mutex;
   std::vector<std::string> paths;
 };
+// The update state and the diagnostics slot belong to the shell, which registers states of its
+// own kinds; these bases answer their commands with the interim "not built yet" error.
 struct Updates {
-  std::mutex mutex;
+  virtual ~Updates() = default;
+  virtual Answer check(Store& prefs, Log& log, bool automatic);
+  virtual Answer download(Log& log);
+  virtual Answer install(Backend& backend, Log& log);
 };
 struct Diagnostics {
+  virtual ~Diagnostics() = default;
   std::mutex mutex;
-  std::shared_ptr<const typeset::RenderLog> render_log;  // of the last failed typesetting run
+  // The last failed typesetting run that kept its record; replaced, never emptied.
+  std::shared_ptr<const typeset::RenderLog> render_log;
+
+  virtual Answer get(Backend& backend, Log& log, bool source);
+  virtual Answer report(Backend& backend, Log& log, bool scrambled);
 };
 
 struct States {
@@ -122,5 +136,7 @@ bool invoke_handler(States& states, TaskRunner& runner, Call& call);
 
 // The flag that `app_quit_listen` sets: whether the interface wants to hear of a quit request.
 bool quit_listening();
+// Cleared by every page load as well.
+void set_quit_listening(bool listening);
 
 }  // namespace marrowleaf::desktop

@@ -1,0 +1,286 @@
+#include "shell_core/app.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app_api/system_engine.h"
+#include "model/json_text.h"
+
+namespace marrowleaf::shell {
+
+namespace {
+
+std::string_view failure_kind_name(app::FailureKind kind) {
+  switch (kind) {
+    case app::FailureKind::Render: return "Render";
+    case app::FailureKind::Request: return "Request";
+    case app::FailureKind::Epub: return "Epub";
+    case app::FailureKind::Write: return "Write";
+    case app::FailureKind::Internal: return "Internal";
+  }
+  return "Internal";
+}
+
+std::optional<std::string> env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::optional<std::string>(v) : std::nullopt;
+}
+
+// The target path of an export job still waiting in the queue; called with its lock held.
+std::optional<std::string> queued_export_path(const app::JobQueue& queue, std::uint64_t number) {
+  for (const auto& job : queue.exports) {
+    if (job.number != number) continue;
+    if (auto* pdf = std::get_if<app::JobTask::ExportPdf>(&job.task.variant)) return pdf->path;
+    if (auto* epub = std::get_if<app::JobTask::ExportEpub>(&job.task.variant)) return epub->path;
+  }
+  return std::nullopt;
+}
+
+void write_task(model::json::Writer& w, app::TaskKind kind) {
+  w.key("task");
+  w.string(app::task_kind_wire(kind));
+}
+
+}  // namespace
+
+std::optional<std::string> resolve_data_dir(const char* data_home, const char* home) {
+  std::string base;
+  if (data_home && data_home[0] == '/') {
+    base = data_home;
+  } else if (home && home[0] == '/') {
+    base = std::string(home);
+    if (base.back() != '/') base += '/';
+    base += ".local/share";
+  } else {
+    return std::nullopt;
+  }
+  if (base.back() != '/') base += '/';
+  return base + std::string(kIdentifier);
+}
+
+void AutosaveFailureLog::failed(app::AutosaveAction action, app::ErrorCode code) {
+  std::lock_guard lock(mutex_);
+  const app::AutosaveFailure now{action, code};
+  if (last_ && *last_ == now) return;
+  log_->write(LogLevel::Warn, "autosave " + std::string(app::autosave_action_name(action)) + " failed: " +
+                                  std::string(app::error_code_name(code)));
+  last_ = now;
+}
+
+void AutosaveFailureLog::succeeded() {
+  std::lock_guard lock(mutex_);
+  last_.reset();
+}
+
+App::~App() {
+  // The job thread's sender reaches into this App; it stops before the states go.
+  jobs.reset();
+}
+
+desktop::States App::states() {
+  return desktop::States{backend.get(), store.get(), log.get(), queue.get(), updates.get(), diagnostics.get()};
+}
+
+std::string job_event_json(const app::JobEvent& event) {
+  model::json::StringSink sink(96);
+  {
+    model::json::Writer w(sink, false);
+    w.begin_object();
+    auto kind = [&](std::string_view k) {
+      w.key("kind");
+      w.string(k);
+      w.key("job");
+      w.number(event.job);
+    };
+    std::visit(
+        [&](const auto& e) {
+          using E = std::decay_t<decltype(e)>;
+          if constexpr (std::is_same_v<E, app::JobEvent::Queued>) {
+            kind("queued");
+            write_task(w, e.task);
+          } else if constexpr (std::is_same_v<E, app::JobEvent::Started>) {
+            kind("started");
+            write_task(w, e.task);
+          } else if constexpr (std::is_same_v<E, app::JobEvent::Progress>) {
+            kind("progress");
+            w.key("step");
+            w.string(app::progress_step_wire(e.step));
+          } else if constexpr (std::is_same_v<E, app::JobEvent::Rendered>) {
+            kind("rendered");
+            w.key("provisional");
+            w.boolean(e.provisional);
+          } else if constexpr (std::is_same_v<E, app::JobEvent::Page>) {
+            kind("page");
+            char doc[17];
+            std::snprintf(doc, sizeof doc, "%016llx", static_cast<unsigned long long>(e.doc));
+            w.key("doc");
+            w.string(doc);
+            w.key("index");
+            w.number(e.index);
+            w.key("scale");
+            w.number_f32(e.scale);
+            w.key("width");
+            w.number(static_cast<std::uint64_t>(e.width));
+            w.key("height");
+            w.number(static_cast<std::uint64_t>(e.height));
+          } else if constexpr (std::is_same_v<E, app::JobEvent::Preflight>) {
+            kind("preflight");
+            w.key("page_count");
+            w.number(e.page_count);
+            for (auto [name, list] : {std::pair{"print", &e.print}, std::pair{"epub", &e.epub}}) {
+              w.key(name);
+              w.begin_array();
+              for (const auto& f : *list) w.value(f);
+              w.end_array();
+            }
+          } else if constexpr (std::is_same_v<E, app::JobEvent::Exported>) {
+            kind("exported");
+            w.key("path");
+            w.string(e.path);
+            w.key("bytes");
+            w.number(static_cast<std::uint64_t>(e.bytes));
+          } else if constexpr (std::is_same_v<E, app::JobEvent::Done>) {
+            kind("done");
+          } else if constexpr (std::is_same_v<E, app::JobEvent::Failed>) {
+            kind("failed");
+            w.key("error");
+            w.begin_object();
+            w.key("kind");
+            w.string(app::failure_kind_wire(e.error.kind));
+            w.key("code");
+            w.string(app::error_code_wire(e.error.code));
+            w.key("message");
+            w.string(e.error.message);
+            w.end_object();
+          } else {
+            kind("skipped");
+            w.key("reason");
+            w.string(app::skip_reason_wire(e.reason));
+          }
+        },
+        event.data);
+    w.end_object();
+  }
+  return sink.take();
+}
+
+void send_job_event(App& app, const app::JobEvent& event) {
+  if (auto* failed = std::get_if<app::JobEvent::Failed>(&event.data); failed && app.log) {
+    app.log->write(LogLevel::Error, "job " + std::to_string(event.job) + " failed: " +
+                                        std::string(failure_kind_name(failed->error.kind)) + ", " +
+                                        std::string(app::error_code_name(failed->error.code)) + ", render log " +
+                                        (failed->error.render_log ? "kept" : "none"));
+  }
+  app.host.emit("job", job_event_json(event));
+}
+
+Status<std::string> setup(App& app, SetupOptions options) {
+  if (!app.data_dir) {
+    auto data_home = options.data_home ? *options.data_home : env("XDG_DATA_HOME");
+    auto home = options.home ? *options.home : env("HOME");
+    app.data_dir = resolve_data_dir(data_home ? data_home->c_str() : nullptr, home ? home->c_str() : nullptr);
+  }
+  if (!app.queue) app.queue = std::make_unique<desktop::OpenQueue>();
+  const std::optional<std::string> data_dir = *app.data_dir;
+  auto log = open_log(data_dir);
+  install_panic_hook(log);
+  log->write(LogLevel::Info, "started marrowleaf " + std::string(kVersion) + " on linux x86_64");
+  auto diagnostics = std::make_unique<desktop::Diagnostics>();
+
+  // The sender looks up the export paths in the queue it is called from, with its lock held.
+  auto queue_slot = std::make_shared<std::weak_ptr<app::JobQueue>>();
+  auto watch = app.exports;
+  App* owner = &app;
+  auto sender = [owner, watch, queue_slot](app::JobEvent event) {
+    if (auto* queued = std::get_if<app::JobEvent::Queued>(&event.data);
+        queued && (queued->task == app::TaskKind::ExportPdf || queued->task == app::TaskKind::ExportEpub)) {
+      if (auto queue = queue_slot->lock()) {
+        std::lock_guard lock(watch->mutex);
+        watch->running[event.job] = queued_export_path(*queue, event.job).value_or("");
+      }
+    } else if (std::holds_alternative<app::JobEvent::Done>(event.data) ||
+               std::holds_alternative<app::JobEvent::Failed>(event.data) ||
+               std::holds_alternative<app::JobEvent::Skipped>(event.data)) {
+      std::lock_guard lock(watch->mutex);
+      if (watch->running.erase(event.job) > 0) watch->changed.notify_all();
+    }
+    send_job_event(*owner, event);
+  };
+  auto engine = options.engine ? options.engine : std::make_shared<app::SystemJobEngine>();
+  auto jobs = app::start_job_thread(sender, kPageCacheBudget, engine);
+  if (!jobs) return err("could not start the job thread: " + app::job_error_message(jobs.error()));
+  *queue_slot = jobs->queue();
+
+  std::optional<std::string> recovery;
+  if (data_dir) recovery = *data_dir + "/Recovery";
+  auto autosave_log = std::make_shared<AutosaveFailureLog>(log);
+  auto autosave = app::start_autosave(recovery, std::chrono::seconds(1), std::chrono::seconds(5),
+                                      [autosave_log](app::AutosaveAction action, app::ErrorCode code) {
+                                        autosave_log->failed(action, code);
+                                      });
+  if (!autosave) {
+    app::stop_job_thread(*jobs);
+    return err(autosave.error().message());
+  }
+  if (!app.backend) {
+    app.backend = std::make_unique<desktop::Backend>();
+    app.backend->workspace.autosave.emplace(std::move(autosave).value());
+    app.jobs.emplace(std::move(jobs).value());
+    app.autosave_log = autosave_log;
+  }
+  if (!app.updates) app.updates = std::make_unique<desktop::Updates>();
+  if (!app.store) {
+    app.store = std::make_unique<desktop::Store>();
+    app.store->folder = data_dir;
+  }
+  if (!app.log) app.log = log;
+  if (!app.diagnostics) app.diagnostics = std::move(diagnostics);
+  return ok_unit();
+}
+
+void on_page_load(PageLoad load) {
+  if (load == PageLoad::Started) desktop::set_quit_listening(false);
+}
+
+void on_exit(App& app, std::chrono::steady_clock::duration export_wait) {
+  auto log = [&](LogLevel level, std::string_view message) {
+    if (app.log) app.log->write(level, message);
+  };
+  {
+    std::unique_lock lock(app.exports->mutex);
+    if (!app.exports->running.empty()) {
+      log(LogLevel::Info, "exit: waiting for " + std::to_string(app.exports->running.size()) + " export(s)");
+      app.exports->changed.wait_for(lock, export_wait, [&] { return app.exports->running.empty(); });
+    }
+    if (!app.exports->running.empty()) {
+      // What remains is dropped: no half-written file stays beside its target.
+      if (app.jobs) {
+        std::lock_guard queue_lock(app.jobs->queue()->lock);
+        app.jobs->queue()->shutdown = true;
+      }
+      for (const auto& [number, path] : app.exports->running) {
+        log(LogLevel::Warn, "exit: export not finished: " + path);
+        if (!path.empty()) ::unlink((path + ".saving").c_str());
+      }
+    }
+  }
+  app::FlushOutcome outcome;
+  if (app.backend) {
+    std::lock_guard lock(app.backend->mutex);
+    if (app.backend->workspace.autosave) outcome = app::flush_autosave(*app.backend->workspace.autosave);
+  }
+  switch (outcome.kind) {
+    case app::FlushOutcome::Kind::Finished: log(LogLevel::Info, "exit"); break;
+    case app::FlushOutcome::Kind::TimedOut: log(LogLevel::Warn, "exit: the autosave did not finish in time"); break;
+    case app::FlushOutcome::Kind::Failed:
+      log(LogLevel::Warn, "exit: the last autosave failed: " +
+                              std::string(app::error_code_name(outcome.failure ? outcome.failure->code
+                                                                               : app::ErrorCode::Internal)));
+      break;
+  }
+}
+
+}  // namespace marrowleaf::shell
