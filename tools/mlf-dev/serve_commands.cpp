@@ -19,6 +19,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -102,6 +103,10 @@ struct Host {
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
   std::vector<std::unique_ptr<Connection>> connections;
   shell::PageFiles files;
+  std::optional<std::string> state_dir;  // the bridge's data directory (none: nothing kept)
+  // "job" events arrive on the bridge's threads; the loop hands them to the page.
+  std::mutex events_mutex;
+  std::vector<std::pair<std::string, std::string>> pending_events;
 };
 
 long long elapsed_ms(const Host& host) {
@@ -129,6 +134,18 @@ void emit(Host& host, const std::string& event, const json::Value& payload) {
   }
 }
 
+void forward_events(Host& host) {
+  std::vector<std::pair<std::string, std::string>> events;
+  {
+    std::lock_guard lock(host.events_mutex);
+    events.swap(host.pending_events);
+  }
+  for (auto& [event, payload] : events) {
+    auto value = json::parse(payload);
+    if (value) emit(host, event, *value);
+  }
+}
+
 // The shell's own commands live in the host; the rest belong to the command bridge.
 Answer run_command(Host& host, const std::string& name, const json::Value& args) {
   if (auto it = host.failures.find(name); it != host.failures.end()) {
@@ -151,7 +168,10 @@ Answer run_command(Host& host, const std::string& name, const json::Value& args)
     return json_answer(nullptr);
   }
   // One bridge for the whole run, built on the first command that reaches it.
-  static BridgeHost bridge(std::nullopt);
+  static BridgeHost bridge(host.state_dir, [&host](std::string_view event, std::string payload) {
+    std::lock_guard lock(host.events_mutex);
+    host.pending_events.emplace_back(std::string(event), std::move(payload));
+  });
   if (!bridge.ready()) return error_answer("internal", bridge.failure());
   auto answer = bridge.call(name, args, std::chrono::seconds(120));
   if (!answer) return error_answer("internal", answer.error());
@@ -483,7 +503,7 @@ int serve(const Args& args) {
     host.trace = std::fopen(trace->c_str(), "w");
     if (!host.trace) return fail("cannot write " + *trace + ": " + std::strerror(errno));
   }
-  (void)state;  // the stored state belongs to the command bridge
+  host.state_dir = state;
 
   int port = 0;
   if (port_text) {
@@ -518,7 +538,8 @@ int serve(const Args& args) {
       if (!c->out.empty()) events |= POLLOUT;
       fds.push_back({c->fd, events, 0});
     }
-    int ready = ::poll(fds.data(), fds.size(), 250);
+    int ready = ::poll(fds.data(), fds.size(), 50);
+    forward_events(host);
     if (ready < 0) {
       if (errno == EINTR) continue;
       break;
