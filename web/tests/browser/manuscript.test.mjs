@@ -7,6 +7,7 @@ import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { watched_page } from './browser.mjs';
+import { make_docx, para } from './docx.mjs';
 import { start_serve } from './serve.mjs';
 
 const MANUSCRIPT = [
@@ -28,11 +29,22 @@ const MANUSCRIPT = [
   '',
 ].join('\n');
 
-function fixture() {
+function fixture(name = 'novel.md', bytes = MANUSCRIPT) {
   const dir = mkdtempSync(join(tmpdir(), 'mlf-manuscript-'));
-  const path = join(dir, 'novel.md');
-  writeFileSync(path, MANUSCRIPT);
+  const path = join(dir, name);
+  writeFileSync(path, bytes);
   return path;
+}
+
+/** A Word manuscript whose blank paragraphs the import turns into two scene breaks. */
+function word_fixture() {
+  let body = para('Chapter 1', true);
+  for (let i = 0; i < 4; i++) body += para(`Para ${i}`) + para('');
+  body += para('') + para('After the gap with seven words in it here');
+  for (let i = 0; i < 3; i++) body += para(`More ${i}`) + para('');
+  body += para('') + para('Second gap follows here now');
+  body += para('Chapter 2', true) + para('Text of two.');
+  return fixture('gaps.docx', make_docx(body));
 }
 
 /** The commands the flow needs that the host does not have yet ("… is not built yet"). */
@@ -47,7 +59,7 @@ async function missing(host, commands) {
 
 const NEEDED = ['import_manuscript', 'outline_get', 'section_get', 'metadata_get', 'settings_get', 'book_apply', 'undo'];
 
-async function with_book(browser, body, { locale = 'en-GB' } = {}) {
+async function with_book(browser, body, { locale = 'en-GB', manuscript = fixture } = {}) {
   const host = await start_serve();
   try {
     const gone = await missing(host, NEEDED);
@@ -58,7 +70,7 @@ async function with_book(browser, body, { locale = 'en-GB' } = {}) {
     const { context, page, problems } = await watched_page(browser, { locale });
     try {
       await page.goto(host.url);
-      await host.post('test/dialog', { path: fixture() });
+      await host.post('test/dialog', { path: manuscript() });
       await page.getByRole('button', { name: locale.startsWith('de') ? 'Manuskript importieren …' : 'Import manuscript…' }).first().click();
       await page.getByRole('tree').getByRole('treeitem').first().waitFor();
       // A first import starts the tour over the stage: leave it.
@@ -186,18 +198,27 @@ export const tests = [
       }),
   ],
   [
-    'a reviewed scene break is removed from the review; the review then says all are checked',
+    'a Word import: its notes name the paragraph, the reviewed breaks are shown and removed one by one',
     (browser) =>
-      with_book(browser, async (page, host) => {
-        const remove = page.getByRole('button', { name: /^Remove the scene break before/ });
-        if ((await remove.count()) === 0) {
-          console.log('    (skipped: the import reported no scene breaks from empty lines)');
-          return;
-        }
-        await remove.first().click();
-        await page.getByText('All scene breaks from empty lines are checked or removed.').waitFor();
-        assert.equal((await ops_sent(host)).at(-1).type, 'remove-block');
-      }),
+      with_book(
+        browser,
+        async (page, host) => {
+          await page.getByText('Paragraph 11 of gaps.docx').waitFor();
+          await page.getByText('Empty lines became scene breaks. Check that each one is meant.').waitFor();
+          await page.getByRole('button', { name: 'Show the scene break before “Second gap follows here now”' }).click();
+          await until(() => page.evaluate(() => document.activeElement?.closest('[data-block-index]')?.dataset.blockIndex === '9'), 'the shown break');
+          const remove = (words) => page.getByRole('button', { name: `Remove the scene break before “${words}”` });
+          await remove('After the gap with seven words…').click();
+          await remove('After the gap with seven words…').waitFor({ state: 'detached' });
+          assert.deepEqual((await ops_sent(host)).at(-1), { type: 'remove-block', at: { section: 0, block: 4 } });
+          // The second break moved up by one; the review follows it.
+          await remove('Second gap follows here now').click();
+          await page.getByText('All scene breaks from empty lines are checked or removed.').waitFor();
+          assert.deepEqual((await ops_sent(host)).at(-1), { type: 'remove-block', at: { section: 0, block: 8 } });
+          assert.equal(await page.locator('[aria-live=polite]').textContent(), 'Scene break removed.');
+        },
+        { manuscript: word_fixture },
+      ),
   ],
   [
     'book details: an edited title is saved as one set-metadata that keeps the other keys',
