@@ -7,7 +7,7 @@ import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { watched_page } from './browser.mjs';
-import { make_docx, para } from './docx.mjs';
+import { make_docx, para, png } from './fixtures.mjs';
 import { start_serve } from './serve.mjs';
 
 const MANUSCRIPT = [
@@ -235,6 +235,62 @@ export const tests = [
         assert.equal(op.metadata.title, 'A New Title');
         assert.ok(!JSON.stringify(op.metadata).includes('null'));
         await until(async () => (await dialog.getByText('Unsaved changes. Closing saves them.').count()) === 0, 'a clean form');
+      }),
+  ],
+  [
+    'book details: a cover is set, refused when it is no picture, and removed',
+    (browser) =>
+      with_book(browser, async (page, host) => {
+        await page.getByRole('button', { name: 'Book details' }).click();
+        const dialog = page.getByRole('dialog');
+        await host.post('test/dialog', { path: fixture('cover.png', png(160, 256)) });
+        await dialog.getByRole('button', { name: 'Choose cover…' }).click();
+        await dialog.getByText('160 × 256 px · PNG · 0.1 MB').waitFor();
+        await dialog.getByRole('img', { name: 'E-book cover' }).waitFor();
+        await host.post('test/dialog', { path: fixture('notes.txt', 'not a picture') });
+        await dialog.getByRole('button', { name: 'Replace cover…' }).click();
+        await dialog.getByText('An e-book cover must be a JPEG or PNG image.').waitFor();
+        await dialog.getByRole('button', { name: 'Remove cover' }).click();
+        await dialog.getByRole('button', { name: 'Choose cover…' }).waitFor();
+        const names = (await host.get('test/calls')).map((c) => c.command);
+        assert.deepEqual(names.filter((n) => n.startsWith('cover_s') || n === 'cover_remove'), ['cover_set', 'cover_set', 'cover_remove']);
+      }),
+  ],
+  [
+    'a note keeps pointing at its section after a move, and says so once it is merged away',
+    (browser) =>
+      with_book(
+        browser,
+        async (page, host) => {
+          // The scene-break note belongs to the first section.
+          const link = page.locator('.warning').first().getByRole('button', { name: /^Show “/ });
+          await link.waitFor();
+          // The second section is moved to the front: the note follows the first one to place 2.
+          await items(page).nth(1).focus();
+          await page.keyboard.press('Alt+ArrowUp');
+          await until(async () => (await ops_sent(host)).length === 1, 'the move');
+          await items(page).first().click();
+          await link.click();
+          await until(async () => (await items(page).nth(1).getAttribute('aria-selected')) === 'true', 'the link');
+          assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Title');
+          // Merged into the section before it, the first section is gone.
+          await items(page).first().click();
+          await page.getByRole('button', { name: 'Merge with next section' }).click();
+          await page.getByText('Its section is no longer in the book.').waitFor();
+        },
+        { manuscript: word_fixture },
+      ),
+  ],
+  [
+    'split at the current paragraph selects the new section and focuses its title',
+    (browser) =>
+      with_book(browser, async (page, host) => {
+        await page.getByRole('textbox', { name: 'Paragraph 2' }).click();
+        await page.getByRole('button', { name: 'Split section here' }).click();
+        await until(async () => (await items(page).count()) === 4, 'the split');
+        assert.deepEqual((await ops_sent(host)).at(-1), { type: 'split-section', at: { section: 0, block: 1 } });
+        assert.equal(await items(page).nth(1).getAttribute('aria-selected'), 'true');
+        await until(() => page.evaluate(() => document.activeElement?.getAttribute('aria-label') === 'Title'), 'the title focus');
       }),
   ],
   [

@@ -1,5 +1,7 @@
-// A small Word document for the browser flows: paragraphs, Heading 1 styles and blank
-// paragraphs, packed as a stored (uncompressed) zip.
+// Files for the browser flows: a small Word document (paragraphs, Heading 1 styles and blank
+// paragraphs, packed as a stored zip) and plain PNG pictures.
+import { deflateSync } from 'node:zlib';
+
 const W = 'http://schemas.openxmlformats.org/wordprocessingml/2006/main';
 const REL = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships';
 const PKG = 'http://schemas.openxmlformats.org/package/2006/relationships';
@@ -75,4 +77,23 @@ export function make_docx(body) {
     ['word/styles.xml', wrap('styles', '<w:style w:type="paragraph" w:styleId="Heading1"><w:name w:val="heading 1"/></w:style>')],
     ['word/_rels/document.xml.rels', rels([['rIdS', `${REL}/styles`, 'styles.xml']])],
   ]);
+}
+
+/** A plain grey RGB picture of w × h pixels. */
+export function png(w, h) {
+  const chunk = (type, data) => {
+    const head = Buffer.alloc(4);
+    head.writeUInt32BE(data.length);
+    const body = Buffer.concat([Buffer.from(type), data]);
+    const tail = Buffer.alloc(4);
+    tail.writeUInt32BE(crc32(body));
+    return Buffer.concat([head, body, tail]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(w, 0);
+  header.writeUInt32BE(h, 4);
+  header.set([8, 2, 0, 0, 0], 8);
+  const rows = Buffer.concat(Array.from({ length: h }, () => Buffer.concat([Buffer.from([0]), Buffer.alloc(w * 3, 0x80)])));
+  const signature = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+  return Buffer.concat([signature, chunk('IHDR', header), chunk('IDAT', deflateSync(rows)), chunk('IEND', Buffer.alloc(0))]);
 }
