@@ -262,6 +262,13 @@ describe('TextEditor', () => {
     expect(box.firstChild).not.toBe(node);
   });
 
+  it('runs written with their keys in another order count as unchanged', () => {
+    editor.show([{ type: 'text', text: 'a' }]);
+    const node = box.firstChild;
+    editor.show([{ text: 'a', type: 'text' } as unknown as Run]);
+    expect(box.firstChild).toBe(node);
+  });
+
   it('sends nothing when the read-back equals the last text', () => {
     editor.show([t('a')]);
     type('');
