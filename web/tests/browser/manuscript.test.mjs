@@ -59,8 +59,8 @@ async function missing(host, commands) {
 
 const NEEDED = ['import_manuscript', 'outline_get', 'section_get', 'metadata_get', 'settings_get', 'book_apply', 'undo'];
 
-async function with_book(browser, body, { locale = 'en-GB', manuscript = fixture } = {}) {
-  const host = await start_serve();
+async function with_book(browser, body, { locale = 'en-GB', manuscript = fixture, serve = [] } = {}) {
+  const host = await start_serve(serve);
   try {
     const gone = await missing(host, NEEDED);
     if (gone.length > 0) {
@@ -291,6 +291,42 @@ export const tests = [
         assert.deepEqual((await ops_sent(host)).at(-1), { type: 'split-section', at: { section: 0, block: 1 } });
         assert.equal(await items(page).nth(1).getAttribute('aria-selected'), 'true');
         await until(() => page.evaluate(() => document.activeElement?.getAttribute('aria-label') === 'Title'), 'the title focus');
+      }),
+  ],
+  [
+    'book details: a save refused when the sheet closes opens the sheet again with the draft and the error',
+    (browser) =>
+      with_book(
+        browser,
+        async (page) => {
+          await page.getByRole('button', { name: 'Book details' }).click();
+          const dialog = page.getByRole('dialog');
+          await dialog.getByLabel('Title', { exact: true }).fill('Kept title');
+          await dialog.getByRole('button', { name: 'Close' }).click();
+          await dialog.getByRole('alert').waitFor();
+          assert.equal(await dialog.getByLabel('Title', { exact: true }).inputValue(), 'Kept title');
+          await dialog.getByText('Unsaved changes. Closing saves them.').waitFor();
+        },
+        { serve: ['--fail', 'book_apply=invalid-op'] },
+      ),
+  ],
+  [
+    'numbering: a fixed number starts from the printed number; 2.6 is sent as 3, 0 is refused',
+    (browser) =>
+      with_book(browser, async (page, host) => {
+        await page.getByRole('combobox', { name: 'Numbering' }).selectOption('explicit');
+        await until(async () => (await ops_sent(host)).length === 1, 'the numbering');
+        const number = page.getByRole('spinbutton', { name: 'Number' });
+        await number.fill('0');
+        await number.press('Enter');
+        assert.equal(await number.inputValue(), '1');
+        await number.fill('2.6');
+        await number.press('Enter');
+        await until(async () => (await ops_sent(host)).length === 2, 'the number');
+        assert.deepEqual(await ops_sent(host), [
+          { type: 'set-section-numbering', section: 0, numbering: { type: 'explicit', value: 1 } },
+          { type: 'set-section-numbering', section: 0, numbering: { type: 'explicit', value: 3 } },
+        ]);
       }),
   ],
   [
