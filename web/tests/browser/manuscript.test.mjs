@@ -330,6 +330,36 @@ export const tests = [
       }),
   ],
   [
+    'book details: a French book opens on “Another language…”; de-AT then another language empties the tag; the check speaks later',
+    (browser) =>
+      with_book(
+        browser,
+        async (page, host) => {
+          await page.getByRole('button', { name: 'Book details' }).click();
+          const dialog = page.getByRole('dialog');
+          const list = dialog.getByRole('combobox', { name: 'Language' });
+          const tag = dialog.getByRole('textbox', { name: 'Language tag' });
+          assert.equal(await list.inputValue(), '');
+          assert.equal(await tag.inputValue(), 'fr');
+          await list.selectOption('de-AT');
+          await dialog.getByText('Books sold in Germany must name the publisher and a postal address.').waitFor();
+          await list.selectOption('');
+          assert.equal(await tag.inputValue(), '');
+          // The title field is emptied: its message waits until the field is left.
+          const checks = async () => (await host.get('test/calls')).filter((c) => c.command === 'metadata_check').length;
+          const before = await checks();
+          const title = dialog.getByLabel('Title', { exact: true });
+          await title.fill('');
+          await until(async () => (await checks()) > before, 'the check');
+          await page.waitForTimeout(300);
+          assert.equal(await dialog.getByText('The book needs a title.').count(), 0);
+          await tag.focus();
+          await dialog.getByText('The book needs a title.').waitFor();
+        },
+        { manuscript: () => fixture('livre.md', '---\ntitle: Livre\nlang: fr\n---\n\n# Un\n\nTexte.\n\n# Deux\n\nEncore.\n\n# Trois\n\nFin.\n') },
+      ),
+  ],
+  [
     'a German run names the outline and the summary in German',
     (browser) =>
       with_book(
