@@ -115,7 +115,7 @@ export const tests = [
       }),
   ],
   [
-    'Alt+ArrowDown moves a section, Ctrl+Z undoes it, and the live region says where it went',
+    'Alt+ArrowDown moves a section, Ctrl+Z undoes it, Ctrl+Y redoes it, and the live region says where it went',
     (browser) =>
       with_book(browser, async (page, host) => {
         await items(page).first().focus();
@@ -126,6 +126,9 @@ export const tests = [
         await page.keyboard.press('Control+z');
         await until(async () => (await items(page).first().getAttribute('aria-label')).startsWith('The First'), 'the undo');
         assert.ok((await host.get('test/calls')).some((c) => c.command === 'undo'));
+        await page.keyboard.press('Control+y');
+        await until(async () => (await items(page).nth(1).getAttribute('aria-label')).startsWith('The First'), 'the redo');
+        assert.ok((await host.get('test/calls')).some((c) => c.command === 'redo'));
       }),
   ],
   [
