@@ -219,6 +219,9 @@ export const tests = [
           await page.getByText('All scene breaks from empty lines are checked or removed.').waitFor();
           assert.deepEqual((await ops_sent(host)).at(-1), { type: 'remove-block', at: { section: 0, block: 8 } });
           assert.equal(await page.locator('[aria-live=polite]').textContent(), 'Scene break removed.');
+          // Under the notes, the report link opens the report sheet.
+          await page.getByRole('button', { name: 'Report this problem' }).click();
+          await page.getByRole('dialog').waitFor();
         },
         { manuscript: word_fixture },
       ),
