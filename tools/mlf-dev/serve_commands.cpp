@@ -98,6 +98,9 @@ struct Host {
   bool quit = false;
   bool quit_listening = false;
   std::FILE* trace = nullptr;
+  std::string report_endpoint;  // the interface's report address for this run, or empty
+  std::string report_origin;    // its origin, which the policy lets the page connect to
+  std::string reveal_log;       // where "show in the file manager" writes its path, or empty
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
   std::vector<std::unique_ptr<Connection>> connections;
   std::mt19937_64 random{std::random_device{}()};
@@ -245,6 +248,59 @@ json::Value menu_tree(const json::Value& items, int depth = 0) {
   return out;
 }
 
+// As the file manager's opener does: a path that is not there fails.
+std::string reveal(Host& host, const json::Value& body) {
+  const json::Value* path = body.find("path");
+  if (!path || !path->is_string()) return text_reply(host, 400, "a path is needed");
+  const std::string& p = path->as_string();
+  struct stat st {};
+  if (p.empty() || ::stat(p.c_str(), &st) != 0) return text_reply(host, 404, "no such file");
+  if (!host.reveal_log.empty()) {
+    std::FILE* log = std::fopen(host.reveal_log.c_str(), "a");
+    if (!log) return text_reply(host, 500, "the reveal log cannot be written");
+    std::fputs((p + "\n").c_str(), log);
+    std::fclose(log);
+  }
+  return json_reply(host, 200, nullptr);
+}
+
+// The origin of a loopback http(s) address ("http://127.0.0.1:8080"), or nothing for any
+// other address: the page may connect only to this machine, and the text goes into the policy.
+std::optional<std::string> loopback_origin(std::string_view url) {
+  std::size_t scheme_end = url.find("://");
+  if (scheme_end == std::string_view::npos) return std::nullopt;
+  std::string_view scheme = url.substr(0, scheme_end);
+  if (scheme != "http" && scheme != "https") return std::nullopt;
+  for (char c : url) {
+    if (static_cast<unsigned char>(c) <= 0x20 || c == ';' || c == ',' || c == '\'' || c == '"' ||
+        c == '<' || c == '>' || c == '\\' || static_cast<unsigned char>(c) >= 0x7f) {
+      return std::nullopt;
+    }
+  }
+  std::string_view rest = url.substr(scheme_end + 3);
+  std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+  if (authority.find('@') != std::string_view::npos) return std::nullopt;
+  std::string_view host = authority;
+  std::string_view port;
+  if (authority.starts_with('[')) {
+    std::size_t close = authority.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    host = authority.substr(0, close + 1);
+    port = authority.substr(close + 1);
+  } else if (std::size_t colon = authority.find(':'); colon != std::string_view::npos) {
+    host = authority.substr(0, colon);
+    port = authority.substr(colon);
+  }
+  if (host != "127.0.0.1" && host != "localhost" && host != "[::1]") return std::nullopt;
+  if (!port.empty()) {
+    if (port.size() < 2 || port.size() > 6 || port[0] != ':') return std::nullopt;
+    for (char c : port.substr(1)) {
+      if (c < '0' || c > '9') return std::nullopt;
+    }
+  }
+  return std::string(scheme) + "://" + std::string(authority);
+}
+
 std::string handle_commands(Host& host, Connection& c, const http::Request& r) {
   if (r.method == "OPTIONS") {
     return http::response(204, "", "",
@@ -292,7 +348,7 @@ std::string handle_commands(Host& host, Connection& c, const http::Request& r) {
     host.menu = menu_tree(*body);
     return json_reply(host, 200, nullptr);
   }
-  if (r.method == "POST" && path == "/host/reveal") return json_reply(host, 200, nullptr);
+  if (r.method == "POST" && path == "/host/reveal") return reveal(host, *body);
 
   if (r.method == "POST" && path == "/test/emit") {
     const json::Value* event = body->find("event");
@@ -363,7 +419,9 @@ std::string nonce(Host& host) {
 }
 
 std::string policy(const Host& host, const std::string& n) {
-  return "base-uri 'none'; connect-src " + host.command_origin +
+  std::string connect = host.command_origin;
+  if (!host.report_origin.empty()) connect += " " + host.report_origin;
+  return "base-uri 'none'; connect-src " + connect +
          "; default-src 'self'; font-src 'self'; form-action 'none'; frame-ancestors 'none'; "
          "img-src 'self' data:; object-src 'none'; script-src 'self' 'nonce-" + n +
          "'; style-src 'self' 'nonce-" + n + "'";
@@ -389,7 +447,12 @@ std::string handle_page(Host& host, const http::Request& r) {
   std::string extra;
   if (type.rfind("text/html", 0) == 0) {
     std::string n = nonce(host);
-    std::string script = "<script nonce=\"" + n + "\">" + host_script(host.command_origin + "/") + "</script>";
+    std::string script = host_script(host.command_origin + "/");
+    if (!host.report_endpoint.empty()) {
+      // Checked as a loopback address of plain characters: safe inside a JS string.
+      script += "window.__MARROWLEAF_HOST__.report_endpoint = \"" + host.report_endpoint + "\";";
+    }
+    script = "<script nonce=\"" + n + "\">" + script + "</script>";
     std::size_t at = bytes->find("<head>");
     bytes->insert(at == std::string::npos ? 0 : at + 6, script);
     extra = "Content-Security-Policy: " + policy(host, n) + "\r\n";
@@ -508,6 +571,8 @@ int serve(const Args& args) {
   auto dialogs = reader.option("dialogs");
   auto failures = reader.options("fail");
   auto trace = reader.option("trace");
+  auto report_endpoint = reader.option("report-endpoint");
+  auto reveal_log = reader.option("reveal-log");
   auto projects = reader.positional();
   if (reader.bad() || !projects) return usage_error("serve");
 
@@ -532,6 +597,13 @@ int serve(const Args& args) {
     host.trace = std::fopen(trace->c_str(), "w");
     if (!host.trace) return fail("cannot write " + *trace + ": " + std::strerror(errno));
   }
+  if (report_endpoint) {
+    auto origin = loopback_origin(*report_endpoint);
+    if (!origin) return fail("--report-endpoint takes an http(s) address on this machine only");
+    host.report_endpoint = *report_endpoint;
+    host.report_origin = *origin;
+  }
+  if (reveal_log) host.reveal_log = *reveal_log;
   (void)state;  // the stored state belongs to the command bridge
 
   int port = 0;
@@ -598,7 +670,8 @@ int serve(const Args& args) {
 
 MLF_DEV_COMMAND("serve",
                 "[--port P] [--state DIR] [--web DIR] [--queue PATH]... [--dialogs FILE] "
-                "[--fail NAME=CODE]... [--trace FILE] [PROJECT...]",
+                "[--fail NAME=CODE]... [--trace FILE] [--report-endpoint URL] [--reveal-log FILE] "
+                "[PROJECT...]",
                 "loopback test host of the web interface (pages, commands, events, test routes)",
                 serve);
 
