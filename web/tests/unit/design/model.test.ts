@@ -2,7 +2,6 @@ import { describe, expect, it } from 'vitest';
 import {
   all_hold,
   any_holds,
-  book_changed,
   book_context,
   kinds_showing,
   languages_match,
