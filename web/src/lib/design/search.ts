@@ -4,7 +4,6 @@ import type { Language } from '../i18n.svelte';
 import type { Json } from '../types';
 import {
   all_hold,
-  find_param,
   is_chapter_only,
   languages_match,
   param_step,

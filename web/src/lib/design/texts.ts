@@ -97,47 +97,54 @@ export function retailer_label(retailer: string): string {
   return key ? translate(key) : retailer;
 }
 
-const GROUP_KEYS: Record<string, string> = {
-  chapters: 'chapters',
-  parts: 'parts',
-  'front-matter': 'frontMatter',
-  'back-matter': 'backMatter',
+const GROUP_PHRASES: Record<string, string> = {
+  chapters: 'chapterDesign.kind.chapters',
+  parts: 'chapterDesign.kind.parts',
+  'front-matter': 'chapterDesign.kind.frontMatter',
+  'back-matter': 'chapterDesign.kind.backMatter',
+};
+
+const GROUP_OPTIONS: Record<string, string> = {
+  chapters: 'chapterDesign.kindOption.chapters',
+  parts: 'chapterDesign.kindOption.parts',
+  'front-matter': 'chapterDesign.kindOption.frontMatter',
+  'back-matter': 'chapterDesign.kindOption.backMatter',
 };
 
 /** The group for use inside a sentence ("all chapters"); an unknown group stays as it is. */
 export function kind_group_phrase(group: string): string {
-  const key = GROUP_KEYS[group];
-  return key ? translate(`chapterDesign.kind.${key}`) : group;
+  const key = GROUP_PHRASES[group];
+  return key ? translate(key) : group;
 }
 
 /** The group for lists ("All chapters"). */
 export function kind_group_option(group: string): string {
-  const key = GROUP_KEYS[group];
-  return key ? translate(`chapterDesign.kindOption.${key}`) : group;
+  const key = GROUP_OPTIONS[group];
+  return key ? translate(key) : group;
 }
 
 const SECTION_KINDS: Record<string, string> = {
-  'half-title': 'halfTitle',
-  'title-page': 'titlePage',
-  copyright: 'copyright',
-  dedication: 'dedication',
-  epigraph: 'epigraph',
-  'table-of-contents': 'tableOfContents',
-  foreword: 'foreword',
-  preface: 'preface',
-  prologue: 'prologue',
-  part: 'part',
-  chapter: 'chapter',
-  epilogue: 'epilogue',
-  afterword: 'afterword',
-  acknowledgments: 'acknowledgments',
-  'about-the-author': 'aboutTheAuthor',
-  'also-by': 'alsoBy',
-  other: 'other',
+  'half-title': 'section.kind.halfTitle',
+  'title-page': 'section.kind.titlePage',
+  copyright: 'section.kind.copyright',
+  dedication: 'section.kind.dedication',
+  epigraph: 'section.kind.epigraph',
+  'table-of-contents': 'section.kind.tableOfContents',
+  foreword: 'section.kind.foreword',
+  preface: 'section.kind.preface',
+  prologue: 'section.kind.prologue',
+  part: 'section.kind.part',
+  chapter: 'section.kind.chapter',
+  epilogue: 'section.kind.epilogue',
+  afterword: 'section.kind.afterword',
+  acknowledgments: 'section.kind.acknowledgments',
+  'about-the-author': 'section.kind.aboutTheAuthor',
+  'also-by': 'section.kind.alsoBy',
+  other: 'section.kind.other',
 };
 
 export function section_kind_label(kind: string): string {
-  return translate(`section.kind.${SECTION_KINDS[kind] ?? 'other'}`);
+  return translate(SECTION_KINDS[kind] ?? SECTION_KINDS.other!);
 }
 
 export function section_number_label(entry: Pick<OutlineEntry, 'kind' | 'number'>): string {
