@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { set_host } from '../../src/lib/host';
 import { DiagnosticsState } from '../../src/lib/settings/diagnostics.svelte';
-import { download_fraction, START_CHECK_DELAY_MS, UpdateStore } from '../../src/lib/settings/update.svelte';
+import { download_fraction, UpdateStore } from '../../src/lib/settings/update.svelte';
 import { ViewState } from '../../src/lib/stores/view.svelte';
 import { deferred, FakeHost, settle } from './fake_host';
 
@@ -20,28 +20,18 @@ afterEach(() => set_host(undefined));
 const checks = () => host.calls.filter((c) => c.command === 'app_check_update').map((c) => c.args);
 
 describe('the start check', () => {
-  beforeEach(() => vi.useFakeTimers());
-  afterEach(() => vi.useRealTimers());
-
-  it('runs once, 4,000 ms after it is planned, and fails silently', async () => {
+  it('runs once per page life, and fails silently', async () => {
     host.fail('app_check_update', 'update-check-failed');
-    UpdateStore.checkAtStart();
-    UpdateStore.checkAtStart();
-    await vi.advanceTimersByTimeAsync(START_CHECK_DELAY_MS - 1);
-    expect(checks()).toEqual([]);
-    await vi.advanceTimersByTimeAsync(1);
+    await Promise.all([UpdateStore.startCheck(), UpdateStore.startCheck()]);
     expect(checks()).toEqual([{ automatic: true }]);
-    expect(UpdateStore.error).toBeNull();
-    expect(UpdateStore.phase).toBe('idle');
-    UpdateStore.checkAtStart();
-    await vi.advanceTimersByTimeAsync(START_CHECK_DELAY_MS * 2);
+    expect([UpdateStore.error, UpdateStore.phase]).toEqual([null, 'idle']);
+    await UpdateStore.startCheck();
     expect(checks()).toHaveLength(1);
   });
 
   it('does nothing outside the desktop shell', async () => {
     set_host(null);
-    UpdateStore.checkAtStart();
-    await vi.advanceTimersByTimeAsync(START_CHECK_DELAY_MS * 2);
+    await UpdateStore.startCheck();
     expect(host.calls).toEqual([]);
   });
 });

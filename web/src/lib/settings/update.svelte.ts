@@ -14,8 +14,6 @@ export interface UpdateOffer {
   released: string | null;
 }
 
-export const START_CHECK_DELAY_MS = 4000;
-
 /** The download's progress from an "update" event: received ÷ total up to 1, else unknown. */
 export function download_fraction(payload: unknown): number | null {
   if (typeof payload !== 'object' || payload === null) return null;
@@ -40,7 +38,7 @@ class UpdateStoreClass {
   error = $state.raw<ApiError | null>(null);
   fraction = $state<number | null>(null);
   dismissed = $state<string | null>(null);
-  #planned = false;
+  #started = false;
 
   readonly offer: UpdateOffer | null = $derived(offer_of(this.result));
   readonly pending: boolean = $derived(this.offer !== null && this.offer.version !== this.dismissed);
@@ -61,11 +59,12 @@ class UpdateStoreClass {
     }
   }
 
-  /** Plans the one automatic check of this page's life. */
-  checkAtStart(): void {
-    if (this.#planned || get_host() === null) return;
-    this.#planned = true;
-    setTimeout(() => void this.#check(true), START_CHECK_DELAY_MS);
+  /** The one automatic check of this page's life (the frame calls it a while after the
+   *  preferences are read with update checks on); nothing outside the desktop shell. */
+  startCheck(): Promise<void> {
+    if (this.#started || get_host() === null) return Promise.resolve();
+    this.#started = true;
+    return this.#check(true).then(() => undefined);
   }
 
   async checkNow(): Promise<void> {
@@ -118,7 +117,7 @@ class UpdateStoreClass {
     this.error = null;
     this.fraction = null;
     this.dismissed = null;
-    this.#planned = false;
+    this.#started = false;
   }
 }
 
