@@ -1,9 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { report_body, send_report, strip_paths, type ReportData } from '../../src/lib/report/body';
-import { open_report, ReportForm, ReportSheetState, send } from '../../src/lib/report/report.svelte';
+import { ReportForm, ReportSheetState, send } from '../../src/lib/report/report.svelte';
 import { set_host } from '../../src/lib/host';
 import { LocaleState } from '../../src/lib/i18n.svelte';
-import { ViewState } from '../../src/lib/stores/view.svelte';
 import { FakeHost } from './fake_host';
 
 const DATA: ReportData = {
@@ -96,7 +95,6 @@ describe('the form', () => {
     host = new FakeHost().answer('report_prepare', DATA).answer('log_failure', null);
     set_host(host);
     ReportForm.clear();
-    ViewState.sheet = null;
     LocaleState.choice = 'en';
   });
   afterEach(() => {
@@ -150,14 +148,5 @@ describe('the form', () => {
     expect(fetcher).not.toHaveBeenCalled();
     expect(ReportSheetState.noCopy).toBe('not-shown');
     expect(ReportForm.attach).toBeNull();
-  });
-
-  it('the menu does not push another sheet aside; a failure’s link does', () => {
-    ViewState.sheet = 'settings';
-    open_report('menu');
-    expect(ViewState.sheet).toBe('settings');
-    open_report('export', 'not-found');
-    expect(ViewState.sheet).toBe('report');
-    expect([ReportForm.from, ReportForm.code]).toEqual(['export', 'not-found']);
   });
 });

@@ -3,7 +3,6 @@ import { ApiError } from '../api';
 import * as commands from '../commands';
 import { get_host } from '../host';
 import { LocaleState } from '../i18n.svelte';
-import { ViewState } from '../stores/view.svelte';
 import { report_body, send_report, type ReportData, type ReportOrigin, type SendOutcome } from './body';
 
 /** Where reports go unless the host names another address for this run. */
@@ -48,15 +47,6 @@ class ReportSheetStateClass {
 }
 
 export const ReportSheetState = new ReportSheetStateClass();
-
-/** Opens the report sheet for a failure (or the menu, which does not push another sheet aside). */
-export function open_report(from: ReportOrigin, code: string | null = null): void {
-  if (from === 'menu' && ViewState.sheet !== null && ViewState.sheet !== 'report') return;
-  ReportForm.from = from;
-  ReportForm.code = code;
-  ReportSheetState.reset();
-  ViewState.sheet = 'report';
-}
 
 export async function send(fetcher?: typeof fetch): Promise<void> {
   const state = ReportSheetState;
