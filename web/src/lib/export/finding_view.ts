@@ -51,8 +51,28 @@ function str(f: F, key: string): string {
   return typeof v === 'string' ? v : '';
 }
 
+// Making a number format is slow next to using one: a panel of many rows shares them.
+const number_formats = new Map<string, Intl.NumberFormat>();
+
 function decimals(c: FindingContext, value: number, max: number, min = 0): string {
-  return new Intl.NumberFormat(c.language, { maximumFractionDigits: max, minimumFractionDigits: min }).format(value);
+  const key = `${c.language} ${max} ${min}`;
+  let format = number_formats.get(key);
+  if (!format) {
+    format = new Intl.NumberFormat(c.language, { maximumFractionDigits: max, minimumFractionDigits: min });
+    number_formats.set(key, format);
+  }
+  return format.format(value);
+}
+
+const list_formats = new Map<Language, Intl.ListFormat>();
+
+function list_format(language: Language): Intl.ListFormat {
+  let format = list_formats.get(language);
+  if (!format) {
+    format = new Intl.ListFormat(language, { type: 'conjunction' });
+    list_formats.set(language, format);
+  }
+  return format;
 }
 
 const t = (c: FindingContext, key: string, params?: Params) => translate_for(c.language, key, params);
@@ -220,7 +240,7 @@ const DESCRIPTORS: Readonly<Record<string, Descriptor>> = {
         section: section_name(c.language, kind, title, index, null),
         found: num(f, 'found'),
         expected: num(f, 'expected'),
-        counted: new Intl.ListFormat(c.language, { type: 'conjunction' }).format(names),
+        counted: list_format(c.language).format(names),
         count: names.length,
         marker: '{-}',
       };
