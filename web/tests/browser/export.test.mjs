@@ -33,16 +33,20 @@ async function serve_or_null(args) {
   }
 }
 
-/** Has the page's calls of `command` answered by the test, as the native side would. */
+/** Has the page's calls of `command` answered by the test, as the native side would; counts
+ *  them in `played`. */
+const played = {};
 function play(page, host, command, answer) {
-  return page.route(`${host.commands}invoke/${command}`, (route) =>
-    route.fulfill({
+  played[command] = 0;
+  return page.route(`${host.commands}invoke/${command}`, (route) => {
+    played[command] += 1;
+    return route.fulfill({
       status: 200,
       contentType: 'application/json',
       body: JSON.stringify(answer),
       headers: { 'Access-Control-Allow-Origin': new URL(host.url).origin },
-    }),
-  );
+    });
+  });
 }
 
 async function with_page(browser, host, body, before = async () => {}) {
@@ -212,6 +216,12 @@ export const tests = [
           assert.equal(await page.locator('li.finding b, li.finding i, li.finding img').count(), 0);
           assert.equal(await page.locator('dd').nth(3).textContent(), '1,234');
           assert.match(await page.locator('li.finding').first().textContent(), /PDF page 1/);
+          // Back from another stage without an edit: the result is fresh and no check starts.
+          await page.click('#stage-tab-design');
+          await page.click('#stage-tab-export');
+          await page.waitForTimeout(600);
+          assert.equal(played.preflight, 1);
+          assert.equal(await page.locator('.groups.stale').count(), 0);
 
           await page.getByRole('button', { name: 'Export PDF…' }).click();
           const row = page.locator('li.row').first();
