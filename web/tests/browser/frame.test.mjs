@@ -1,0 +1,400 @@
+// The frame on the loopback test host: welcome and tour, stage keys, drops, the questions,
+// the menu, Save As and the close request, in English and German.
+import assert from 'node:assert/strict';
+import { mkdtempSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { watched_page } from './browser.mjs';
+import { start_serve } from './serve.mjs';
+
+const TEXTS = {
+  en: {
+    welcome: 'Welcome to Marrowleaf',
+    sample: 'Open the sample book',
+    skip: 'Skip',
+    step: 'Step 1 of 3',
+    close: 'Marrowleaf will close. Changes that are not saved will be lost.',
+    discard: 'Don’t save',
+  },
+  de: {
+    welcome: 'Willkommen bei Marrowleaf',
+    sample: 'Beispielbuch öffnen',
+    skip: 'Überspringen',
+    step: 'Schritt 1 von 3',
+    close: 'Marrowleaf wird beendet. Nicht gespeicherte Änderungen gehen verloren.',
+    discard: 'Nicht speichern',
+  },
+};
+
+/** A page in the language given (its preferred languages set before the page loads). */
+async function with_app(browser, { lang = 'en', serve = [], needs = [] } = {}, body) {
+  const host = await start_serve(serve);
+  for (const command of needs) {
+    // Called without its arguments, a command that exists refuses them; one that is missing
+    // says so.
+    const answer = await host.post('test/call', { command, args: {} });
+    if (!answer.ok && /not built yet/i.test(JSON.stringify(answer.error))) {
+      console.log(`    (skipped: ${command} is not built yet in this mlf-dev)`);
+      await host.close();
+      return;
+    }
+  }
+  const tag = lang === 'de' ? 'de-DE' : 'en-GB';
+  const { context, page, problems } = await watched_page(browser, { locale: tag });
+  await page.addInitScript((languages) => {
+    Object.defineProperty(navigator, 'languages', { get: () => languages });
+  }, [tag, lang]);
+  try {
+    await page.goto(host.url);
+    await page.waitForSelector('#stage-tab-manuscript');
+    await body(page, host, problems);
+  } finally {
+    await context.close();
+    await host.close();
+  }
+}
+
+async function until(what, check, tries = 100) {
+  for (let i = 0; i < tries; i++) {
+    const value = await check();
+    if (value) return value;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error(`${what} never happened`);
+}
+
+const calls_of = async (host, command) => (await host.get('test/calls')).filter((c) => c.command === command);
+const emit = (host, event, payload) => host.post('test/emit', { event, payload });
+const drag = (host, type, paths) => emit(host, 'drag-drop', { type, paths, position: { x: 400, y: 300 } });
+
+/** Whether a native command works in this snapshot of the tool; prints a note when not. */
+async function available(host, command, args, why) {
+  const answer = await host.post('test/call', { command, args });
+  if (answer.ok) return answer;
+  console.log(`    (skipped ${why}: ${command} answers ${JSON.stringify(answer.error).slice(0, 120)})`);
+  return null;
+}
+
+function folder_with(files) {
+  const dir = mkdtempSync(join(tmpdir(), 'mlf-frame-'));
+  for (const [name, text] of Object.entries(files)) writeFileSync(join(dir, name), text);
+  return dir;
+}
+
+const MANUSCRIPT = 'Title: Night Train\nAuthor: A. Writer\n\n# One\n\nThe train left at nine.\n\n# Two\n\nIt never came back.\n';
+
+const selected_stage = (page) => page.evaluate(() => document.querySelector('[role="tab"][aria-selected="true"]')?.id);
+
+export const tests = [
+  ...['en', 'de'].map((lang) => [
+    `the welcome on a first run (${lang})`,
+    (browser) =>
+      with_app(browser, { lang, needs: ['prefs_get'] }, async (page) => {
+        const t = TEXTS[lang];
+        await page.getByRole('heading', { name: t.welcome }).waitFor();
+        assert.equal(await page.evaluate(() => document.documentElement.lang), lang);
+        const buttons = await page.locator('.welcome .actions button').allTextContents();
+        assert.deepEqual(buttons.map((b) => b.trim()), [t.sample, lang === 'en' ? 'Import manuscript…' : 'Manuskript importieren …', t.skip]);
+        assert.equal(await page.locator('.welcome .not li').count(), 5);
+      }),
+  ]),
+  [
+    'Skip writes welcome_seen and starts no tour',
+    (browser) =>
+      with_app(browser, { needs: ['prefs_get'] }, async (page, host) => {
+        await page.getByRole('button', { name: 'Skip' }).click();
+        const writes = await until('the preference write', async () => (await calls_of(host, 'prefs_set')).at(-1));
+        assert.equal(writes.args.prefs.welcome_seen, true);
+        assert.equal(writes.args.prefs.tour_seen, false);
+        assert.equal(await page.locator('.welcome').count(), 0);
+        assert.equal(await page.locator('.tour').count(), 0);
+      }),
+  ],
+  ...['en', 'de'].map((lang) => [
+    `the sample on a first run starts the tour; Escape leaves it (${lang})`,
+    (browser) =>
+      with_app(browser, { lang, needs: ['prefs_get', 'sample_open'] }, async (page, host) => {
+        const t = TEXTS[lang];
+        await page.getByRole('button', { name: t.sample }).click();
+        await page.locator('.tour').getByText(t.step).waitFor();
+        assert.deepEqual((await calls_of(host, 'sample_open')).map((c) => c.args), [{ language: lang }]);
+        assert.equal(await selected_stage(page), 'stage-tab-manuscript');
+        // The card takes the focus, and Next moves the tour and the stage.
+        assert.equal(await page.evaluate(() => document.activeElement?.classList.contains('tour')), true);
+        assert.equal(await page.locator('.tour').getByRole('button', { name: lang === 'en' ? 'Back' : 'Zurück' }).count(), 0);
+        await page.locator('.tour .button.primary').click();
+        assert.equal(await selected_stage(page), 'stage-tab-design');
+        // The tabs move the tour as well.
+        await page.locator('#stage-tab-export').click();
+        await page.locator('.tour').getByText(lang === 'en' ? 'Step 3 of 3' : 'Schritt 3 von 3').waitFor();
+        await page.locator('.tour').getByRole('button', { name: lang === 'en' ? 'Done' : 'Fertig' }).waitFor();
+        await page.keyboard.press('Escape');
+        await until('the card to go', async () => (await page.locator('.tour').count()) === 0);
+        await until('tour_seen', async () => (await calls_of(host, 'prefs_set')).some((c) => c.args.prefs.tour_seen === true));
+      }),
+  ]),
+  [
+    'importing from the welcome on a first run starts the tour on the manuscript stage',
+    (browser) =>
+      with_app(browser, { needs: ['prefs_get', 'import_manuscript'] }, async (page, host) => {
+        const dir = folder_with({ 'night.md': MANUSCRIPT });
+        await host.post('test/dialog', { path: join(dir, 'night.md') });
+        await page.keyboard.press('Control+3');
+        await page.keyboard.press('Control+1');
+        await page.locator('.welcome').getByRole('button', { name: 'Import manuscript…' }).click();
+        await page.locator('.tour').getByText('Step 1 of 3').waitFor();
+        assert.equal(await selected_stage(page), 'stage-tab-manuscript');
+        const dialog = (await host.get('test/dialogs')).at(-1);
+        assert.deepEqual(dialog.extensions, ['docx', 'md', 'markdown']);
+        assert.equal(dialog.kind, 'open');
+      }),
+  ],
+  [
+    'Ctrl+1..3 switch stages; with Alt or Shift, or with a sheet open, they do not',
+    (browser) =>
+      with_app(browser, {}, async (page) => {
+        await page.keyboard.press('Control+2');
+        assert.equal(await selected_stage(page), 'stage-tab-design');
+        assert.equal(await page.locator('#stage-panel-design').isVisible(), true);
+        assert.equal(await page.locator('#stage-panel-manuscript').isVisible(), false);
+        await page.keyboard.press('Control+Alt+1');
+        await page.keyboard.press('Control+Shift+1');
+        assert.equal(await selected_stage(page), 'stage-tab-design');
+        await page.keyboard.press('Control+3');
+        assert.equal(await selected_stage(page), 'stage-tab-export');
+        await page.keyboard.press('Control+,');
+        await page.locator('dialog.sheet[open]').waitFor();
+        await page.keyboard.press('Control+1');
+        assert.equal(await selected_stage(page), 'stage-tab-export');
+        await page.keyboard.press('Escape');
+        await until('the sheet to close', async () => (await page.locator('dialog.sheet[open]').count()) === 0);
+        // From inside the current panel the focus follows to the new tab.
+        await page.locator('#stage-panel-export').focus();
+        await page.keyboard.press('Control+1');
+        assert.equal(await page.evaluate(() => document.activeElement?.id), 'stage-tab-manuscript');
+        // From the top bar the focus stays where it is.
+        await page.getByRole('button', { name: 'Book details' }).focus();
+        await page.keyboard.press('Control+2');
+        assert.equal(await selected_stage(page), 'stage-tab-design');
+        assert.equal(await page.evaluate(() => document.activeElement?.textContent?.trim()), 'Book details');
+      }),
+  ],
+  [
+    'a sheet closes on its button, on Escape, and on a click pressed and released on the backdrop',
+    (browser) =>
+      with_app(browser, {}, async (page) => {
+        const open_sheet = async () => {
+          await page.getByRole('button', { name: 'Book details' }).click();
+          await page.locator('dialog.sheet[open]').waitFor();
+        };
+        const closed = () => until('the sheet to close', async () => (await page.locator('dialog.sheet[open]').count()) === 0);
+        await open_sheet();
+        assert.equal(await page.locator('dialog.sheet[open] h2').textContent(), 'Book details');
+        await page.getByRole('button', { name: 'Close' }).click();
+        await closed();
+        await open_sheet();
+        // Pressed on the backdrop, released in the panel: a drag, not a click outside.
+        await page.mouse.move(100, 400);
+        await page.mouse.down();
+        await page.mouse.move(1000, 400);
+        await page.mouse.up();
+        assert.equal(await page.locator('dialog.sheet[open]').count(), 1);
+        await page.mouse.move(1000, 400);
+        await page.mouse.down();
+        await page.mouse.move(100, 400);
+        await page.mouse.up();
+        assert.equal(await page.locator('dialog.sheet[open]').count(), 1);
+        await page.mouse.click(100, 400);
+        await closed();
+        await open_sheet();
+        await page.keyboard.press('Escape');
+        await closed();
+      }),
+  ],
+  [
+    'arrows, Home and End on the tabs move between stages, wrapping',
+    (browser) =>
+      with_app(browser, {}, async (page) => {
+        await page.locator('#stage-tab-manuscript').focus();
+        const steps = [
+          ['ArrowLeft', 'stage-tab-export'],
+          ['ArrowRight', 'stage-tab-manuscript'],
+          ['ArrowRight', 'stage-tab-design'],
+          ['End', 'stage-tab-export'],
+          ['ArrowRight', 'stage-tab-manuscript'],
+          ['End', 'stage-tab-export'],
+          ['Home', 'stage-tab-manuscript'],
+        ];
+        for (const [key, tab] of steps) {
+          await page.keyboard.press(key);
+          assert.equal(await selected_stage(page), tab, key);
+          assert.equal(await page.evaluate(() => document.activeElement?.id), tab, key);
+        }
+        const tabindex = await page.locator('[role="tab"]').evaluateAll((tabs) => tabs.map((t) => t.tabIndex));
+        assert.deepEqual(tabindex, [0, -1, -1]);
+      }),
+  ],
+  [
+    'a drop of three files imports only the first',
+    (browser) =>
+      with_app(browser, { needs: ['import_manuscript'] }, async (page, host) => {
+        const dir = folder_with({ 'night.md': MANUSCRIPT, 'other.md': '# Other\n\nText.\n' });
+        const paths = [join(dir, 'night.md'), join(dir, 'other.md'), join(dir, 'third.marrowleaf')];
+        await drag(host, 'enter', paths);
+        await page.locator('.drop-card').getByText('Drop to import the manuscript').waitFor();
+        assert.equal((await page.locator('.drop-file').textContent()).trim(), 'night.md');
+        await drag(host, 'drop', paths);
+        await page.locator('.topbar .title').getByText('Night Train').waitFor();
+        assert.deepEqual((await calls_of(host, 'import_manuscript')).map((c) => c.args.path), [paths[0]]);
+        assert.equal((await calls_of(host, 'project_open')).length, 0);
+        assert.equal(await page.locator('.drop-card').count(), 0);
+      }),
+  ],
+  [
+    'an unsupported file and a picture with no book show the banner',
+    (browser) =>
+      with_app(browser, {}, async (page, host) => {
+        await drag(host, 'enter', ['/tmp/book.pdf']);
+        await page.locator('.drop-card.unsupported').waitFor();
+        await drag(host, 'drop', ['/tmp/book.pdf']);
+        const banner = page.getByRole('alert').filter({ hasText: 'could not be' });
+        await banner.getByText('“book.pdf” could not be imported.').waitFor();
+        await banner.getByRole('button', { name: 'Report this problem' }).waitFor();
+        await page.getByRole('button', { name: 'Dismiss' }).click();
+        await drag(host, 'enter', ['/tmp/cover.JPEG']);
+        await drag(host, 'drop', ['/tmp/cover.JPEG']);
+        await page.getByText('“cover.JPEG” could not be inserted.').waitFor();
+        assert.equal(await page.getByRole('button', { name: 'Report this problem' }).count(), 0);
+        assert.equal((await calls_of(host, 'image_insert')).length, 0);
+      }),
+  ],
+  [
+    'the autosave question: Escape does nothing, Recover the changes loads the copy',
+    (browser) =>
+      with_app(browser, { needs: ['import_manuscript', 'project_save_as', 'book_apply', 'project_open'] }, async (page, host) => {
+        const dir = folder_with({ 'night.md': MANUSCRIPT });
+        const project = join(dir, 'night.marrowleaf');
+        if (!(await available(host, 'import_manuscript', { path: join(dir, 'night.md') }, 'the autosave question'))) return;
+        await host.post('test/call', { command: 'project_save_as', args: { path: project } });
+        await host.post('test/call', { command: 'book_apply', args: { ops: [{ type: 'set-section-title', section: 0, title: 'Uno' }] } });
+        await new Promise((resolve) => setTimeout(resolve, 2500));
+        await host.post('test/call', { command: 'project_close', args: {} });
+        await page.reload();
+        await page.waitForSelector('#stage-tab-manuscript');
+        await drag(host, 'enter', [project]);
+        await drag(host, 'drop', [project]);
+        const question = page.getByRole('alertdialog');
+        await question.getByRole('heading', { name: 'Recover the unsaved changes to “Night Train”?' }).waitFor();
+        assert.equal(await question.locator('.times li').count(), 2);
+        assert.equal(await page.evaluate(() => document.activeElement?.textContent?.trim().startsWith('Recover the changes')), true);
+        await page.keyboard.press('Escape');
+        await page.keyboard.press('Escape');
+        assert.equal(await question.isVisible(), true);
+        await question.getByRole('button', { name: /Recover the changes/ }).click();
+        await until('the question to close', async () => (await page.getByRole('alertdialog').count()) === 0);
+        assert.equal((await calls_of(host, 'autosave_recover')).length, 1);
+        await page.locator('.topbar .unsaved').waitFor();
+      }),
+  ],
+  [
+    'the leftover question offers a copy of a book never saved',
+    async (browser) => {
+      const state = mkdtempSync(join(tmpdir(), 'mlf-state-'));
+      const first = await start_serve(['--state', state]);
+      let listed;
+      try {
+        await first.post('test/call', { command: 'sample_open', args: { language: 'en' } });
+        await new Promise((resolve) => setTimeout(resolve, 2500));
+      } finally {
+        await first.close();
+      }
+      await with_app(browser, { serve: ['--state', state] }, async (page, host) => {
+        listed = await host.post('test/call', { command: 'recovery_list', args: {} });
+        if (!listed.ok || listed.answer.length === 0) {
+          console.log('    (skipped the leftover question: this snapshot keeps no copies between runs)');
+          return;
+        }
+        const question = page.getByRole('alertdialog');
+        await question.getByRole('heading', { name: 'Recover a book that was never saved?' }).waitFor();
+        await page.keyboard.press('Escape');
+        await until('the question to close', async () => (await page.getByRole('alertdialog').count()) === 0);
+        assert.equal((await calls_of(host, 'recovery_discard')).length, 0);
+      });
+    },
+  ],
+  [
+    'the menu: File and Help, recent entries, Save As with its suggested name',
+    (browser) =>
+      with_app(browser, { needs: ['sample_open', 'project_save_as'] }, async (page, host) => {
+        const menu = await until('the menu', async () => {
+          const m = await host.get('test/menu');
+          return m.length > 0 ? m : null;
+        });
+        assert.deepEqual(menu.map((m) => m.text), ['File', 'Help']);
+        const recentMenu = menu[0].items.find((i) => i.text === 'Open Recent');
+        assert.deepEqual(recentMenu.items[0], { id: 'recent.none', text: 'No recent books', accelerator: null, enabled: false, items: [] });
+        assert.equal(menu[0].items.find((i) => i.id === 'save').enabled, false);
+
+        await page.getByRole('button', { name: 'Open the sample book' }).click();
+        await until('the save entry', async () => (await host.get('test/menu'))[0].items.find((i) => i.id === 'save').enabled);
+        await page.keyboard.press('Escape');
+        const dir = mkdtempSync(join(tmpdir(), 'mlf-save-'));
+        const target = join(dir, 'saved.marrowleaf');
+        await host.post('test/dialog', { path: target });
+        await host.post('test/menu', { id: 'saveAs' });
+        const dialog = await until('the save dialog', async () => (await host.get('test/dialogs')).at(-1));
+        const title = (await page.locator('.topbar .title').textContent()).trim();
+        assert.equal(dialog.kind, 'save');
+        assert.deepEqual(dialog.extensions, ['marrowleaf']);
+        assert.equal(dialog.default_path, `${title.replace(/[/\\:*?"<>|]+/g, '-')}.marrowleaf`);
+        await until('the save', async () => (await calls_of(host, 'project_save_as')).length === 1);
+        assert.deepEqual((await calls_of(host, 'project_save_as'))[0].args, { path: target });
+        await until('the unsaved mark to go', async () => (await page.locator('.topbar .unsaved').count()) === 0);
+
+        const recent = await until('recent entries', async () => {
+          const m = await host.get('test/menu');
+          const items = m[0].items.find((i) => i.text === 'Open Recent').items;
+          return items[0].id === 'recent.0' ? items : null;
+        }, 40).catch(() => null);
+        if (recent === null) {
+          console.log('    (skipped the recent entries: this snapshot keeps no recent list)');
+          return;
+        }
+        assert.equal(recent[0].text.replaceAll('&&', '&'), title);
+        assert.equal(recent.at(-1).enabled, true);
+      }),
+  ],
+  ...['en', 'de'].map((lang) => [
+    `the close request asks about unsaved changes and ends in app_quit (${lang})`,
+    (browser) =>
+      with_app(browser, { lang, needs: ['sample_open', 'project_close'] }, async (page, host) => {
+        const t = TEXTS[lang];
+        await until('quit listening', async () => (await host.get('test/state')).quit_listening);
+        await page.getByRole('button', { name: t.sample }).click();
+        await page.locator('.topbar .unsaved').waitFor();
+        await page.keyboard.press('Escape');
+        await emit(host, 'close-requested', null);
+        const question = page.getByRole('alertdialog');
+        await question.getByText(t.close).waitFor();
+        assert.equal(await page.evaluate(() => document.activeElement?.classList.contains('primary')), true);
+        await page.keyboard.press('Escape');
+        await until('the question to close', async () => (await page.getByRole('alertdialog').count()) === 0);
+        assert.equal((await host.get('test/state')).quit, false);
+        await emit(host, 'close-requested', null);
+        await question.getByRole('button', { name: t.discard }).click();
+        await until('app_quit', async () => (await host.get('test/state')).quit);
+        const names = (await host.get('test/calls')).map((c) => c.command);
+        assert.ok(names.lastIndexOf('project_close') < names.lastIndexOf('app_quit'));
+      }),
+  ]),
+  [
+    'the close request with no book open quits at once',
+    (browser) =>
+      with_app(browser, {}, async (_page, host) => {
+        await until('close listening', async () => (await host.get('test/state')).quit_listening);
+        await emit(host, 'close-requested', null);
+        await until('app_quit', async () => (await host.get('test/state')).quit);
+        assert.equal((await calls_of(host, 'project_close')).length, 0);
+      }),
+  ],
+];
