@@ -56,9 +56,11 @@ export const tests = [
     'the initial load reads the status first; with no project open the native side answers null',
     (browser) =>
       with_page(browser, 'light', async (_page, problems, host) => {
-        // A second call would be a failure report: give it time to come, and none may.
+        // The status comes first; the start's other reads follow, and the status is not
+        // reported as failed.
         const calls = await calls_until(host, 2);
-        assert.deepEqual(calls, [{ command: 'project_status', args: {} }]);
+        assert.deepEqual(calls[0], { command: 'project_status', args: {} });
+        assert.ok(!calls.some((c) => c.command === 'log_failure' && c.args.command === 'project_status'));
         // The host script runs by its nonce; nothing else of the page breaks the policy.
         assert.deepEqual(problems.filter((p) => !p.includes('400 (Bad Request)')), []);
       }),
@@ -72,8 +74,8 @@ export const tests = [
         async (_page, _problems, host) => {
           const calls = await calls_until(host, 1);
           assert.equal(calls[0].command, 'project_status');
-          assert.deepEqual(calls.slice(1).map((c) => c.command), ['log_failure']);
-          assert.deepEqual(calls[1].args, { command: 'project_status', code: 'no-project' });
+          const reports = calls.filter((c) => c.command === 'log_failure' && c.args.command === 'project_status');
+          assert.deepEqual(reports.map((c) => c.args), [{ command: 'project_status', code: 'no-project' }]);
         },
         ['--fail', 'project_status=no-project'],
       ),
