@@ -95,9 +95,16 @@ export function without_entry(entries: readonly Entry[], i: number, pictures: bo
   return rest;
 }
 
+/** A copy of the map without one key. */
+export function without_key<T>(map: Record<string, T>, key: string): Record<string, T> {
+  const out = { ...map };
+  delete out[key];
+  return out;
+}
+
 export function with_default(entries: readonly Entry[], i: number): Entry[] {
   return entries.map((e, j) => {
-    const { default: _old, ...rest } = e;
+    const rest = without_key(e, 'default');
     return j === i ? { ...rest, default: true } : rest;
   });
 }
@@ -111,6 +118,6 @@ export function swapped<T>(list: readonly T[], i: number, j: number): T[] {
 
 /** One key of an entry set (or removed for undefined), all others kept. */
 export function with_key(entry: Entry, key: string, value: Json | undefined): Entry {
-  const { [key]: _old, ...rest } = entry;
+  const rest = without_key(entry, key);
   return value === undefined ? rest : { ...rest, [key]: value };
 }

@@ -14,6 +14,7 @@ import {
   book_changed,
   find_param,
 } from './model';
+import { without_key } from './controls';
 import { WriteScheduler } from './write_scheduler';
 
 export type PanelScope = 'kind' | 'section';
@@ -129,8 +130,7 @@ export class PanelWriter {
           if (host.scope() !== scope || host.sectionId() !== id || host.group() !== group) return;
           const local = host.local();
           if (!has(local, name) || json_text(local[name]) !== json_text(value)) return;
-          const { [name]: _gone, ...rest } = local;
-          host.setLocal(rest);
+          host.setLocal(without_key(local, name));
         };
         host.apply([op]).then(answered, answered);
       },
@@ -140,8 +140,7 @@ export class PanelWriter {
 
   reset(name: string): void {
     this.writes.cancel(name);
-    const { [name]: _gone, ...rest } = this.#host.local();
-    this.#host.setLocal(rest);
+    this.#host.setLocal(without_key(this.#host.local(), name));
     this.#send([name], () => null);
   }
 
