@@ -2,7 +2,7 @@
 // component as it is built; each component takes no props, and each sheet renders its own
 // <Sheet open={ViewState.sheet === '…'} …>.
 export { default as ManuscriptStage } from './placeholder/ManuscriptStage.svelte';
-export { default as DesignStage } from './placeholder/DesignStage.svelte';
+export { default as DesignStage } from '../lib/design/ui/DesignStage.svelte';
 export { default as ExportStage } from '../lib/export/ExportStage.svelte';
 export { default as BookDetailsSheet } from './placeholder/BookDetailsSheet.svelte';
 export { default as SettingsSheet } from '../lib/settings/SettingsSheet.svelte';

@@ -79,6 +79,11 @@ class DesignStoreClass {
     return this.load();
   }
 
+  /** The first load, when none was made yet. */
+  ensure(): Promise<void> {
+    return this.#loading ?? (this.themes.length > 0 ? Promise.resolve() : this.load());
+  }
+
   value(def: ParamDef): Json {
     const pending = this.pending.params;
     if (has(pending, def.name)) {

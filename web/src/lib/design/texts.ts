@@ -1,7 +1,7 @@
 // The texts of the design screens: localised theme texts, choices, values, trims, retailers,
 // kind groups and section names.
 import { LocaleState, translate, type Language } from '../i18n.svelte';
-import type { Json, OutlineEntry, TrimSize } from '../types';
+import type { Json, TrimSize } from '../types';
 import type { Localized, ParamDef, ParamKind } from './model';
 
 export function localized(text: Localized | null | undefined, language: Language = LocaleState.locale): string {
@@ -123,38 +123,8 @@ export function kind_group_option(group: string): string {
   return key ? translate(key) : group;
 }
 
-const SECTION_KINDS: Record<string, string> = {
-  'half-title': 'section.kind.halfTitle',
-  'title-page': 'section.kind.titlePage',
-  copyright: 'section.kind.copyright',
-  dedication: 'section.kind.dedication',
-  epigraph: 'section.kind.epigraph',
-  'table-of-contents': 'section.kind.tableOfContents',
-  foreword: 'section.kind.foreword',
-  preface: 'section.kind.preface',
-  prologue: 'section.kind.prologue',
-  part: 'section.kind.part',
-  chapter: 'section.kind.chapter',
-  epilogue: 'section.kind.epilogue',
-  afterword: 'section.kind.afterword',
-  acknowledgments: 'section.kind.acknowledgments',
-  'about-the-author': 'section.kind.aboutTheAuthor',
-  'also-by': 'section.kind.alsoBy',
-  other: 'section.kind.other',
-};
-
-export function section_kind_label(kind: string): string {
-  return translate(SECTION_KINDS[kind] ?? SECTION_KINDS.other!);
-}
-
-export function section_number_label(entry: Pick<OutlineEntry, 'kind' | 'number'>): string {
-  const label = section_kind_label(entry.kind);
-  return entry.number !== null && entry.number !== undefined ? `${label} ${entry.number}` : label;
-}
-
-export function section_display_name(entry: Pick<OutlineEntry, 'kind' | 'number' | 'title'>): string {
-  return entry.title ? entry.title : section_number_label(entry);
-}
+// Section names are the manuscript's own, so both stages name a section the same way.
+export { section_display_name, section_kind_label, section_number_label } from '../../manuscript/names';
 
 /** A conjunction list in the interface language ("all chapters and all part pages"). */
 export function conjunction(items: string[]): string {
