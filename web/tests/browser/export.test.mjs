@@ -205,7 +205,7 @@ export const tests = [
           await page.getByRole('heading', { name: 'Checking the book…' }).waitFor();
           await job({ kind: 'started', job: 70, task: 'preflight' });
           await job({ kind: 'progress', job: 70, step: 'typesetting' });
-          await page.getByText('Setting the pages…').waitFor();
+          await page.locator('.preflight').getByText('Setting the pages…').waitFor();
           const marker = { severity: 'warning', code: 'LEFTOVER_MARKER', marker: '<b onmouseover=alert(1)>', context: ' see <img src=x onerror=alert(2)> ', location: { kind: 'block', section: 0, block: 0 }, message: 'm' };
           const unknown = { severity: 'error', code: 'NEW_KIND', message: 'A <i>new</i> kind.', location: { kind: 'page', index: 0, label: '' } };
           await job({ kind: 'preflight', job: 70, page_count: 1234, print: [unknown], epub: [marker] });
