@@ -1,10 +1,12 @@
 import { flushSync, mount, unmount } from 'svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { DesignStore, DesignViewState } from '../../src/lib/design/store.svelte';
 import ExportStage from '../../src/lib/export/ExportStage.svelte';
+import { ManuscriptStore } from '../../src/manuscript/store.svelte';
 import { ExportJobs } from '../../src/lib/export/jobs.svelte';
 import { PreflightRuns } from '../../src/lib/export/preflight.svelte';
 import { set_host } from '../../src/lib/host';
-import { LocaleState } from '../../src/lib/i18n.svelte';
+import { LocaleState, translate_for } from '../../src/lib/i18n.svelte';
 import { ReportRequest } from '../../src/lib/frame/requests.svelte';
 import { JOB_LIMIT, JobTracker } from '../../src/lib/stores/jobs.svelte';
 import { ProjectStore } from '../../src/lib/stores/project.svelte';
@@ -162,6 +164,42 @@ describe('the export stage', () => {
     ViewState.sheet = 'settings';
     [...target.querySelectorAll('button')].find((b) => b.textContent === 'Report this problem')!.click();
     expect([ViewState.sheet, ReportRequest.origin, ReportRequest.code]).toEqual(['report', 'export', 'not-found']);
+  });
+
+  it('each fix leads to its place, and the target summary to the page step', async () => {
+    await show();
+    const findings: FindingLike[] = [
+      { severity: 'warning', code: 'MISSING_ALT_TEXT', message: 'm', asset: 'a.png', location: { kind: 'block', section: 0, block: 2 } },
+      { severity: 'error', code: 'CONTENT_IN_MARGIN', message: 'm', retailer: 'kdp', edge: 'top', distance_mm: 2, required_mm: 6.35, pages: 3, location: { kind: 'page', index: 41, label: '40' } },
+      { severity: 'error', code: 'METADATA_MISSING', message: 'm', field: 'title' },
+    ];
+    emit({ kind: 'preflight', job: 50, page_count: 80, print: findings.slice(1), epub: findings.slice(0, 1) });
+    emit({ kind: 'done', job: 50 });
+    const fix = (label: string) => [...target.querySelectorAll('button.fix')].find((b) => b.textContent?.startsWith(label)) as HTMLButtonElement;
+    fix('Open Book details').click();
+    expect(ViewState.sheet).toBe('book-details');
+    ViewState.sheet = null;
+    fix('Fix in Design').click();
+    expect([ViewState.stage, DesignStore.goto]).toEqual(['design', 41]);
+    ViewState.stage = 'export';
+    flushSync();
+    fix('Show in Manuscript').click();
+    expect([ViewState.stage, ManuscriptStore.selectedId]).toEqual(['manuscript', 7]);
+    ViewState.stage = 'export';
+    flushSync();
+    DesignViewState.open = null;
+    [...target.querySelectorAll('button')].find((b) => b.textContent?.startsWith('Change in Design'))!.click();
+    expect([ViewState.stage, DesignViewState.open]).toEqual(['design', 'page']);
+  });
+
+  it('speaks German', async () => {
+    LocaleState.choice = 'de';
+    await show();
+    emit({ kind: 'preflight', job: 50, page_count: 1201, print: [], epub: [] });
+    emit({ kind: 'done', job: 50 });
+    expect(text()).toContain('6 × 9 Zoll');
+    expect(text()).toContain('1.201');
+    expect(text()).toContain(translate_for('de', 'export.preflight.clean'));
   });
 
   it('without a book: the note and the way to the manuscript', async () => {
