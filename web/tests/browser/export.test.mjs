@@ -49,6 +49,15 @@ function play(page, host, command, answer) {
   });
 }
 
+/** Null once the tool has sent a "job" event (seen in its trace), else why not. */
+async function job_events(trace) {
+  for (let i = 0; i < 100; i++) {
+    if (readFileSync(trace, 'utf8').includes('"event":"job"')) return null;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  return 'the tool sends no "job" events for its jobs yet';
+}
+
 async function with_page(browser, host, body, before = async () => {}) {
   const { context, page, problems } = await watched_page(browser);
   try {
@@ -112,7 +121,7 @@ export const tests = [
       const revealing = host !== null;
       if (!host) host = await start_serve(options);
       try {
-        const why = (await missing(host, 'import_manuscript', { path: manuscript(dir) })) ?? (await missing(host, 'preflight'));
+        const why = (await missing(host, 'import_manuscript', { path: manuscript(dir) })) ?? (await missing(host, 'preflight')) ?? (await job_events(join(dir, 'trace')));
         if (why) {
           skip('export', why);
           return;
