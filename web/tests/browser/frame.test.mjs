@@ -81,6 +81,9 @@ function folder_with(files) {
   return dir;
 }
 
+// The reads that load any book into the page.
+const BOOK = ['metadata_get', 'outline_get', 'settings_get'];
+
 const MANUSCRIPT = 'Title: Night Train\nAuthor: A. Writer\n\n# One\n\nThe train left at nine.\n\n# Two\n\nIt never came back.\n';
 
 const selected_stage = (page) => page.evaluate(() => document.querySelector('[role="tab"][aria-selected="true"]')?.id);
@@ -113,7 +116,7 @@ export const tests = [
   ...['en', 'de'].map((lang) => [
     `the sample on a first run starts the tour; Escape leaves it (${lang})`,
     (browser) =>
-      with_app(browser, { lang, needs: ['prefs_get', 'sample_open'] }, async (page, host) => {
+      with_app(browser, { lang, needs: ['prefs_get', 'sample_open', ...BOOK] }, async (page, host) => {
         const t = TEXTS[lang];
         await page.getByRole('button', { name: t.sample }).click();
         await page.locator('.tour').getByText(t.step).waitFor();
@@ -136,7 +139,7 @@ export const tests = [
   [
     'importing from the welcome on a first run starts the tour on the manuscript stage',
     (browser) =>
-      with_app(browser, { needs: ['prefs_get', 'import_manuscript'] }, async (page, host) => {
+      with_app(browser, { needs: ['prefs_get', 'import_manuscript', ...BOOK] }, async (page, host) => {
         const dir = folder_with({ 'night.md': MANUSCRIPT });
         await host.post('test/dialog', { path: join(dir, 'night.md') });
         await page.keyboard.press('Control+3');
@@ -237,7 +240,7 @@ export const tests = [
   [
     'a drop of three files imports only the first',
     (browser) =>
-      with_app(browser, { needs: ['import_manuscript'] }, async (page, host) => {
+      with_app(browser, { needs: ['import_manuscript', ...BOOK] }, async (page, host) => {
         const dir = folder_with({ 'night.md': MANUSCRIPT, 'other.md': '# Other\n\nText.\n' });
         const paths = [join(dir, 'night.md'), join(dir, 'other.md'), join(dir, 'third.marrowleaf')];
         await drag(host, 'enter', paths);
@@ -271,7 +274,7 @@ export const tests = [
   [
     'the autosave question: Escape does nothing, Recover the changes loads the copy',
     (browser) =>
-      with_app(browser, { needs: ['import_manuscript', 'project_save_as', 'book_apply', 'project_open'] }, async (page, host) => {
+      with_app(browser, { needs: ['import_manuscript', 'project_save_as', 'book_apply', 'project_open', ...BOOK] }, async (page, host) => {
         const dir = folder_with({ 'night.md': MANUSCRIPT });
         const project = join(dir, 'night.marrowleaf');
         if (!(await available(host, 'import_manuscript', { path: join(dir, 'night.md') }, 'the autosave question'))) return;
@@ -308,7 +311,7 @@ export const tests = [
       } finally {
         await first.close();
       }
-      await with_app(browser, { serve: ['--state', state] }, async (page, host) => {
+      await with_app(browser, { serve: ['--state', state], needs: ['recovery_list'] }, async (page, host) => {
         listed = await host.post('test/call', { command: 'recovery_list', args: {} });
         if (!listed.ok || listed.answer.length === 0) {
           console.log('    (skipped the leftover question: this snapshot keeps no copies between runs)');
@@ -323,9 +326,34 @@ export const tests = [
     },
   ],
   [
+    'a project queued at start is opened, and no leftover copy is offered over it',
+    async (browser) => {
+      const dir = folder_with({ 'night.md': MANUSCRIPT });
+      const project = join(dir, 'night.marrowleaf');
+      const maker = await start_serve([]);
+      try {
+        if (!(await available(maker, 'import_manuscript', { path: join(dir, 'night.md') }, 'the queued project'))) return;
+        if (!(await available(maker, 'project_save_as', { path: project }, 'the queued project'))) return;
+      } finally {
+        await maker.close();
+      }
+      await with_app(browser, { serve: ['--queue', project], needs: ['project_open', ...BOOK] }, async (page, host) => {
+        await page.locator('.topbar .title').getByText('Night Train').waitFor();
+        assert.deepEqual((await calls_of(host, 'project_open')).map((c) => c.args), [{ path: project }]);
+        await new Promise((resolve) => setTimeout(resolve, 300));
+        assert.equal((await calls_of(host, 'recovery_list')).length, 0);
+        // A second start's path arrives with "open-files".
+        await host.post('test/call', { command: 'project_close', args: {} });
+        assert.equal((await calls_of(host, 'app_take_opens')).length, 1);
+        await emit(host, 'open-files', null);
+        await until('the queue to be taken again', async () => (await calls_of(host, 'app_take_opens')).length === 2);
+      });
+    },
+  ],
+  [
     'the menu: File and Help, recent entries, Save As with its suggested name',
     (browser) =>
-      with_app(browser, { needs: ['sample_open', 'project_save_as'] }, async (page, host) => {
+      with_app(browser, { needs: ['sample_open', 'project_save_as', ...BOOK] }, async (page, host) => {
         const menu = await until('the menu', async () => {
           const m = await host.get('test/menu');
           return m.length > 0 ? m : null;
@@ -367,7 +395,7 @@ export const tests = [
   ...['en', 'de'].map((lang) => [
     `the close request asks about unsaved changes and ends in app_quit (${lang})`,
     (browser) =>
-      with_app(browser, { lang, needs: ['sample_open', 'project_close'] }, async (page, host) => {
+      with_app(browser, { lang, needs: ['sample_open', 'project_close', ...BOOK] }, async (page, host) => {
         const t = TEXTS[lang];
         await until('quit listening', async () => (await host.get('test/state')).quit_listening);
         await page.getByRole('button', { name: t.sample }).click();

@@ -1,5 +1,6 @@
 // A scripted host for the frame's tests: a book to open, dialogs answered from a list, and the
 // stores reset between tests.
+import { flushSync, mount, unmount, type Component } from 'svelte';
 import type { DialogOptions, MenuEntry } from '../../src/lib/host';
 import { set_host } from '../../src/lib/host';
 import { ActivityState } from '../../src/lib/actions/activity.svelte';
@@ -77,4 +78,26 @@ export async function until(condition: () => boolean, what = 'the condition'): P
     await new Promise((resolve) => setTimeout(resolve, 0));
   }
   throw new Error(`${what} never held`);
+}
+
+/** A place in the page where one component is shown at a time. */
+export class PageSlot {
+  target: HTMLElement = document.createElement('div');
+  #app: ReturnType<typeof mount> | null = null;
+
+  open(): void {
+    this.target = document.createElement('div');
+    document.body.append(this.target);
+  }
+
+  show(component: Component): void {
+    this.#app = mount(component, { target: this.target });
+    flushSync();
+  }
+
+  close(): void {
+    if (this.#app) unmount(this.#app);
+    this.#app = null;
+    this.target.remove();
+  }
 }

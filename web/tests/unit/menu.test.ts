@@ -1,15 +1,16 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { flushSync, mount, unmount } from 'svelte';
+import { flushSync } from 'svelte';
 import { RecentBooks } from '../../src/lib/actions/recent.svelte';
 import { build_menu, menu_text } from '../../src/lib/frame/menu';
 import NativeMenu from '../../src/lib/frame/NativeMenu.svelte';
 import type { MenuEntry } from '../../src/lib/host';
 import { set_host } from '../../src/lib/host';
 import { LocaleState, translate } from '../../src/lib/i18n.svelte';
+import { ProjectStore } from '../../src/lib/stores/project.svelte';
 import { ViewState } from '../../src/lib/stores/view.svelte';
 import type { RecentItem } from '../../src/lib/types';
 import { deferred } from './fake_host';
-import { fresh_host, open_book, until, type FrameHost } from './frame_host';
+import { fresh_host, open_book, PageSlot, until, type FrameHost } from './frame_host';
 
 function recent(title: string, path: string, unsaved = false): RecentItem {
   return { path, file_name: path.split('/').pop()!, title, opened_at: '2026-01-02T10:00:00Z', unsaved };
@@ -86,20 +87,16 @@ describe('the menu’s layout', () => {
 
 describe('the installed menu', () => {
   let host: FrameHost;
-  let target: HTMLElement;
-  let app: ReturnType<typeof mount> | null = null;
+  const slot = new PageSlot();
 
   beforeEach(async () => {
     host = await fresh_host();
     host.answer('recent_list', []);
-    target = document.createElement('div');
-    document.body.append(target);
+    slot.open();
   });
 
   afterEach(() => {
-    if (app) unmount(app);
-    app = null;
-    target.remove();
+    slot.close();
     set_host(undefined);
   });
 
@@ -112,8 +109,7 @@ describe('the installed menu', () => {
       host.menus.push(items);
       host.select = on_select;
     };
-    app = mount(NativeMenu, { target });
-    flushSync();
+    slot.show(NativeMenu);
     await until(() => installs === 1, 'the first install to start');
     LocaleState.choice = 'de';
     flushSync();
@@ -133,8 +129,7 @@ describe('the installed menu', () => {
   it('acts on choices only when allowed: Settings with no sheet open, Save only when idle', async () => {
     await open_book(host);
     host.answer('recent_list', []);
-    app = mount(NativeMenu, { target });
-    flushSync();
+    slot.show(NativeMenu);
     await until(() => host.select !== null, 'the menu');
     ViewState.sheet = 'about';
     host.select!('settings');
@@ -148,10 +143,25 @@ describe('the installed menu', () => {
     await until(() => host.names().includes('project_save'), 'the save');
   });
 
+  it('is not built again for an edit that changes only the revision', async () => {
+    await open_book(host);
+    host.answer('recent_list', []);
+    slot.show(NativeMenu);
+    await until(() => host.menus.length === 1, 'the first menu');
+    const refreshes = host.names().filter((n) => n === 'recent_list').length;
+    ProjectStore.status = { ...ProjectStore.status!, revision: 9, can_undo: true };
+    flushSync();
+    await new Promise((r) => setTimeout(r, 10));
+    expect(host.menus).toHaveLength(1);
+    expect(host.names().filter((n) => n === 'recent_list')).toHaveLength(refreshes);
+    ProjectStore.status = { ...ProjectStore.status!, dirty: true };
+    flushSync();
+    await until(() => host.names().filter((n) => n === 'recent_list').length === refreshes + 1, 'a refresh on the dirty flag');
+  });
+
   it('refreshes the recent list at start and follows it', async () => {
     host.answer('recent_list', [recent('Night', '/a/night.marrowleaf')]);
-    app = mount(NativeMenu, { target });
-    flushSync();
+    slot.show(NativeMenu);
     await until(() => RecentBooks.items.length === 1, 'the list');
     flushSync();
     await until(() => host.menus.some((m) => find(m, 'recent.0')?.text === 'Night'), 'the entry in the menu');

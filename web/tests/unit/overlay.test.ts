@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { flushSync, mount, unmount } from 'svelte';
+import { flushSync } from 'svelte';
 import { ActivityState, type Failure } from '../../src/lib/actions/activity.svelte';
 import GlobalOverlay from '../../src/lib/actions/GlobalOverlay.svelte';
 import { ApiError } from '../../src/lib/api';
@@ -7,22 +7,21 @@ import { ReportRequest } from '../../src/lib/frame/requests.svelte';
 import { set_host } from '../../src/lib/host';
 import { LocaleState } from '../../src/lib/i18n.svelte';
 import { ViewState } from '../../src/lib/stores/view.svelte';
+import { PageSlot } from './frame_host';
 
+const slot = new PageSlot();
 let target: HTMLElement;
-let app: ReturnType<typeof mount>;
 
 beforeEach(() => {
   set_host(null);
   ActivityState.reset();
-  target = document.createElement('div');
-  document.body.append(target);
-  app = mount(GlobalOverlay, { target });
-  flushSync();
+  slot.open();
+  target = slot.target;
+  slot.show(GlobalOverlay);
 });
 
 afterEach(() => {
-  unmount(app);
-  target.remove();
+  slot.close();
   ActivityState.reset();
   LocaleState.choice = 'system';
   ViewState.sheet = null;
