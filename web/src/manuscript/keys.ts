@@ -52,8 +52,3 @@ export function kind_shortcut(digit: number, mac: boolean): string {
 export function kind_aria_shortcut(digit: number, mac: boolean): string {
   return `${mac ? 'Meta' : 'Control'}+Alt+${digit}`;
 }
-
-export function platform_is_mac(): boolean {
-  if (typeof navigator === 'undefined') return false;
-  return /Mac|iPhone|iPad/.test(navigator.platform || navigator.userAgent);
-}

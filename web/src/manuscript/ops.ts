@@ -38,17 +38,39 @@ export function scene_break_block(): Block {
   return { type: 'scene-break' };
 }
 
+/** The block at `block` of the section with that id, read again from the native side now. */
+async function block_now(
+  outline: readonly OutlineEntry[],
+  id: number,
+  block: number,
+): Promise<{ position: number; found: Block | undefined } | null> {
+  const position = position_of(outline, id);
+  if (position < 0) return null;
+  const answer = await commands.section_get(position);
+  if (answer.id !== id) return null;
+  const blocks = (answer.section as { blocks?: Block[] }).blocks;
+  return { position, found: Array.isArray(blocks) ? blocks[block] : undefined };
+}
+
 /** Removes the block only when, read again now, it is still a scene break of the same section. */
 export async function remove_scene_break_op(
   outline: readonly OutlineEntry[],
   id: number,
   block: number,
 ): Promise<Op[] | null> {
-  const position = position_of(outline, id);
-  if (position < 0) return null;
-  const answer = await commands.section_get(position);
-  if (answer.id !== id) return null;
-  const blocks = (answer.section as { blocks?: Block[] }).blocks;
-  if (!Array.isArray(blocks) || blocks[block]?.type !== 'scene-break') return null;
-  return [{ type: 'remove-block', at: { section: position, block } }];
+  const now = await block_now(outline, id, block);
+  if (now === null || now.found?.type !== 'scene-break') return null;
+  return [{ type: 'remove-block', at: { section: now.position, block } }];
+}
+
+/** Where an image block stands now, read again: only while it still shows the same asset. */
+export async function image_ref_now(
+  outline: readonly OutlineEntry[],
+  id: number,
+  block: number,
+  asset: string,
+): Promise<{ section: number; block: number } | null> {
+  const now = await block_now(outline, id, block);
+  if (now === null || now.found?.type !== 'image' || now.found.asset !== asset) return null;
+  return { section: now.position, block };
 }

@@ -157,9 +157,14 @@ class ManuscriptStoreClass {
     });
   }
 
-  replacePicture(at: BlockRef, path: string): Promise<ImageResponse | undefined> {
+  /** `at` may be given as a function run when the step's turn comes; giving null then sends
+   *  nothing (the picture is no longer where it was). */
+  replacePicture(at: BlockRef | (() => BlockRef | null | Promise<BlockRef | null>), path: string): Promise<ImageResponse | undefined> {
     this.flush();
-    return this.#enqueue(() => () => ProjectStore.replaceImage(at, path));
+    return this.#enqueue(async () => {
+      const where = typeof at === 'function' ? await at() : at;
+      return where === null ? null : () => ProjectStore.replaceImage(where, path);
+    });
   }
 
   setBlockKind(block: number, level: number): Promise<EditResponse | undefined> | undefined {
@@ -237,5 +242,12 @@ class ManuscriptStoreClass {
 }
 
 export const ManuscriptStore = new ManuscriptStoreClass();
+
+/** Book undo or redo when the status allows it (the window's keys and the Edit menu). */
+export function book_history(action: 'undo' | 'redo'): Promise<unknown> | undefined {
+  if (action === 'undo' && ProjectStore.status?.can_undo) return ManuscriptStore.undo();
+  if (action === 'redo' && ProjectStore.status?.can_redo) return ManuscriptStore.redo();
+  return undefined;
+}
 
 register_flush(() => ManuscriptStore.settle());

@@ -311,7 +311,12 @@ function drop_trailing_break(runs: Run[]): void {
   if (runs[runs.length - 1]?.type === 'line-break') runs.pop();
 }
 
-/** The serialised form compared by the editors. */
+/** The serialised form compared by the editors: keys in sorted order, so that runs read back
+ *  from the page compare equal to the same runs as the native side writes them. */
 export function runs_key(runs: readonly Run[]): string {
-  return JSON.stringify(runs);
+  return JSON.stringify(runs, (_key, value: unknown) => {
+    if (typeof value !== 'object' || value === null || Array.isArray(value)) return value;
+    const record = value as Record<string, unknown>;
+    return Object.fromEntries(Object.keys(record).sort().map((k) => [k, record[k]]));
+  });
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { lines_value, renamed, slider_step, slider_value, unique_name, with_default, without_entry, words_entry, colour_entries, added_colour } from '../../../src/lib/design/controls';
+import { lines_value, renamed, slider_step, slider_value, unique_name, with_default, without_entry, words_entry, colour_entries, added_colour, type Entry } from '../../../src/lib/design/controls';
 import { apply_book_look, book_look_in_use_of, look_targets, other_looks_set, type BookLookState } from '../../../src/lib/design/looks';
 import type { PageType } from '../../../src/lib/design/model';
 import { custom_trim, field_valid } from '../../../src/lib/design/page_setup';
@@ -49,7 +49,7 @@ describe('list entries', () => {
   });
 
   it('removing the default passes it to the first remaining entry', () => {
-    const list = [{ name: 'a' }, { name: 'b', default: true }, { name: 'c' }];
+    const list: Entry[] = [{ name: 'a' }, { name: 'b', default: true }, { name: 'c' }];
     expect(without_entry(list, 1, true)).toEqual([{ name: 'a', default: true }, { name: 'c' }]);
     expect(without_entry([{ name: 'a', default: true }], 0, true)).toEqual([]);
     expect(with_default(list, 2)).toEqual([{ name: 'a' }, { name: 'b' }, { name: 'c', default: true }]);

@@ -1,0 +1,85 @@
+import { describe, expect, it } from 'vitest';
+import { alt_count, caption_formatted, clamp_width, form_of, prints_scale, typed_caption, verdict } from '../../../src/manuscript/picture/form';
+import { picture_info_parts, picture_size_text } from '../../../src/manuscript/text/picture_info';
+import { picture_settings_line } from '../../../src/manuscript/text/settings_line';
+import { decoded_size, shown_size } from '../../../src/manuscript/text/thumbnail';
+
+describe('widths', () => {
+  it.each([
+    [null, 'beside', null],
+    [100, 'beside', 50],
+    [10, 'beside', 25],
+    [50, 'inline', 50],
+    [5, 'page', 10],
+    [120, 'inline', 100],
+  ] as const)('%s for %s → %s', (width, placement, want) => {
+    expect(clamp_width(width, placement)).toBe(want);
+  });
+});
+
+describe('verdict', () => {
+  it.each([
+    [{ dpi: 299.6, width_mm: 100 }, { kind: 'sharp', dpi: 300 }],
+    [{ dpi: 250, width_mm: 100 }, { kind: 'soft', dpi: 250, px: 1182 }],
+    [{ dpi: null, width_mm: 100 }, { kind: 'vector' }],
+    [null, null],
+  ] as const)('%o', (placement, want) => {
+    expect(verdict(placement)).toEqual(want);
+  });
+
+  it('the print scale never exceeds the native limit of 10', () => {
+    expect(prints_scale(127, 1)).toBe(0.5);
+    expect(prints_scale(10, 8)).toBe(10);
+  });
+});
+
+describe('form', () => {
+  it('defaults and the caption text', () => {
+    expect(form_of({ type: 'image', asset: 'a', alt: 'x', caption: [{ type: 'emphasis', content: [{ type: 'text', text: 'c' }] }] })).toMatchObject({
+      width: null, placement: 'inline', side: 'outside', alt: 'x', captionText: 'c',
+    });
+    expect(form_of({ type: 'image', asset: 'a', alt: '', caption: [] }).caption).toBeNull();
+    expect(typed_caption('')).toBeNull();
+    expect(caption_formatted(typed_caption('plain'))).toBe(false);
+    expect(caption_formatted([{ type: 'line-break' }])).toBe(true);
+  });
+
+  it('description counted in UTF-16 units, over at 141', () => {
+    expect(alt_count('x'.repeat(140))).toEqual({ count: 140, over: false });
+    expect(alt_count('x'.repeat(141)).over).toBe(true);
+    expect(alt_count('😀').count).toBe(2);
+  });
+});
+
+describe('texts', () => {
+  it.each([
+    [999_999, 'en', '1,000 KB'],
+    [400, 'en', '1 KB'],
+    [1_000_000, 'en', '1 MB'],
+    [1_250_000, 'de', '1,3 MB'],
+  ] as const)('%i bytes in %s → %s', (bytes, locale, want) => {
+    expect(picture_size_text(bytes, locale)).toBe(want);
+  });
+
+  it('vector pictures have no pixel size', () => {
+    expect(picture_info_parts({ asset: 'a', media_type: 'image/svg+xml', width_px: null, height_px: null, dpi: null, bytes: 2000 }, 'en')).toEqual({
+      key: 'picture.infoVector', params: { format: 'SVG', size: '2 KB' },
+    });
+  });
+
+  it.each([
+    [{ placement: 'beside', side: 'left', width: 40 }, 'Beside the text · Left · 40 % of the text width'],
+    [{ placement: 'bleed', width: 40 }, 'Full bleed'],
+    [{ width: 30 }, '30 % of the text width'],
+    [{}, ''],
+  ])('settings line %o', (block, want) => {
+    expect(picture_settings_line({ type: 'image', asset: 'a', alt: '', ...block })).toBe(want);
+  });
+
+  it('thumbnails: decoded at most 720 wide, never shown above one picture pixel per device pixel', () => {
+    expect(decoded_size(1440, 960)).toEqual({ width: 720, height: 480 });
+    expect(decoded_size(300, 200)).toEqual({ width: 300, height: 200 });
+    expect(shown_size(720, 480, 420, 260, 1)).toEqual({ width: 390, height: 260 });
+    expect(shown_size(100, 50, 420, 260, 2)).toEqual({ width: 50, height: 25 });
+  });
+});
