@@ -9,11 +9,14 @@ export function trim_field_text(mm: number | undefined): string {
   return mm === undefined ? '' : String(round_decimals(mm, 1));
 }
 
-export function field_number(text: string | number): number {
-  return typeof text === 'number' ? text : text.trim() === '' ? Number.NaN : Number(text);
+/** A field's number; an empty field (which a number input binds as null) is none. */
+export function field_number(text: string | number | null | undefined): number {
+  if (typeof text === 'number') return text;
+  if (typeof text !== 'string' || text.trim() === '') return Number.NaN;
+  return Number(text);
 }
 
-export function field_valid(text: string | number): boolean {
+export function field_valid(text: string | number | null | undefined): boolean {
   const n = field_number(text);
   return Number.isFinite(n) && n >= TRIM_MIN && n <= TRIM_MAX;
 }
@@ -23,8 +26,8 @@ export function field_valid(text: string | number): boolean {
  *  sending it would change a stored 133.34999 to 133.3. */
 export function custom_trim(
   current: TrimSize | null,
-  width: string | number,
-  height: string | number,
+  width: string | number | null | undefined,
+  height: string | number | null | undefined,
   edited: { width: boolean; height: boolean },
 ): TrimSize | null {
   if (!field_valid(width) || !field_valid(height)) return null;

@@ -118,6 +118,7 @@ describe('custom trim', () => {
     ['500.5', false],
     ['', false],
     ['abc', false],
+    [null, false],
   ])('%s valid: %s', (text, valid) => expect(field_valid(text)).toBe(valid));
 
   it('the field not edited sends the stored value, not its rounded text', () => {
