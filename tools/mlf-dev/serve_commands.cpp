@@ -100,6 +100,9 @@ struct Host {
   bool quit = false;
   bool quit_listening = false;
   std::FILE* trace = nullptr;
+  std::string report_endpoint;  // the interface's report address for this run, or empty
+  std::string report_origin;    // its origin, which the policy lets the page connect to
+  std::string reveal_log;       // where "show in the file manager" writes its path, or empty
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
   std::vector<std::unique_ptr<Connection>> connections;
   shell::PageFiles files;
@@ -266,6 +269,59 @@ json::Value menu_tree(const json::Value& items, int depth = 0) {
   return out;
 }
 
+// As the file manager's opener does: a path that is not there fails.
+std::string reveal(Host& host, const json::Value& body) {
+  const json::Value* path = body.find("path");
+  if (!path || !path->is_string()) return text_reply(host, 400, "a path is needed");
+  const std::string& p = path->as_string();
+  struct stat st {};
+  if (p.empty() || ::stat(p.c_str(), &st) != 0) return text_reply(host, 404, "no such file");
+  if (!host.reveal_log.empty()) {
+    std::FILE* log = std::fopen(host.reveal_log.c_str(), "a");
+    if (!log) return text_reply(host, 500, "the reveal log cannot be written");
+    std::fputs((p + "\n").c_str(), log);
+    std::fclose(log);
+  }
+  return json_reply(host, 200, nullptr);
+}
+
+// The origin of a loopback http(s) address ("http://127.0.0.1:8080"), or nothing for any
+// other address: the page may connect only to this machine, and the text goes into the policy.
+std::optional<std::string> loopback_origin(std::string_view url) {
+  std::size_t scheme_end = url.find("://");
+  if (scheme_end == std::string_view::npos) return std::nullopt;
+  std::string_view scheme = url.substr(0, scheme_end);
+  if (scheme != "http" && scheme != "https") return std::nullopt;
+  for (char c : url) {
+    if (static_cast<unsigned char>(c) <= 0x20 || c == ';' || c == ',' || c == '\'' || c == '"' ||
+        c == '<' || c == '>' || c == '\\' || static_cast<unsigned char>(c) >= 0x7f) {
+      return std::nullopt;
+    }
+  }
+  std::string_view rest = url.substr(scheme_end + 3);
+  std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+  if (authority.find('@') != std::string_view::npos) return std::nullopt;
+  std::string_view host = authority;
+  std::string_view port;
+  if (authority.starts_with('[')) {
+    std::size_t close = authority.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    host = authority.substr(0, close + 1);
+    port = authority.substr(close + 1);
+  } else if (std::size_t colon = authority.find(':'); colon != std::string_view::npos) {
+    host = authority.substr(0, colon);
+    port = authority.substr(colon);
+  }
+  if (host != "127.0.0.1" && host != "localhost" && host != "[::1]") return std::nullopt;
+  if (!port.empty()) {
+    if (port.size() < 2 || port.size() > 6 || port[0] != ':') return std::nullopt;
+    for (char c : port.substr(1)) {
+      if (c < '0' || c > '9') return std::nullopt;
+    }
+  }
+  return std::string(scheme) + "://" + std::string(authority);
+}
+
 std::string handle_commands(Host& host, Connection& c, const http::Request& r) {
   if (r.method == "OPTIONS") {
     return http::response(204, "", "",
@@ -313,7 +369,7 @@ std::string handle_commands(Host& host, Connection& c, const http::Request& r) {
     host.menu = menu_tree(*body);
     return json_reply(host, 200, nullptr);
   }
-  if (r.method == "POST" && path == "/host/reveal") return json_reply(host, 200, nullptr);
+  if (r.method == "POST" && path == "/host/reveal") return reveal(host, *body);
 
   if (r.method == "POST" && path == "/test/emit") {
     const json::Value* event = body->find("event");
@@ -363,9 +419,15 @@ std::string handle_commands(Host& host, Connection& c, const http::Request& r) {
 std::string handle_page(Host& host, const http::Request& r) {
   if (r.method != "GET" && r.method != "HEAD") return http::response(405, "text/plain", "GET only");
   static const shell::Csp csp = shell::generate_context(shell::UiFiles{}).csp;
-  const std::vector<std::string> connect = {host.command_origin};
+  std::vector<std::string> connect = {host.command_origin};
+  if (!host.report_origin.empty()) connect.push_back(host.report_origin);
+  std::string script = host_script(host.command_origin + "/");
+  if (!host.report_endpoint.empty()) {
+    // Checked as a loopback address of plain characters: safe inside a JS string.
+    script += "window.__MARROWLEAF_HOST__.report_endpoint = \"" + host.report_endpoint + "\";";
+  }
   const std::string nonce = shell::fresh_nonce();
-  shell::PageReply page = shell::serve_page(host.files, csp, r.path, nonce, host_script(host.command_origin + "/"), &connect);
+  shell::PageReply page = shell::serve_page(host.files, csp, r.path, nonce, script, &connect);
   if (page.status != 200) return http::response(page.status, "text/plain", page.body);
   std::string type = page.media_type;
   if (type.rfind("text/", 0) == 0) type += "; charset=utf-8";
@@ -478,6 +540,8 @@ int serve(const Args& args) {
   auto dialogs = reader.option("dialogs");
   auto failures = reader.options("fail");
   auto trace = reader.option("trace");
+  auto report_endpoint = reader.option("report-endpoint");
+  auto reveal_log = reader.option("reveal-log");
   auto projects = reader.positional();
   if (reader.bad() || !projects) return usage_error("serve");
 
@@ -504,6 +568,13 @@ int serve(const Args& args) {
     if (!host.trace) return fail("cannot write " + *trace + ": " + std::strerror(errno));
   }
   host.state_dir = state;
+  if (report_endpoint) {
+    auto origin = loopback_origin(*report_endpoint);
+    if (!origin) return fail("--report-endpoint takes an http(s) address on this machine only");
+    host.report_endpoint = *report_endpoint;
+    host.report_origin = *origin;
+  }
+  if (reveal_log) host.reveal_log = *reveal_log;
 
   int port = 0;
   if (port_text) {
@@ -570,7 +641,8 @@ int serve(const Args& args) {
 
 MLF_DEV_COMMAND("serve",
                 "[--port P] [--state DIR] [--web DIR] [--queue PATH]... [--dialogs FILE] "
-                "[--fail NAME=CODE]... [--trace FILE] [PROJECT...]",
+                "[--fail NAME=CODE]... [--trace FILE] [--report-endpoint URL] [--reveal-log FILE] "
+                "[PROJECT...]",
                 "loopback test host of the web interface (pages, commands, events, test routes)",
                 serve);
 

@@ -1,0 +1,84 @@
+// The export stage's small texts: a job's progress, a saved file's size, the trim and the
+// platform's name for "show the file".
+import { translate } from '../i18n.svelte';
+import type { JobEntry } from '../stores/jobs.svelte';
+
+export type ExportFormat = 'pdf' | 'epub' | 'kindle';
+
+export const STEPS: Readonly<Record<ExportFormat, readonly string[]>> = {
+  pdf: ['typesetting', 'pdf', 'saving'],
+  epub: ['epub', 'saving'],
+  kindle: ['epub', 'saving'],
+};
+
+const STEP_KEYS: Readonly<Record<string, string>> = {
+  typesetting: 'export.step.typesetting',
+  pages: 'export.step.pages',
+  pdf: 'export.step.pdf',
+  checking: 'export.step.checking',
+  epub: 'export.step.epub',
+  saving: 'export.step.saving',
+};
+
+/** (position of the step + 1) ÷ (steps + 1); a step the format does not have counts as −1. */
+export function progress_fraction(format: ExportFormat, entry: JobEntry | null | undefined): number {
+  if (!entry) return 0;
+  if (entry.end !== null) return 1;
+  if (!entry.started) return 0;
+  const steps = STEPS[format];
+  const position = entry.step === null ? -1 : steps.indexOf(entry.step);
+  return (position + 1) / (steps.length + 1);
+}
+
+export function progress_percent(fraction: number): number {
+  return Math.round(fraction * 100);
+}
+
+export function progress_text(entry: JobEntry | null | undefined): string {
+  if (!entry) return translate('export.job.starting');
+  if (!entry.started) return translate('export.job.waiting');
+  if (entry.step === null) return translate('export.job.starting');
+  const key = STEP_KEYS[entry.step];
+  return key ? translate(key) : translate('export.job.starting');
+}
+
+/** Decimal units: below 1,000,000 bytes in whole kilobytes (at least 1), else megabytes with one decimal. */
+export function size_text(bytes: number): string {
+  if (bytes < 1_000_000) return translate('export.size.kb', { size: Math.max(1, Math.round(bytes / 1000)) });
+  const tenths = Math.round(bytes / 100_000);
+  return translate('export.size.mb', { size: tenths / 10 });
+}
+
+function quarter_inches(mm: number): number | null {
+  const quarters = (mm / 25.4) * 4;
+  const whole = Math.round(quarters);
+  return Math.abs(quarters - whole) <= 0.01 ? whole / 4 : null;
+}
+
+/** In inches when both sides are whole quarter inches, else in millimetres to 0.1. */
+export function trim_text(width_mm: number, height_mm: number): string {
+  const width = quarter_inches(width_mm);
+  const height = quarter_inches(height_mm);
+  if (width !== null && height !== null) return translate('export.target.trimInches', { width, height });
+  const tenth = (mm: number) => Math.round(mm * 10) / 10;
+  return translate('export.target.trimMm', { width: tenth(width_mm), height: tenth(height_mm) });
+}
+
+/** The last part of a path, split at either slash. */
+export function file_name_of(path: string): string {
+  const parts = path.split(/[/\\]/);
+  return parts[parts.length - 1] || path;
+}
+
+export function reveal_key(user_agent: string): string {
+  if (user_agent.includes('Macintosh') || user_agent.includes('Mac OS X')) return 'export.reveal.mac';
+  if (user_agent.includes('Windows')) return 'export.reveal.windows';
+  return 'export.reveal.linux';
+}
+
+export const RETAILER_KEYS: Readonly<Record<string, string>> = {
+  kdp: 'export.retailer.kdp',
+  'ingram-spark': 'export.retailer.ingramSpark',
+  bod: 'export.retailer.bod',
+  generic: 'export.retailer.generic',
+};

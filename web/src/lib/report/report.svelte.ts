@@ -1,0 +1,84 @@
+// The problem report's form, which outlives its sheet until a report is sent, and the sending.
+import { ApiError } from '../api';
+import * as commands from '../commands';
+import { get_host } from '../host';
+import { LocaleState } from '../i18n.svelte';
+import { report_body, send_report, type ReportData, type ReportOrigin, type SendOutcome } from './body';
+
+/** Where reports go unless the host names another address for this run. */
+export const REPORT_ENDPOINT = 'https://reports.marrowleaf.app/v1/reports';
+
+export function report_endpoint(): string {
+  const host = get_host() as { report_endpoint?: unknown } | null;
+  return typeof host?.report_endpoint === 'string' ? host.report_endpoint : REPORT_ENDPOINT;
+}
+
+export type AttachChoice = 'nothing' | 'scrambled';
+
+class ReportFormClass {
+  from = $state<ReportOrigin>('menu');
+  code = $state<string | null>(null);
+  description = $state('');
+  replyTo = $state('');
+  attach = $state<AttachChoice | null>(null);
+
+  clear(): void {
+    this.description = '';
+    this.replyTo = '';
+    this.attach = null;
+  }
+}
+
+export const ReportForm = new ReportFormClass();
+
+class ReportSheetStateClass {
+  sending = $state(false);
+  outcome = $state<SendOutcome | null>(null);
+  error = $state.raw<ApiError | null>(null);
+  noCopy = $state<string | null>(null);
+
+  readonly canSend: boolean = $derived(ReportForm.description.trim() !== '' && ReportForm.attach !== null && !this.sending);
+
+  reset(): void {
+    this.outcome = null;
+    this.error = null;
+    this.noCopy = null;
+  }
+}
+
+export const ReportSheetState = new ReportSheetStateClass();
+
+export async function send(fetcher?: typeof fetch): Promise<void> {
+  const state = ReportSheetState;
+  if (!state.canSend) return;
+  state.sending = true;
+  state.outcome = null;
+  state.error = null;
+  try {
+    let data: ReportData;
+    try {
+      data = (await commands.report_prepare(ReportForm.attach === 'scrambled')) as unknown as ReportData;
+    } catch (thrown) {
+      state.error = ApiError.from(thrown);
+      return;
+    }
+    const attachment = data.attachment;
+    if (attachment && attachment.type !== 'ready') {
+      state.noCopy = attachment.type;
+      ReportForm.attach = null;
+      return;
+    }
+    const body = report_body(data, {
+      locale: LocaleState.locale,
+      from: ReportForm.from,
+      code: ReportForm.code,
+      description: ReportForm.description,
+      replyTo: ReportForm.replyTo,
+    });
+    const outcome = await send_report(report_endpoint(), body, fetcher);
+    if (outcome === 'sent') ReportForm.clear();
+    state.outcome = outcome;
+  } finally {
+    state.sending = false;
+  }
+}

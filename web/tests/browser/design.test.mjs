@@ -1,0 +1,166 @@
+// The whole-book design as a new user meets it: theme, steps, a slider, reset all, trims, print
+// service, search, in English and German; every change checked where it reaches settings_set.
+import assert from 'node:assert/strict';
+import { requests, settled_requests, until, with_design } from './design_helpers.mjs';
+
+const changes = (trace) => requests(trace, 'settings_set').map((r) => r.args.change);
+
+async function open_step(page, number, title) {
+  await page.getByRole('button', { name: `${number}. ${title}` }).click();
+}
+
+export const tests = [
+  [
+    'choosing a theme sends one change with it',
+    (browser) =>
+      with_design(browser, async ({ page, trace }) => {
+        await page.getByText('Literary', { exact: true }).click();
+        assert.deepEqual(changes(await settled_requests(trace, 'settings_set', 1).then(() => trace)), [{ theme: 'literary', params: {} }]);
+        assert.equal(await page.locator('input[name="design-theme"]:checked').getAttribute('value'), 'literary');
+      }),
+  ],
+  [
+    'five slider moves give one settings_set with the last value; reset all sends the nulls',
+    (browser) =>
+      with_design(browser, async ({ page, trace }) => {
+        await open_step(page, 3, 'Type and spacing');
+        const slider = page.locator('[data-param="body-size"] input[type="range"]');
+        await slider.focus();
+        for (let i = 0; i < 5; i++) await page.keyboard.press('ArrowRight');
+        await settled_requests(trace, 'settings_set', 1);
+        assert.deepEqual(changes(trace), [{ params: { 'body-size': 13.5 } }]);
+        assert.equal(await page.locator('[data-param="body-size"] output').textContent(), '13.5 pt');
+        await open_step(page, 1, 'Theme');
+        await page.getByRole('button', { name: 'Reset all to the theme' }).click();
+        await settled_requests(trace, 'settings_set', 2);
+        assert.deepEqual(changes(trace)[1], { params: { 'body-size': null } });
+        await until(async () => (await page.getByRole('button', { name: 'Reset all to the theme' }).count()) === 0, 'the reset-all block to go');
+      }),
+  ],
+  [
+    'steps: the open step alone with the pinned next button; all steps listed on request',
+    (browser) =>
+      with_design(browser, async ({ page }) => {
+        assert.equal(await page.locator('[data-step-head]').count(), 1);
+        await page.getByRole('button', { name: /Next\s*Page and printing/ }).click();
+        assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('data-step-head')), 'page');
+        await page.getByRole('button', { name: 'All 9 steps' }).click();
+        assert.equal(await page.locator('[data-step-head]').count(), 9);
+        await page.getByRole('button', { name: 'Hide steps' }).click();
+        assert.equal(await page.locator('[data-step-head]').count(), 1);
+      }),
+  ],
+  ...[
+    ['en-GB', ['5 × 8 in', '5.25 × 8 in', '5.5 × 8.5 in', '6 × 9 in', 'A5 (148 × 210 mm)', '12 × 19 cm', '13.5 × 21.5 cm', 'Custom size'], 'Trim size', 'Print service', 'Prints 18 to 1,200 pages', '3.2 mm'],
+    ['de-DE', ['5 × 8 Zoll', '5,25 × 8 Zoll', '5,5 × 8,5 Zoll', '6 × 9 Zoll', 'A5 (148 × 210 mm)', '12 × 19 cm', '13,5 × 21,5 cm', 'Eigenes Format'], 'Format', 'Druckdienst', 'Druckt 18 bis 1.200 Seiten', '3,2 mm'],
+  ].map(([locale, trims, trim_label, target_label, limits, bleed]) => [
+    `trims, print service and bleed in ${locale}`,
+    (browser) =>
+      with_design(
+        browser,
+        async ({ page, trace }) => {
+          await page.locator('.dots button').nth(1).click();
+          const trim = page.getByLabel(trim_label, { exact: true });
+          assert.deepEqual(await trim.locator('option').allTextContents(), trims);
+          assert.equal(await trim.locator('option:checked').textContent(), trims[3]);
+          await trim.selectOption({ label: trims[4] });
+          await settled_requests(trace, 'settings_set', 1);
+          assert.deepEqual(changes(trace)[0], { trim: { width_mm: 148, height_mm: 210 }, params: {} });
+          await page.locator('#design-print-target').selectOption('ingram-spark');
+          await settled_requests(trace, 'settings_set', 2);
+          assert.deepEqual(changes(trace)[1], { target: { retailer: 'ingram-spark', bleed: false }, params: {} });
+          assert.match(await page.locator('#design-print-target-hint').textContent(), new RegExp(limits));
+          assert.match(await page.locator('#design-bleed-hint').textContent(), new RegExp(bleed.replace('.', '\\.')));
+          assert.equal(await page.getByLabel(target_label, { exact: true }).inputValue(), 'ingram-spark');
+          await page.getByRole('switch', { name: 'Bleed' }).or(page.getByRole('switch', { name: 'Beschnitt' })).check();
+          await settled_requests(trace, 'settings_set', 3);
+          assert.deepEqual(changes(trace)[2], { target: { retailer: 'ingram-spark', bleed: true }, params: {} });
+        },
+        { locale },
+      ),
+  ]),
+  [
+    'a custom size out of range sends nothing; the untouched field keeps the stored width',
+    (browser) =>
+      with_design(
+        browser,
+        async ({ page, trace }) => {
+          await page.locator('.dots button').nth(1).click();
+          const trim = page.getByLabel('Trim size', { exact: true });
+          assert.equal(await trim.locator('option:checked').textContent(), '5.25 × 8 in');
+          await trim.selectOption('custom');
+          const width = page.getByLabel('Width', { exact: true });
+          const height = page.getByLabel('Height', { exact: true });
+          assert.equal(await width.inputValue(), '133.3');
+          await height.fill('49.5');
+          await height.dispatchEvent('change');
+          await page.getByText('Width and height between 50 and 500 mm.').waitFor();
+          await height.fill('210');
+          await height.dispatchEvent('change');
+          await settled_requests(trace, 'settings_set', 2);
+          assert.deepEqual(changes(trace)[1], { trim: { width_mm: 133.34999, height_mm: 210 }, params: {} });
+        },
+        {
+          setup: (host) => host.post('test/call', { command: 'settings_set', args: { change: { trim: { width_mm: 133.34999, height_mm: 203.2 } } } }),
+        },
+      ),
+  ],
+  ...[
+    ['en-GB', 'rander', 'Margins', 'bleed', 'Bleed'],
+    ['de-DE', 'rander', 'Ränder', 'beschnitt', 'Beschnitt'],
+  ].map(([locale, query, margins, bleed_query, bleed_label]) => [
+    `search in ${locale}: the margins by their German label, bleed first`,
+    (browser) =>
+      with_design(
+        browser,
+        async ({ page }) => {
+          const field = page.getByRole('searchbox');
+          await field.fill('r');
+          assert.equal(await page.locator('[data-step-head]').count(), 1);
+          await field.fill(query);
+          await page.locator('[data-param="margins"]').waitFor();
+          assert.match(await page.locator('[data-param="margins"] label').first().textContent(), new RegExp(margins));
+          await field.fill(bleed_query);
+          await page.getByRole('switch', { name: bleed_label }).waitFor();
+          await field.press('Escape');
+          assert.equal(await field.inputValue(), '');
+          assert.equal(await page.locator('[data-step-head]').count(), 1);
+        },
+        { locale },
+      ),
+  ]),
+  [
+    'a hidden option found by search names what shows it, and its button sets it',
+    (browser) =>
+      with_design(browser, async ({ page, trace }) => {
+        await page.getByRole('searchbox').fill('column gap');
+        await page.getByText('Shown when Text columns is “', { exact: false }).first().waitFor();
+        await page.getByRole('button', { name: /^Set Text columns to/ }).first().click();
+        await settled_requests(trace, 'settings_set', 1);
+        assert.deepEqual(changes(trace), [{ params: { 'text-columns': 'subheadings' } }]);
+      }),
+  ],
+  [
+    'names from the book file are shown as text only',
+    (browser) =>
+      with_design(
+        browser,
+        async ({ page }) => {
+          await page.getByText('<img src=x onerror=window.__x=1>', { exact: false }).first().waitFor();
+          await open_step(page, 4, 'Chapters');
+          const names = page.locator('[data-param="opener-images"] input[type="text"]');
+          await names.first().waitFor();
+          assert.equal(await names.first().inputValue(), '<img src=x onerror=window.__y=1>');
+          assert.equal(await page.evaluate(() => document.querySelectorAll('img[src="x"]').length), 0);
+          assert.equal(await page.evaluate(() => window.__x ?? window.__y ?? null), null);
+        },
+        {
+          setup: (host) =>
+            host.post('test/call', {
+              command: 'settings_set',
+              args: { change: { params: { '<img src=x onerror=window.__x=1>': 1, 'opener-images': [{ name: '<img src=x onerror=window.__y=1>', asset: 'none' }] } } },
+            }),
+        },
+      ),
+  ],
+];
