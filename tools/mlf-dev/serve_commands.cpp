@@ -14,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <iostream>
@@ -636,7 +637,10 @@ int serve(const Args& args) {
   ::close(pages);
   ::close(commands);
   if (host.trace) std::fclose(host.trace);
-  return kOk;
+  // As the window does, the process ends with the bridge's states alive: a job still running
+  // on its thread must not meet the statics being destroyed under it.
+  std::fflush(nullptr);
+  std::_Exit(kOk);
 }
 
 MLF_DEV_COMMAND("serve",

@@ -102,7 +102,8 @@ assert z.read('mimetype') == b'application/epub+zip'
 assert z.testzip() is None
 print(len(z.namelist()))`;
   execFileSync('python3', ['-c', python, path]);
-  execFileSync('epubcheck', ['-q', path], { stdio: 'pipe' });
+  // The packaged checker is a jar; run it through java so no binfmt handler is needed.
+  execFileSync('java', ['-jar', '/usr/share/java/epubcheck.jar', '-q', path], { stdio: 'pipe' });
 }
 
 export const tests = [
