@@ -225,6 +225,7 @@ Status<std::string> setup(App& app, SetupOptions options) {
     app::stop_job_thread(*jobs);
     return err(autosave.error().message());
   }
+  app::set_autosave_success_callback(*autosave, [autosave_log] { autosave_log->succeeded(); });
   if (!app.backend) {
     app.backend = std::make_unique<desktop::Backend>();
     app.backend->workspace.autosave.emplace(std::move(autosave).value());
