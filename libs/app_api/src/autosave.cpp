@@ -107,6 +107,18 @@ void autosave_worker(const std::shared_ptr<AutosaveShared>& shared) {
         // A failing logger must not end the thread.
       }
     }
+    if (!failure) {
+      std::function<void()> success;
+      {
+        std::lock_guard read(s.lock);
+        success = s.success_callback;
+      }
+      try {
+        if (success) success();
+      } catch (...) {
+        // As above.
+      }
+    }
 
     guard.lock();
     s.writing = false;
@@ -235,6 +247,11 @@ void stop_autosave_thread(AutosaveHandle& handle) {
   }
   handle.shared_->work_ready.notify_all();
   if (handle.thread_.joinable()) handle.thread_.join();
+}
+
+void set_autosave_success_callback(AutosaveHandle& handle, std::function<void()> callback) {
+  std::lock_guard guard(handle.shared().lock);
+  handle.shared().success_callback = std::move(callback);
 }
 
 }  // namespace marrowleaf::app

@@ -32,6 +32,9 @@ struct AutosaveShared {
   Clock::duration quiet_delay{};
   Clock::duration longest_delay{};
   AutosaveStatusCallback status_callback;
+  // Called on the thread after a request that succeeded, with no lock held; set before the
+  // first post (guarded by lock).
+  std::function<void()> success_callback;
   // Runs on the thread before each request is executed, with no lock held (tests only).
   std::function<void(const AutosaveRequest&)> before_execute;
 

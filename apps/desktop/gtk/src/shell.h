@@ -44,6 +44,7 @@ struct Shell {
   GtkWidget* menubar = nullptr;
   WebKitWebView* view = nullptr;
   std::atomic<bool> loop_running{false};
+  std::atomic<bool> view_alive{false};  // for threads other than the main one
 
   // The page's listeners, by id, and what they listen to.
   std::map<std::int64_t, std::string> listeners;

@@ -395,11 +395,13 @@ void create_main_window(Shell& s) {
   g_signal_connect(s.view, "drag-data-received", G_CALLBACK(on_drag_data), nullptr);
   g_signal_connect(s.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) {
                      Shell& s = the_shell();
+                     s.view_alive = false;
                      s.window = nullptr;
                      s.view = nullptr;
                      s.menubar = nullptr;
                    }),
                    nullptr);
+  s.view_alive = true;
   webkit_web_view_load_uri(s.view, (std::string(kOwnPage) + w.url).c_str());
   gtk_widget_show_all(s.window);
   gtk_window_present(GTK_WINDOW(s.window));
@@ -407,7 +409,7 @@ void create_main_window(Shell& s) {
 
 bool GtkHost::emit(std::string_view event, std::string_view payload_json) {
   Shell& s = the_shell();
-  if (!s.loop_running.load()) return false;
+  if (!s.loop_running.load() || !s.view_alive.load()) return false;
   std::string script = shell::event_delivery(event, payload_json);
   on_main([script = std::move(script)] {
     Shell& s = the_shell();
@@ -416,7 +418,9 @@ bool GtkHost::emit(std::string_view event, std::string_view payload_json) {
   return true;
 }
 
-bool GtkHost::find_window(std::string_view label) { return label == shell::kMainWindow && the_shell().window; }
+bool GtkHost::find_window(std::string_view label) {
+  return label == shell::kMainWindow && the_shell().view_alive.load();
+}
 
 bool GtkHost::unminimize(std::string_view label) {
   if (!find_window(label)) return false;

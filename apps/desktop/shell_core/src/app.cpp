@@ -225,6 +225,7 @@ Status<std::string> setup(App& app, SetupOptions options) {
     app::stop_job_thread(*jobs);
     return err(autosave.error().message());
   }
+  app::set_autosave_success_callback(*autosave, [autosave_log] { autosave_log->succeeded(); });
   if (!app.backend) {
     app.backend = std::make_unique<desktop::Backend>();
     app.backend->workspace.autosave.emplace(std::move(autosave).value());
@@ -249,22 +250,25 @@ void on_exit(App& app, std::chrono::steady_clock::duration export_wait) {
   auto log = [&](LogLevel level, std::string_view message) {
     if (app.log) app.log->write(level, message);
   };
+  // The sender takes the queue's lock and then this one; here they are taken one at a time.
+  std::map<std::uint64_t, std::string> unfinished;
   {
     std::unique_lock lock(app.exports->mutex);
     if (!app.exports->running.empty()) {
       log(LogLevel::Info, "exit: waiting for " + std::to_string(app.exports->running.size()) + " export(s)");
       app.exports->changed.wait_for(lock, export_wait, [&] { return app.exports->running.empty(); });
     }
-    if (!app.exports->running.empty()) {
-      // What remains is dropped: no half-written file stays beside its target.
-      if (app.jobs) {
-        std::lock_guard queue_lock(app.jobs->queue()->lock);
-        app.jobs->queue()->shutdown = true;
-      }
-      for (const auto& [number, path] : app.exports->running) {
-        log(LogLevel::Warn, "exit: export not finished: " + path);
-        if (!path.empty()) ::unlink((path + ".saving").c_str());
-      }
+    unfinished = app.exports->running;
+  }
+  if (!unfinished.empty()) {
+    // What remains is dropped: no half-written file stays beside its target.
+    if (app.jobs) {
+      std::lock_guard queue_lock(app.jobs->queue()->lock);
+      app.jobs->queue()->shutdown = true;
+    }
+    for (const auto& [number, path] : unfinished) {
+      log(LogLevel::Warn, "exit: export not finished: " + path);
+      if (!path.empty()) ::unlink((path + ".saving").c_str());
     }
   }
   app::FlushOutcome outcome;

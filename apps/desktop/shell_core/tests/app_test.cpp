@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app_api/job_stub.h"
 #include "support/fake_host.h"
 
 namespace fs = std::filesystem;
@@ -127,6 +128,35 @@ TEST(Exit, LogsExitAndWaitsForExports) {
   EXPECT_EQ(messages(*app.log), (std::vector<std::string>{"INFO exit: waiting for 1 export(s)",
                                                           "WARN exit: export not finished: " + target, "INFO exit"}));
   EXPECT_FALSE(fs::exists(target + ".saving"));
+  fs::remove_all(dir);
+}
+
+TEST(Exit, AnExportHeldPastTheWaitIsNamedAndItsTemporaryFileRemoved) {
+  const fs::path dir = fs::temp_directory_path() / ("shell-held-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string target = (dir / "held.pdf").string();
+  auto engine = std::make_shared<app::StubJobEngine>();
+  fakes::FakeHost host;
+  App app(host);
+  app.data_dir = std::optional<std::string>();
+  SetupOptions options;
+  options.engine = engine;
+  ASSERT_TRUE(setup(app, options).ok());
+  model::Book book;
+  book.metadata.title = "stub:gate:held";
+  book.metadata.lang = "en";
+  book.sections.emplace_back();
+  app::BookSnapshot snapshot{std::make_shared<const model::Book>(std::move(book)),
+                             std::make_shared<const std::vector<model::Asset>>()};
+  app::submit_job(*app.jobs, snapshot, app::JobTask{app::JobTask::ExportPdf{target, {}}});
+  std::ofstream(target + ".saving") << "half";
+  on_exit(app, std::chrono::milliseconds(50));
+  EXPECT_EQ(messages(*app.log), (std::vector<std::string>{"INFO started marrowleaf 0.2.0 on linux x86_64",
+                                                          "INFO exit: waiting for 1 export(s)",
+                                                          "WARN exit: export not finished: " + target, "INFO exit"}));
+  EXPECT_FALSE(fs::exists(target + ".saving"));
+  engine->open_all_gates();
+  app.jobs.reset();
   fs::remove_all(dir);
 }
 

@@ -111,6 +111,10 @@ Result<AutosaveHandle, AppError> start_autosave(
     std::optional<std::string> recovery_folder, std::chrono::steady_clock::duration quiet_delay,
     std::chrono::steady_clock::duration longest_delay, AutosaveStatusCallback status_callback);
 
+// Tells of each request that succeeded (on the autosave thread, no lock held): the status
+// callback hears of failures only, and a logger of failures needs to know when they stopped.
+void set_autosave_success_callback(AutosaveHandle& handle, std::function<void()> callback);
+
 // Puts the request into the slot, replacing (and dropping) a request still waiting there.
 void post_autosave_request(AutosaveShared& shared, AutosaveRequest request);
 inline void post_autosave_request(AutosaveHandle& handle, AutosaveRequest request) {

@@ -25,11 +25,13 @@ std::uint64_t submit_job(JobRunner& runner, BookSnapshot snapshot, JobTask task)
     std::lock_guard guard(q.lock);
     number = ++q.counter;
     const TaskKind kind = task.kind();
-    q.sink(JobEvent{number, JobEvent::Queued{kind}});
     PendingJob job{number, std::move(task), std::move(snapshot)};
     if (kind == TaskKind::ExportPdf || kind == TaskKind::ExportEpub) {
+      // Queued once it waits, so that the sink finds the export's target among the waiting.
       q.exports.push_back(std::move(job));
+      q.sink(JobEvent{number, JobEvent::Queued{kind}});
     } else {
+      q.sink(JobEvent{number, JobEvent::Queued{kind}});
       auto& latest = kind == TaskKind::Preview ? q.latest_preview : q.latest_preflight;
       auto& slot = kind == TaskKind::Preview ? q.preview_slot : q.preflight_slot;
       latest = number;
