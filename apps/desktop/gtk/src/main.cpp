@@ -14,6 +14,7 @@
 #include "embed/ui.h"
 #include "shell.h"
 #include "shell_core/opening.h"
+#include "shell_core/update.h"
 
 namespace marrowleaf::gtk {
 
@@ -95,6 +96,8 @@ shell::AppContext build_context() {
 
 void on_startup(GApplication*, gpointer) {
   Shell& s = the_shell();
+  // The update state needs the configuration's updater settings and the host's restart.
+  if (!s.app.updates) s.app.updates = shell::make_update_state(s.context, s.host);
   auto done = shell::setup(s.app);
   if (!done) MLF_PANIC(done.error());
   s.states = s.app.states();

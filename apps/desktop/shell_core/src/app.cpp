@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "app_api/system_engine.h"
+#include "bridge/job_events.h"
+#include "shell_core/diagnostics.h"
 #include "model/json_text.h"
 
 namespace marrowleaf::shell {
@@ -77,7 +79,8 @@ void AutosaveFailureLog::succeeded() {
 
 App::~App() {
   // The job thread's sender reaches into this App; it stops before the states go.
-  jobs.reset();
+  if (backend) backend->jobs.reset();
+  poster.reset();
 }
 
 desktop::States App::states() {
@@ -188,13 +191,18 @@ Status<std::string> setup(App& app, SetupOptions options) {
   auto log = open_log(data_dir);
   install_panic_hook(log);
   log->write(LogLevel::Info, "started marrowleaf " + std::string(kVersion) + " on linux x86_64");
-  auto diagnostics = std::make_unique<desktop::Diagnostics>();
+  // The job thread's sender writes to the registered log and diagnostics, so they come first.
+  if (!app.log) app.log = log;
+  if (!app.diagnostics) app.diagnostics = std::make_unique<DiagnosticsState>();
+  // The page is told through the host from a thread of the poster's own, so no job waits on it.
+  auto poster = std::make_shared<desktop::EventPoster>(
+      [owner = &app](std::string_view name, std::string payload) { owner->host.emit(name, payload); });
+  auto bridge_sender = desktop::job_event_sender(poster->sink(), *app.log, *app.diagnostics);
 
   // The sender looks up the export paths in the queue it is called from, with its lock held.
   auto queue_slot = std::make_shared<std::weak_ptr<app::JobQueue>>();
   auto watch = app.exports;
-  App* owner = &app;
-  auto sender = [owner, watch, queue_slot](app::JobEvent event) {
+  auto sender = [watch, queue_slot, bridge_sender](app::JobEvent event) {
     if (auto* queued = std::get_if<app::JobEvent::Queued>(&event.data);
         queued && (queued->task == app::TaskKind::ExportPdf || queued->task == app::TaskKind::ExportEpub)) {
       if (auto queue = queue_slot->lock()) {
@@ -207,7 +215,7 @@ Status<std::string> setup(App& app, SetupOptions options) {
       std::lock_guard lock(watch->mutex);
       if (watch->running.erase(event.job) > 0) watch->changed.notify_all();
     }
-    send_job_event(*owner, event);
+    bridge_sender(event);
   };
   auto engine = options.engine ? options.engine : std::make_shared<app::SystemJobEngine>();
   auto jobs = app::start_job_thread(sender, kPageCacheBudget, engine);
@@ -229,7 +237,8 @@ Status<std::string> setup(App& app, SetupOptions options) {
   if (!app.backend) {
     app.backend = std::make_unique<desktop::Backend>();
     app.backend->workspace.autosave.emplace(std::move(autosave).value());
-    app.jobs.emplace(std::move(jobs).value());
+    app.backend->jobs.emplace(std::move(jobs).value());
+    app.poster = std::move(poster);
     app.autosave_log = autosave_log;
   }
   if (!app.updates) app.updates = std::make_unique<desktop::Updates>();
@@ -237,8 +246,6 @@ Status<std::string> setup(App& app, SetupOptions options) {
     app.store = std::make_unique<desktop::Store>();
     app.store->folder = data_dir;
   }
-  if (!app.log) app.log = log;
-  if (!app.diagnostics) app.diagnostics = std::move(diagnostics);
   return ok_unit();
 }
 
@@ -262,9 +269,9 @@ void on_exit(App& app, std::chrono::steady_clock::duration export_wait) {
   }
   if (!unfinished.empty()) {
     // What remains is dropped: no half-written file stays beside its target.
-    if (app.jobs) {
-      std::lock_guard queue_lock(app.jobs->queue()->lock);
-      app.jobs->queue()->shutdown = true;
+    if (app.backend && app.backend->jobs) {
+      std::lock_guard queue_lock(app.backend->jobs->queue()->lock);
+      app.backend->jobs->queue()->shutdown = true;
     }
     for (const auto& [number, path] : unfinished) {
       log(LogLevel::Warn, "exit: export not finished: " + path);

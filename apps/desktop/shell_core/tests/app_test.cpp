@@ -148,7 +148,7 @@ TEST(Exit, AnExportHeldPastTheWaitIsNamedAndItsTemporaryFileRemoved) {
   book.sections.emplace_back();
   app::BookSnapshot snapshot{std::make_shared<const model::Book>(std::move(book)),
                              std::make_shared<const std::vector<model::Asset>>()};
-  app::submit_job(*app.jobs, snapshot, app::JobTask{app::JobTask::ExportPdf{target, {}}});
+  app::submit_job(*app.backend->jobs, snapshot, app::JobTask{app::JobTask::ExportPdf{target, {}}});
   std::ofstream(target + ".saving") << "half";
   on_exit(app, std::chrono::milliseconds(50));
   EXPECT_EQ(messages(*app.log), (std::vector<std::string>{"INFO started marrowleaf 0.2.0 on linux x86_64",
@@ -156,7 +156,7 @@ TEST(Exit, AnExportHeldPastTheWaitIsNamedAndItsTemporaryFileRemoved) {
                                                           "WARN exit: export not finished: " + target, "INFO exit"}));
   EXPECT_FALSE(fs::exists(target + ".saving"));
   engine->open_all_gates();
-  app.jobs.reset();
+  app.backend->jobs.reset();
   fs::remove_all(dir);
 }
 

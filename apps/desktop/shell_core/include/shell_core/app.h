@@ -19,6 +19,10 @@
 #include "shell_core/host.h"
 #include "shell_core/log.h"
 
+namespace marrowleaf::desktop {
+class EventPoster;
+}
+
 namespace marrowleaf::shell {
 
 inline constexpr std::string_view kIdentifier = "app.marrowleaf.desktop";
@@ -61,13 +65,13 @@ struct App {
   std::optional<std::optional<std::string>> data_dir;
   std::unique_ptr<desktop::OpenQueue> queue;
   std::unique_ptr<desktop::Backend> backend;
-  std::optional<app::JobRunner> jobs;  // the backend's job runner
   std::unique_ptr<desktop::Updates> updates;
   std::unique_ptr<desktop::Store> store;
   std::shared_ptr<Log> log;
   std::unique_ptr<desktop::Diagnostics> diagnostics;
   std::shared_ptr<AutosaveFailureLog> autosave_log;
   std::shared_ptr<ExportWatch> exports = std::make_shared<ExportWatch>();
+  std::shared_ptr<desktop::EventPoster> poster;  // carries the job events to the page
 
   desktop::States states();
 };
