@@ -12,7 +12,7 @@ import { start_serve } from '../../web/tests/browser/serve.mjs';
 
 const ROUNDS = Number(process.env.ROUNDS ?? 20);
 const CHAPTERS = 30;
-const WORDS = 90_000;
+const WORDS = 112_000;
 const VOCABULARY = 'the lamp burned low while the ferryman counted coins and the river kept its own slow time under fog'.split(' ');
 
 function manuscript() {
