@@ -1,9 +1,22 @@
 // The whole-book design as a new user meets it: theme, steps, a slider, reset all, trims, print
 // service, search, in English and German; every change checked where it reaches settings_set.
 import assert from 'node:assert/strict';
-import { requests, settled_requests, until, with_design } from './design_helpers.mjs';
+import { mkdtempSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { requests, settled_requests, trace_of, until, with_design } from './design_helpers.mjs';
+
+const requests_all = (trace) => trace_of(trace).filter((line) => line.command !== undefined);
+
+function picture_file() {
+  const path = join(mkdtempSync(join(tmpdir(), 'design-picture-')), 'rose.png');
+  const png = 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
+  writeFileSync(path, Buffer.from(png, 'base64'));
+  return path;
+}
 
 const changes = (trace) => requests(trace, 'settings_set').map((r) => r.args.change);
+const trace_names = (trace) => requests_all(trace).map((r) => r.command);
 
 async function open_step(page, number, title) {
   await page.getByRole('button', { name: `${number}. ${title}` }).click();
@@ -162,5 +175,40 @@ export const tests = [
             }),
         },
       ),
+  ],
+  [
+    'choosing the picture scene break opens the picture dialog by itself; the picture is stored after the choice',
+    (browser) =>
+      with_design(browser, async ({ page, host, trace }) => {
+        const path = picture_file();
+        await host.post('test/dialog', { path });
+        await open_step(page, 6, 'Scene breaks and sub-headings');
+        await page.locator('[data-param="scene-break"] button[aria-haspopup="listbox"]').or(page.locator('[data-param="scene-break"] select')).first().waitFor();
+        const select = page.locator('[data-param="scene-break"] select');
+        if ((await select.count()) > 0) {
+          await select.selectOption('image');
+        } else {
+          await page.locator('[data-param="scene-break"] button[aria-haspopup="listbox"]').click();
+          await page.locator('[data-param="scene-break"] [role="option"]').filter({ hasText: /picture|image/i }).first().click();
+        }
+        await until(() => requests(trace, 'param_image_set').length === 1, 'the picture to be stored');
+        const names = trace_names(trace);
+        assert.ok(names.indexOf('settings_set') < names.indexOf('param_image_set'), names.join(' '));
+        assert.deepEqual(requests(trace, 'param_image_set')[0].args, { name: 'scene-break-image', path });
+        assert.equal((await host.get('test/dialogs')).length, 1);
+      }),
+  ],
+  [
+    'a picture added to the chapter pictures goes to list_picture_add without a name',
+    (browser) =>
+      with_design(browser, async ({ page, host, trace }) => {
+        const path = picture_file();
+        await host.post('test/dialog', { path });
+        await open_step(page, 4, 'Chapters');
+        await page.locator('[data-param="opener-images"]').getByRole('button', { name: 'Add picture…' }).click();
+        await until(() => requests(trace, 'list_picture_add').length === 1, 'the picture to be added');
+        assert.deepEqual(requests(trace, 'list_picture_add')[0].args, { param: 'opener-images', path, name: null });
+        await until(async () => (await page.locator('[data-param="opener-images"] input[type="text"]').count()) === 1, 'the new entry');
+      }),
   ],
 ];

@@ -46,3 +46,15 @@ export function step_page(step: string, first_chapter: number, page_count: numbe
 export function step_title(step: string): string {
   return STEPS.find((s) => s.id === step)?.title ?? 'design.step.special.title';
 }
+
+/** What the theme chooser remembers at a change of theme: the document then shown and the theme before. */
+export interface ThemeChange {
+  doc: string | null;
+  theme: string | null;
+}
+
+/** Whether the live page is withheld from the chosen card: the preview still shows the document
+ *  of before the change, and another theme than that one is chosen. */
+export function stale_page(change: ThemeChange | null, doc: string | null, theme: string | null): boolean {
+  return change !== null && doc === change.doc && theme !== change.theme;
+}

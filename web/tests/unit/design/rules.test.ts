@@ -4,7 +4,7 @@ import { apply_book_look, book_look_in_use_of, look_targets, other_looks_set, ty
 import type { PageType } from '../../../src/lib/design/model';
 import { custom_trim, field_valid } from '../../../src/lib/design/page_setup';
 import { offered_groups, scope_in_force } from '../../../src/lib/design/scope';
-import { open_step, step_page, STEPS, visible_steps } from '../../../src/lib/design/steps';
+import { open_step, stale_page, step_page, STEPS, visible_steps } from '../../../src/lib/design/steps';
 import type { Json } from '../../../src/lib/types';
 import { def, entry, theme } from './fixtures';
 
@@ -149,6 +149,16 @@ describe('steps', () => {
     expect(step_page('heads', 0, null)).toBe(0);
     expect(step_page('chapters', 5, 30)).toBe(5);
     expect(step_page('type', 5, 30)).toBeNull();
+  });
+});
+
+describe('the live page of the chosen theme', () => {
+  it('is withheld while the preview shows the document of before the change', () => {
+    const change = { doc: 'd1', theme: 'classic' };
+    expect(stale_page(null, 'd1', 'literary')).toBe(false);
+    expect(stale_page(change, 'd1', 'literary')).toBe(true);
+    expect(stale_page(change, 'd1', 'classic')).toBe(false);
+    expect(stale_page(change, 'd2', 'literary')).toBe(false);
   });
 });
 
