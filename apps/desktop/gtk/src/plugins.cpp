@@ -105,11 +105,26 @@ std::string accelerator(std::string text) {
   return out;
 }
 
+// The page writes labels with "&" marking a mnemonic and "&&" for an ampersand; GTK's plain
+// labels show every character, so only the ampersands stay.
+std::string menu_label(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '&') {
+      out += text[i];
+    } else if (i + 1 < text.size() && text[i + 1] == '&') {
+      out += '&';
+      ++i;
+    }
+  }
+  return out;
+}
+
 void add_items(Shell& s, GtkMenuShell* shell, const json::Value& items, GtkAccelGroup* accel, int depth) {
   if (!items.is_array() || depth > 8) return;
   for (const auto& item : items.as_array()) {
     const json::Value* sub = member(item, "items");
-    const std::string text = text_of(item, "text");
+    const std::string text = menu_label(text_of(item, "text"));
     const json::Value* id = member(item, "id");
     GtkWidget* widget;
     if (sub && sub->is_array() && !sub->as_array().empty()) {
