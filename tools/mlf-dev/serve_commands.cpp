@@ -19,6 +19,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <set>
@@ -119,12 +120,46 @@ void trace_line(Host& host, std::string_view key, const json::Value& name, std::
   std::fflush(host.trace);
 }
 
-void emit(Host& host, const std::string& event, const json::Value& payload) {
+// `payload_text`: the payload's JSON text as sent, its member order kept.
+void emit_text(Host& host, const std::string& event, const json::Value& payload, const std::string& payload_text) {
   trace_line(host, "event", event, "payload", payload);
-  std::string data = "data: {\"event\":" + json::to_compact(event) +
-                     ",\"payload\":" + json::to_compact(payload) + "}\n\n";
+  std::string data = "data: {\"event\":" + json::to_compact(event) + ",\"payload\":" + payload_text + "}\n\n";
   for (auto& c : host.connections) {
     if (c->events) c->out += data;
+  }
+}
+
+void emit(Host& host, const std::string& event, const json::Value& payload) {
+  emit_text(host, event, payload, json::to_compact(payload));
+}
+
+// The bridge's "job" events, posted from the job thread and sent from the loop.
+struct PostedEvents {
+  std::mutex mutex;
+  std::vector<std::string> payloads;
+
+  desktop::EventSink sink() {
+    return [this](std::string_view, std::string payload) {
+      std::lock_guard lock(mutex);
+      payloads.push_back(std::move(payload));
+    };
+  }
+};
+
+PostedEvents& posted_events() {
+  static PostedEvents events;
+  return events;
+}
+
+void send_posted_events(Host& host) {
+  std::vector<std::string> payloads;
+  {
+    std::lock_guard lock(posted_events().mutex);
+    payloads.swap(posted_events().payloads);
+  }
+  for (const auto& text : payloads) {
+    auto parsed = json::parse(text);
+    if (parsed) emit_text(host, "job", *parsed, text);
   }
 }
 
@@ -150,7 +185,9 @@ Answer run_command(Host& host, const std::string& name, const json::Value& args)
     return json_answer(nullptr);
   }
   // One bridge for the whole run, built on the first command that reaches it.
-  static BridgeHost bridge(std::nullopt);
+  // The events' list first, so that it outlives the bridge, whose last jobs still post.
+  static PostedEvents& events = posted_events();
+  static BridgeHost bridge(std::nullopt, events.sink());
   if (!bridge.ready()) return error_answer("internal", bridge.failure());
   auto answer = bridge.call(name, args, std::chrono::seconds(120));
   if (!answer) return error_answer("internal", answer.error());
@@ -572,6 +609,7 @@ int serve(const Args& args) {
       if (errno == EINTR) continue;
       break;
     }
+    send_posted_events(host);
     if (fds[0].revents & POLLIN) accept_all(host, pages, false);
     if (fds[1].revents & POLLIN) accept_all(host, commands, true);
     std::size_t polled = fds.size() - 2;
