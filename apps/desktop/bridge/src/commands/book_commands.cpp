@@ -11,8 +11,13 @@
 namespace marrowleaf::desktop {
 
 Answer book_get(Context& c) {
-  const auto book = with_workspace(c, [](app::Workspace& ws) { return app::get_book(ws); });
-  return result_answer(book, write_book_response);
+  std::optional<Result<app::BookResponse, app::AppError>> book =
+      with_workspace(c, [](app::Workspace& ws) { return app::get_book(ws); });
+  Answer answer = result_answer(*book, write_book_response);
+  // The reference is dropped under the lock: an edit that then finds the book unshared changes
+  // it in place, and the lock orders this thread's reading before that.
+  with_workspace(c, [&](app::Workspace&) { book.reset(); });
+  return answer;
 }
 
 Answer book_apply(Context& c) {
