@@ -108,9 +108,6 @@ struct Host {
   std::vector<std::unique_ptr<Connection>> connections;
   shell::PageFiles files;
   std::optional<std::string> state_dir;  // the bridge's data directory (none: nothing kept)
-  // "job" events arrive on the bridge's threads; the loop hands them to the page.
-  std::mutex events_mutex;
-  std::vector<std::pair<std::string, std::string>> pending_events;
 };
 
 long long elapsed_ms(const Host& host) {
@@ -129,24 +126,46 @@ void trace_line(Host& host, std::string_view key, const json::Value& name, std::
   std::fflush(host.trace);
 }
 
-void emit(Host& host, const std::string& event, const json::Value& payload) {
+// `payload_text`: the payload's JSON text as sent, its member order kept.
+void emit_text(Host& host, const std::string& event, const json::Value& payload, const std::string& payload_text) {
   trace_line(host, "event", event, "payload", payload);
-  std::string data = "data: {\"event\":" + json::to_compact(event) +
-                     ",\"payload\":" + json::to_compact(payload) + "}\n\n";
+  std::string data = "data: {\"event\":" + json::to_compact(event) + ",\"payload\":" + payload_text + "}\n\n";
   for (auto& c : host.connections) {
     if (c->events) c->out += data;
   }
 }
 
-void forward_events(Host& host) {
-  std::vector<std::pair<std::string, std::string>> events;
-  {
-    std::lock_guard lock(host.events_mutex);
-    events.swap(host.pending_events);
+void emit(Host& host, const std::string& event, const json::Value& payload) {
+  emit_text(host, event, payload, json::to_compact(payload));
+}
+
+// The bridge's "job" events, posted from the job thread and sent from the loop.
+struct PostedEvents {
+  std::mutex mutex;
+  std::vector<std::string> payloads;
+
+  desktop::EventSink sink() {
+    return [this](std::string_view, std::string payload) {
+      std::lock_guard lock(mutex);
+      payloads.push_back(std::move(payload));
+    };
   }
-  for (auto& [event, payload] : events) {
-    auto value = json::parse(payload);
-    if (value) emit(host, event, *value);
+};
+
+PostedEvents& posted_events() {
+  static PostedEvents events;
+  return events;
+}
+
+void send_posted_events(Host& host) {
+  std::vector<std::string> payloads;
+  {
+    std::lock_guard lock(posted_events().mutex);
+    payloads.swap(posted_events().payloads);
+  }
+  for (const auto& text : payloads) {
+    auto parsed = json::parse(text);
+    if (parsed) emit_text(host, "job", *parsed, text);
   }
 }
 
@@ -172,10 +191,9 @@ Answer run_command(Host& host, const std::string& name, const json::Value& args)
     return json_answer(nullptr);
   }
   // One bridge for the whole run, built on the first command that reaches it.
-  static BridgeHost bridge(host.state_dir, [&host](std::string_view event, std::string payload) {
-    std::lock_guard lock(host.events_mutex);
-    host.pending_events.emplace_back(std::string(event), std::move(payload));
-  });
+  // The events' list first, so that it outlives the bridge, whose last jobs still post.
+  static PostedEvents& events = posted_events();
+  static BridgeHost bridge(host.state_dir, events.sink());
   if (!bridge.ready()) return error_answer("internal", bridge.failure());
   auto answer = bridge.call(name, args, std::chrono::seconds(120));
   if (!answer) return error_answer("internal", answer.error());
@@ -611,11 +629,11 @@ int serve(const Args& args) {
       fds.push_back({c->fd, events, 0});
     }
     int ready = ::poll(fds.data(), fds.size(), 50);
-    forward_events(host);
     if (ready < 0) {
       if (errno == EINTR) continue;
       break;
     }
+    send_posted_events(host);
     if (fds[0].revents & POLLIN) accept_all(host, pages, false);
     if (fds[1].revents & POLLIN) accept_all(host, commands, true);
     std::size_t polled = fds.size() - 2;

@@ -373,6 +373,8 @@ TEST_F(JobCommands, ManyCommandsAtOnceEachAnswerOnceAndEveryJobEnds) {
       {"book_get", "{}"},
       {"outline_get", "{}"},
       {"settings_get", "{}"},
+      // An edit while jobs read the book they were given.
+      {"book_apply", R"({"ops":[{"type":"set-section-title","section":0,"title":"Retitled"}]})"},
   };
   constexpr std::size_t kCalls = 200;
   std::mutex mutex;
