@@ -39,6 +39,9 @@ void respond(WebKitURISchemeRequest* request, int status, std::string_view type,
   webkit_uri_scheme_response_set_content_type(response, std::string(type).c_str());
   SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [name, value] : headers) soup_message_headers_append(h, name.c_str(), value.c_str());
+  // The header list replaces what the response had, content type included; the page tells
+  // byte answers from JSON by it.
+  soup_message_headers_replace(h, "Content-Type", std::string(type).c_str());
   webkit_uri_scheme_response_set_http_headers(response, h);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
