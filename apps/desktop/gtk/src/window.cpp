@@ -57,7 +57,7 @@ void serve_app(WebKitURISchemeRequest* request, gpointer) {
   const char* path = webkit_uri_scheme_request_get_path(request);
   const std::string nonce = shell::fresh_nonce();
   shell::PageReply reply = shell::serve_page(s.files, s.context.csp, path ? path : "/", nonce,
-                                             shell::page_script(kChannel));
+                                             shell::page_script(kChannel, s.context.report_endpoint));
   std::vector<std::pair<std::string, std::string>> headers;
   if (!reply.policy.empty()) {
     if (s.test_report) {

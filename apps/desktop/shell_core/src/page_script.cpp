@@ -61,6 +61,7 @@ constexpr std::string_view kScript = R"JS((() => {
   let menu_id = null;
   Object.defineProperty(window, '__MARROWLEAF_HOST__', {
     value: Object.freeze({
+      report_endpoint: @REPORT@,
       invoke: (command, args) => mlf.invoke(command, args),
       async listen(event, handler) {
         const id = await mlf.listen(event, handler);
@@ -104,10 +105,14 @@ std::string script_string(std::string_view text) {
   return out + "\"";
 }
 
-std::string page_script(std::string_view channel) {
+std::string page_script(std::string_view channel, std::string_view report_endpoint) {
   std::string script(kScript);
   constexpr std::string_view mark = "@CHANNEL@";
   script.replace(script.find(mark), mark.size(), script_string(channel));
+  // The problem report goes where the build's setting says (the policy allows that origin).
+  constexpr std::string_view report = "@REPORT@";
+  script.replace(script.find(report), report.size(),
+                 report_endpoint.empty() ? std::string("undefined") : script_string(report_endpoint));
   return script;
 }
 

@@ -8,8 +8,9 @@
 
 namespace marrowleaf::shell {
 
-// The script's text, without its tags, for commands posted to `channel` ("mlf-ipc://localhost/").
-std::string page_script(std::string_view channel);
+// The script's text, without its tags, for commands posted to `channel` ("mlf-ipc://localhost/"),
+// telling the interface the report endpoint when one is set.
+std::string page_script(std::string_view channel, std::string_view report_endpoint = {});
 
 // The JavaScript that hands an event to the page's listeners.
 std::string event_delivery(std::string_view event, std::string_view payload_json);
