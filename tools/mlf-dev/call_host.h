@@ -10,6 +10,8 @@
 
 #include "base/result.h"
 #include "bridge/dispatch.h"
+#include "shell_core/diagnostics.h"
+#include "shell_core/update.h"
 
 namespace marrowleaf::dev {
 
@@ -35,8 +37,9 @@ class BridgeHost {
   desktop::Backend backend_;
   desktop::Store store_;
   desktop::OpenQueue queue_;
-  desktop::Updates updates_;
-  desktop::Diagnostics diagnostics_;
+  // As the window registers them; no updater is configured here, so checks are gated off.
+  shell::UpdateState updates_{shell::UpdateOptions{}};
+  shell::DiagnosticsState diagnostics_;
   std::unique_ptr<desktop::Log> log_;
   std::unique_ptr<desktop::Window> window_;
   desktop::States states_;
