@@ -9,22 +9,10 @@
 #include "app_api/system_engine.h"
 #include "bridge/job_events.h"
 #include "shell_core/diagnostics.h"
-#include "model/json_text.h"
 
 namespace marrowleaf::shell {
 
 namespace {
-
-std::string_view failure_kind_name(app::FailureKind kind) {
-  switch (kind) {
-    case app::FailureKind::Render: return "Render";
-    case app::FailureKind::Request: return "Request";
-    case app::FailureKind::Epub: return "Epub";
-    case app::FailureKind::Write: return "Write";
-    case app::FailureKind::Internal: return "Internal";
-  }
-  return "Internal";
-}
 
 std::optional<std::string> env(const char* name) {
   const char* v = std::getenv(name);
@@ -39,11 +27,6 @@ std::optional<std::string> queued_export_path(const app::JobQueue& queue, std::u
     if (auto* epub = std::get_if<app::JobTask::ExportEpub>(&job.task.variant)) return epub->path;
   }
   return std::nullopt;
-}
-
-void write_task(model::json::Writer& w, app::TaskKind kind) {
-  w.key("task");
-  w.string(app::task_kind_wire(kind));
 }
 
 }  // namespace
@@ -85,99 +68,6 @@ App::~App() {
 
 desktop::States App::states() {
   return desktop::States{backend.get(), store.get(), log.get(), queue.get(), updates.get(), diagnostics.get()};
-}
-
-std::string job_event_json(const app::JobEvent& event) {
-  model::json::StringSink sink(96);
-  {
-    model::json::Writer w(sink, false);
-    w.begin_object();
-    auto kind = [&](std::string_view k) {
-      w.key("kind");
-      w.string(k);
-      w.key("job");
-      w.number(event.job);
-    };
-    std::visit(
-        [&](const auto& e) {
-          using E = std::decay_t<decltype(e)>;
-          if constexpr (std::is_same_v<E, app::JobEvent::Queued>) {
-            kind("queued");
-            write_task(w, e.task);
-          } else if constexpr (std::is_same_v<E, app::JobEvent::Started>) {
-            kind("started");
-            write_task(w, e.task);
-          } else if constexpr (std::is_same_v<E, app::JobEvent::Progress>) {
-            kind("progress");
-            w.key("step");
-            w.string(app::progress_step_wire(e.step));
-          } else if constexpr (std::is_same_v<E, app::JobEvent::Rendered>) {
-            kind("rendered");
-            w.key("provisional");
-            w.boolean(e.provisional);
-          } else if constexpr (std::is_same_v<E, app::JobEvent::Page>) {
-            kind("page");
-            char doc[17];
-            std::snprintf(doc, sizeof doc, "%016llx", static_cast<unsigned long long>(e.doc));
-            w.key("doc");
-            w.string(doc);
-            w.key("index");
-            w.number(e.index);
-            w.key("scale");
-            w.number_f32(e.scale);
-            w.key("width");
-            w.number(static_cast<std::uint64_t>(e.width));
-            w.key("height");
-            w.number(static_cast<std::uint64_t>(e.height));
-          } else if constexpr (std::is_same_v<E, app::JobEvent::Preflight>) {
-            kind("preflight");
-            w.key("page_count");
-            w.number(e.page_count);
-            for (auto [name, list] : {std::pair{"print", &e.print}, std::pair{"epub", &e.epub}}) {
-              w.key(name);
-              w.begin_array();
-              for (const auto& f : *list) w.value(f);
-              w.end_array();
-            }
-          } else if constexpr (std::is_same_v<E, app::JobEvent::Exported>) {
-            kind("exported");
-            w.key("path");
-            w.string(e.path);
-            w.key("bytes");
-            w.number(static_cast<std::uint64_t>(e.bytes));
-          } else if constexpr (std::is_same_v<E, app::JobEvent::Done>) {
-            kind("done");
-          } else if constexpr (std::is_same_v<E, app::JobEvent::Failed>) {
-            kind("failed");
-            w.key("error");
-            w.begin_object();
-            w.key("kind");
-            w.string(app::failure_kind_wire(e.error.kind));
-            w.key("code");
-            w.string(app::error_code_wire(e.error.code));
-            w.key("message");
-            w.string(e.error.message);
-            w.end_object();
-          } else {
-            kind("skipped");
-            w.key("reason");
-            w.string(app::skip_reason_wire(e.reason));
-          }
-        },
-        event.data);
-    w.end_object();
-  }
-  return sink.take();
-}
-
-void send_job_event(App& app, const app::JobEvent& event) {
-  if (auto* failed = std::get_if<app::JobEvent::Failed>(&event.data); failed && app.log) {
-    app.log->write(LogLevel::Error, "job " + std::to_string(event.job) + " failed: " +
-                                        std::string(failure_kind_name(failed->error.kind)) + ", " +
-                                        std::string(app::error_code_name(failed->error.code)) + ", render log " +
-                                        (failed->error.render_log ? "kept" : "none"));
-  }
-  app.host.emit("job", job_event_json(event));
 }
 
 Status<std::string> setup(App& app, SetupOptions options) {

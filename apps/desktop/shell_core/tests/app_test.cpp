@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "app_api/job_stub.h"
+#include "bridge/job_events.h"
 #include "support/fake_host.h"
 
 namespace fs = std::filesystem;
@@ -203,7 +204,7 @@ TEST(JobEvents, PayloadsAndTheFailureLine) {
       {{3, app::JobEvent::Done{}}, R"({"kind":"done","job":3})"},
       {{4, app::JobEvent::Skipped{app::SkipReason::Superseded}}, R"({"kind":"skipped","job":4,"reason":"superseded"})"},
   };
-  for (const Case& c : cases) EXPECT_EQ(job_event_json(c.event), c.json);
+  for (const Case& c : cases) EXPECT_EQ(desktop::job_event_payload(c.event).value_or(""), c.json);
   fakes::FakeHost host;
   App app(host);
   app.log = open_log(std::nullopt);
@@ -211,7 +212,11 @@ TEST(JobEvents, PayloadsAndTheFailureLine) {
   failure.kind = app::FailureKind::Write;
   failure.code = app::ErrorCode::NotFound;
   failure.message = "no folder";
-  send_job_event(app, {9, app::JobEvent::Failed{failure}});
+  desktop::Diagnostics diagnostics;
+  // The sender the window's set-up gives the job thread, emitting through the host.
+  auto send = desktop::job_event_sender(
+      [&host](std::string_view name, std::string payload) { host.emit(name, payload); }, *app.log, diagnostics);
+  send({9, app::JobEvent::Failed{failure}});
   EXPECT_EQ(messages(*app.log), (std::vector<std::string>{"ERROR job 9 failed: Write, NotFound, render log none"}));
   ASSERT_EQ(host.calls.size(), 1u);
   EXPECT_EQ(host.calls[0].substr(0, 9), "emit job ");

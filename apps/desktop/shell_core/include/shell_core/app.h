@@ -88,11 +88,6 @@ struct SetupOptions {
 // states. An error is the English message of a failed start.
 Status<std::string> setup(App& app, SetupOptions options = {});
 
-// The job-event sender's body: the event as the page's "job" payload, through the host.
-void send_job_event(App& app, const app::JobEvent& event);
-// The "job" payload of an event.
-std::string job_event_json(const app::JobEvent& event);
-
 enum class PageLoad { Started, Finished };
 void on_page_load(PageLoad load);
 
