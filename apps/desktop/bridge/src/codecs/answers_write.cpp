@@ -15,13 +15,6 @@
 namespace marrowleaf::desktop {
 namespace {
 
-void optional_string(Writer& w, const std::optional<std::string>& s) {
-  if (s)
-    w.string(*s);
-  else
-    w.null();
-}
-
 template <typename T>
 void optional_number(Writer& w, const std::optional<T>& n) {
   if (n)
@@ -35,9 +28,9 @@ void optional_number(Writer& w, const std::optional<T>& n) {
 void write_project_status(Writer& w, const app::ProjectStatus& s) {
   w.begin_object();
   w.key("path");
-  optional_string(w, s.path);
+  write_text_or_null(w, s.path);
   w.key("file_name");
-  optional_string(w, s.file_name);
+  write_text_or_null(w, s.file_name);
   w.key("revision");
   w.number(s.revision);
   w.key("dirty");
@@ -121,7 +114,7 @@ void write_outline(Writer& w, const app::OutlineResponse& outline) {
     w.key("kind");
     w.string(model::kSectionKindNames[static_cast<std::size_t>(e.kind)]);
     w.key("title");
-    optional_string(w, e.title);
+    write_text_or_null(w, e.title);
     w.key("numbering");
     write_numbering(w, e.numbering);
     w.key("number");
@@ -319,9 +312,9 @@ void write_open(Writer& w, const app::OpenResponse& open) {
   w.key("autosave_found");
   w.boolean(open.autosave_found);
   w.key("saved_at");
-  optional_string(w, open.saved_at);
+  write_text_or_null(w, open.saved_at);
   w.key("autosaved_at");
-  optional_string(w, open.autosaved_at);
+  write_text_or_null(w, open.autosaved_at);
   w.end_object();
 }
 

@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "bridge/codecs/values_write.h"
+
 namespace marrowleaf::desktop {
 
 namespace json = model::json;
@@ -77,8 +79,7 @@ void write_picture_placements(json::Writer& w, const std::vector<app::PicturePla
     if (p.dpi) w.number(*p.dpi);
     else w.null();
     w.key("note");
-    if (p.note) w.string(*p.note);
-    else w.null();
+    write_text_or_null(w, p.note);
     w.end_object();
   }
   w.end_array();

@@ -2,20 +2,10 @@
 #include "bridge/codecs/responses_write.h"
 
 #include "bridge/codecs/answers_write.h"
+#include "bridge/codecs/values_write.h"
 #include "model/book_json.h"
 
 namespace marrowleaf::desktop {
-namespace {
-
-void text_or_null(model::json::Writer& w, const std::optional<std::string>& text) {
-  if (text)
-    w.string(*text);
-  else
-    w.null();
-}
-
-}  // namespace
-
 void write_recovery_items(model::json::Writer& w, const std::vector<app::RecoveryItem>& items) {
   w.begin_array();
   for (const auto& item : items) {
@@ -31,7 +21,7 @@ void write_recovery_items(model::json::Writer& w, const std::vector<app::Recover
     w.key("words");
     w.number(item.words);
     w.key("autosaved_at");
-    text_or_null(w, item.autosaved_at);
+    write_text_or_null(w, item.autosaved_at);
     w.end_object();
   }
   w.end_array();
@@ -59,11 +49,11 @@ void write_recent_items(model::json::Writer& w, const std::vector<app::RecentIte
 void write_prefs(model::json::Writer& w, const app::Prefs& prefs) {
   w.begin_object();
   w.key("ui_language");
-  text_or_null(w, prefs.ui_language);
+  write_text_or_null(w, prefs.ui_language);
   w.key("update_check");
   w.boolean(prefs.update_check);
   w.key("default_folder");
-  text_or_null(w, prefs.default_folder);
+  write_text_or_null(w, prefs.default_folder);
   w.key("welcome_seen");
   w.boolean(prefs.welcome_seen);
   w.key("tour_seen");

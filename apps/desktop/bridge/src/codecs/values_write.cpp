@@ -14,6 +14,13 @@ void write_f32_or_null(model::json::Writer& w, float value) {
     w.null();
 }
 
+void write_text_or_null(model::json::Writer& w, const std::optional<std::string>& text) {
+  if (text)
+    w.string(*text);
+  else
+    w.null();
+}
+
 void write_trim_size(model::json::Writer& w, const model::TrimSize& trim) {
   w.begin_object();
   w.key("width_mm");

@@ -2,6 +2,7 @@
 // caller's writer stands: trims, texts in two languages, retailers, alignments, and sections.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "base/result.h"
@@ -24,6 +25,8 @@ void write_align(model::json::Writer& w, model::Align align);
 void write_numbering(model::json::Writer& w, const model::Numbering& numbering);
 // A 32-bit float as above: the number, or null when it is not finite.
 void write_f32_or_null(model::json::Writer& w, float value);
+// The text, or null when there is none.
+void write_text_or_null(model::json::Writer& w, const std::optional<std::string>& text);
 
 // The section as the book file holds it, compact; the error is the depth writer's.
 Result<std::string, std::string> write_section(const model::Section& section);
