@@ -1,12 +1,18 @@
 // Registry and shared helpers of the developer tool's subcommands.
 #include "command.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+
+#include "base/atomic_file.h"
 
 namespace marrowleaf::dev {
 
@@ -56,18 +62,50 @@ std::optional<std::string> read_file(const std::string& path) {
   return std::move(out).str();
 }
 
+namespace {
+
+bool write_failed(const std::string& path, const std::string& reason) {
+  std::cerr << "cannot write " << path << ": " << reason << "\n";
+  return false;
+}
+
+// A device or a pipe named as the output (/dev/stdout, a FIFO) cannot be replaced, only written.
+bool write_in_place(const std::string& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return write_failed(path, base::IoError::from_errno(errno).text());
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int code = n < 0 ? errno : EIO;
+      ::close(fd);
+      return write_failed(path, base::IoError::from_errno(code).text());
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0 && errno != EINTR) return write_failed(path, base::IoError::from_errno(errno).text());
+  return true;
+}
+
+}  // namespace
+
 bool write_file(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    std::cerr << "cannot write " << path << ": " << std::strerror(errno) << "\n";
-    return false;
+  namespace fs = std::filesystem;
+  if (base::has_nul(path)) return write_failed(path, std::string(base::kNulInPath));
+  std::string target = path;
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (fs::is_directory(status)) return write_failed(path, base::IoError::from_errno(EISDIR).text());
+  if (fs::exists(status) && !fs::is_regular_file(status)) return write_in_place(path, bytes);
+  // Through a link the file it points to is replaced, in its own folder; the link stays.
+  if (fs::is_symlink(fs::symlink_status(path, ec))) {
+    if (auto resolved = fs::canonical(path, ec); !ec) target = resolved.string();
   }
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    std::cerr << "cannot write " << path << "\n";
-    return false;
-  }
+  auto file = base::AtomicFile::create(target, target + ".saving");
+  if (!file.ok()) return write_failed(path, file.error().text());
+  if (auto written = file->write(bytes); !written.ok()) return write_failed(path, written.error().text());
+  if (auto committed = file->commit(); !committed.ok()) return write_failed(path, committed.error().text());
   return true;
 }
 
