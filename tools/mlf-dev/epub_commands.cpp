@@ -16,7 +16,7 @@
 #include "model/lang.h"
 #include "model/project.h"
 #include "book_input.h"
-#include "typeset/theme.h"
+#include "ebook_input.h"
 
 namespace marrowleaf::dev {
 
@@ -25,16 +25,11 @@ namespace {
 namespace fs = std::filesystem;
 namespace json = model::json;
 
-// The options of a design that sets nothing, with the book's theme sheet and the default text
-// font's files, then the OPTS.json file's fields.
-std::optional<epub::EpubOptions> load_options(const model::Book& book, const std::optional<std::string>& path) {
-  epub::EpubOptions options;
-  if (auto themes = typeset::built_in_themes()) {
-    if (const auto* theme = typeset::find_theme(themes.value(), book.style.theme)) {
-      options.theme_css = std::string(theme->epub_css);
-    }
-  }
-  options.fonts = epub::ebook_fonts("Libertinus Serif");
+// The options the window's export takes from the book's design, then OPTS.json's fields.
+std::optional<epub::EpubOptions> load_options(const model::Book& book, const app::EpubJobOptions& task,
+                                              const std::optional<std::string>& path) {
+  auto options = design_epub_options(book, task);
+  if (!options) return std::nullopt;
   if (path) {
     auto text = read_file(*path);
     if (!text) return std::nullopt;
@@ -43,7 +38,7 @@ std::optional<epub::EpubOptions> load_options(const model::Book& book, const std
       fail(value.error().text());
       return std::nullopt;
     }
-    if (auto applied = epub::apply_epub_options_json(value.value(), options); !applied) {
+    if (auto applied = epub::apply_epub_options_json(value.value(), *options); !applied) {
       fail(applied.error());
       return std::nullopt;
     }
@@ -68,10 +63,11 @@ int epub_documents(const Args& args) {
   if (!rest || rest->size() != 1 || !out_dir) return usage_error("epub-documents");
   auto input = load_book_input((*rest)[0], assets);
   if (!input) return kFailed;
-  auto options = load_options(input->book, options_path);
+  auto options = load_options(input->book, {"", std::nullopt, kindle}, options_path);
   if (!options) return kFailed;
   if (kindle) options->kindle = true;
-  const epub::EbookDocuments docs = epub::write_documents(input->book, input->pictures, *options);
+  const auto pictures = ebook_pictures(input->book, input->pictures);
+  const epub::EbookDocuments docs = epub::write_documents(input->book, pictures, *options);
   for (std::size_t i = 0; i < docs.documents.size(); ++i) {
     if (!write_below(*out_dir, docs.documents[i].href, docs.texts[i])) return kFailed;
   }
@@ -141,13 +137,13 @@ int epub_command(const Args& args) {
   if (!rest || rest->size() != 1 || !out) return usage_error("epub");
   auto input = load_book_input((*rest)[0], assets);
   if (!input) return kFailed;
-  auto options = load_options(input->book, options_path);
+  auto options = load_options(input->book, {"", identifier, kindle}, options_path);
   if (!options) return kFailed;
   if (kindle) options->kindle = true;
   if (modified) options->modified = *modified;
   else if (!options_path || options->modified.empty()) options->modified = model::utc_timestamp();
   if (identifier) options->identifier = *identifier;
-  auto built = epub::build_epub_package(input->book, input->pictures, *options);
+  auto built = epub::build_epub_package(input->book, ebook_pictures(input->book, input->pictures), *options);
   if (!built) return fail(epub::epub_error_message(built.error()));
   if (!write_file(*out, built->bytes)) return kFailed;
   json::StringSink sink;
@@ -183,7 +179,7 @@ int epub_preflight_command(const Args& args) {
   json::StringSink sink;
   {
     json::Writer w(sink, true);
-    epub::write_epub_findings(w, epub::epub_preflight(input->book, input->pictures));
+    epub::write_epub_findings(w, epub::epub_preflight(input->book, ebook_pictures(input->book, input->pictures)));
   }
   std::cout << sink.take() << "\n";
   return kOk;

@@ -50,6 +50,38 @@ grep -q '"fonts":\["LibertinusSerif-Regular.otf","LibertinusSerif-Italic.otf"\]'
 out="$("$tool" epub "$novels/english-novel.md" --out "$dir/x.epub" --identifier ' id-1 ')"
 grep -q '"identifier":"id-1"' <<<"$out" || fail "explicit identifier: $out"
 
+# The book's design decides the e-book as in the window's export: a modern book embeds the
+# theme's text face, a literary one carries its ornaments. The window's export of the same
+# project is the reference, byte for byte but for the modification time.
+cat > "$dir/design-calls.json" <<EOF
+[{"command": "import_manuscript", "args": {"path": "$novels/english-novel.md"}},
+ {"command": "settings_set", "args": {"change": {"theme": "modern"}}},
+ {"command": "project_save_as", "args": {"path": "$dir/modern.marrowleaf"}},
+ {"command": "export_epub", "args": {"path": "$dir/modern-window.epub", "kindle": false}},
+ {"command": "settings_set", "args": {"change": {"theme": "literary"}}},
+ {"command": "project_save_as", "args": {"path": "$dir/literary.marrowleaf"}},
+ {"command": "export_epub", "args": {"path": "$dir/literary-window.epub", "kindle": true}},
+ {"wait": "jobs"}]
+EOF
+"$tool" calls "$dir/design-calls.json" > "$dir/design-calls.out"
+grep -q '"waited":true' "$dir/design-calls.out" || fail "window exports: $(cat "$dir/design-calls.out")"
+for case in modern: literary:--kindle; do
+  theme="${case%%:*}"; flag="${case#*:}"
+  "$tool" epub "$dir/$theme.marrowleaf" --out "$dir/$theme-tool.epub" $flag > "$dir/$theme-tool.out"
+  python3 "$here/epub_check.py" same "$dir/$theme-window.epub" "$dir/$theme-tool.epub" \
+    || fail "$theme: the tool's e-book is not the window's"
+done
+grep -q '"fonts":\["SourceSerif4-Regular.ttf"' "$dir/modern-tool.out" || fail "modern fonts: $(cat "$dir/modern-tool.out")"
+"$tool" epub-documents "$dir/literary.marrowleaf" --kindle --out "$dir/literary-docs" > /dev/null
+python3 - "$dir/literary-window.epub" "$dir/literary-docs" <<'PY' || fail "epub-documents differ from the window's e-book documents"
+import os, sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    for name in z.namelist():
+        if name.startswith("OEBPS/text/"):
+            with open(os.path.join(sys.argv[2], name[len("OEBPS/"):]), "rb") as f:
+                assert f.read() == z.read(name), name
+PY
+
 # Errors and usage.
 status=0
 err="$("$tool" epub "$novels/english-novel.md" --out "$dir/bad.epub" --modified 2026-13-01T00:00:00Z 2>&1 >/dev/null)" || status=$?

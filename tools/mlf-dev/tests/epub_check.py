@@ -4,8 +4,10 @@
   epub_check.py archive FILE.epub      mimetype first and stored, fixed entry order, methods
   epub_check.py report REPORT.json     no fatals or errors but the validator's known false positives
   epub_check.py xhtml-report TEXT      the same for the text output of single-document checks
+  epub_check.py same A.epub B.epub     the same entries with the same bytes, but the modification time
 """
 import json
+import re
 import sys
 import zipfile
 
@@ -57,5 +59,16 @@ def check_text_report(path):
     assert not bad, "\n".join(bad)
 
 
+def check_same(first, second):
+    with zipfile.ZipFile(first) as a, zipfile.ZipFile(second) as b:
+        assert a.namelist() == b.namelist(), sorted(set(a.namelist()) ^ set(b.namelist()))
+        for name in a.namelist():
+            x, y = a.read(name), b.read(name)
+            if name.endswith(".opf"):
+                x, y = (re.sub(rb'(dcterms:modified">)[^<]*', rb"\1", t) for t in (x, y))
+            assert x == y, name
+
+
 if __name__ == "__main__":
-    {"archive": check_archive, "report": check_report, "xhtml-report": check_text_report}[sys.argv[1]](sys.argv[2])
+    checks = {"archive": check_archive, "report": check_report, "xhtml-report": check_text_report, "same": check_same}
+    checks[sys.argv[1]](*sys.argv[2:])
