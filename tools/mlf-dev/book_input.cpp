@@ -40,6 +40,8 @@ std::optional<BookInput> load_book_input(const std::string& path,
     }
     input.book = std::move(outcome->book);
     input.pictures = std::move(outcome->pictures);
+    input.warnings = std::move(outcome->warnings);
+    input.is_docx = ends_with_lower(path, ".docx");
   } else {
     auto project = model::open_project(path);
     if (!project.ok()) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "command.h"
+#include "import/warning.h"
 #include "model/book.h"
 #include "model/print_target.h"
 #include "model/project.h"
@@ -18,6 +19,8 @@ struct BookInput {
   std::vector<model::Asset> pictures;
   model::PrintTarget target;  // a project's installed target; none and no bleed otherwise
   bool is_project = false;
+  bool is_docx = false;                         // a Word manuscript (warnings count paragraphs)
+  std::vector<import::ImportWarning> warnings;  // a manuscript's import warnings
 };
 
 // "*.json": a book; "*.md", "*.markdown", "*.docx": a manuscript; anything else: a project.
