@@ -185,6 +185,14 @@ void print_import_warnings(const BookInput& input, const std::string& file_name)
   }
 }
 
+// A preset's label ("6 × 9 in") when the trim is one, else "W × H mm".
+std::string trim_text(const model::TrimSize& trim) {
+  for (const app::TrimPreset& p : app::design_catalogue().trims) {
+    if (p.trim == trim) return p.label;
+  }
+  return fmt::format("{} \u00d7 {} mm", app::shortest_float(trim.width_mm), app::shortest_float(trim.height_mm));
+}
+
 std::string target_text(const model::PrintTarget& target) {
   std::string text = target.retailer ? fmt::format(", for {}", model::kRetailerNames[static_cast<int>(*target.retailer)]) : "";
   return target.bleed ? text + ", with bleed" : text;
@@ -210,11 +218,10 @@ bool print_book(const BookInput& input, const model::PrintTarget& target, const 
                                         output->contents_pages, setup, target};
   const auto findings = typeset::preflight_print(input.book, input.pictures, layout, *pdf);
 
-  const model::TrimSize& trim = input.book.style.trim;
   std::cout << "PDF: " << path << "\n";
-  std::cout << fmt::format("  {} pages, theme {}, {} \u00d7 {} mm{}, {} pass(es)\n", output->document.page_count(),
-                           output->sources.theme, app::shortest_float(trim.width_mm),
-                           app::shortest_float(trim.height_mm), target_text(target), output->passes);
+  std::cout << fmt::format("  {} pages, theme {}, {}{}, {} pass(es)\n", output->document.page_count(),
+                           output->sources.theme, trim_text(input.book.style.trim), target_text(target),
+                           output->passes);
   print_import_warnings(input, file_name);
   std::cout << "  design warnings: " << output->sources.warnings.size() << "\n";
   for (const auto& warning : output->sources.warnings) {

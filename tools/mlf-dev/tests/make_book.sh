@@ -61,7 +61,7 @@ done
 # The design options: a preset trim, a retailer with bleed; a trim the theme was not made for
 # brings the design's warning, as in the interface.
 "$tool" make-book "$dir/novel.md" --theme modern --trim 5X8IN --target kdp --bleed --kindle --out "$dir/kdp" > "$dir/kdp.out"
-grep -q '^  [0-9]* pages, theme modern, 127 × 203.2 mm, for kdp, with bleed, ' "$dir/kdp.out" || fail "options: $(cat "$dir/kdp.out")"
+grep -q '^  [0-9]* pages, theme modern, 5 × 8 in, for kdp, with bleed, ' "$dir/kdp.out" || fail "options: $(cat "$dir/kdp.out")"
 grep -q '^EPUB: .*novel.md.epub (for Kindle)$' "$dir/kdp.out" || fail "kindle: $(cat "$dir/kdp.out")"
 size="$(pdfinfo "$dir/kdp/novel.md.pdf" 2>/dev/null | sed -n 's/^Page size: *\([0-9.]*\) x \([0-9.]*\) pts.*/\1 \2/p')"
 [ "$size" = "369 594" ] || fail "5 × 8 in with bleed: page size $size"
