@@ -1,4 +1,4 @@
-// Chapter numbers in words, in English and as German ordinals, and as roman numerals.
+// Chapter and part numbers in words, in English and as German ordinals, and as roman numerals.
 #include "epub/chapter_label.h"
 
 #include <string>
@@ -60,6 +60,31 @@ std::string upper_first(std::string text) {
   return text;
 }
 
+// The German ordinal of 1 to 999 without its ending, capitalised: "Zwölft", "Einundzwanzigst".
+std::string german_ordinal_stem(std::uint32_t number) {
+  std::string h;
+  if (number >= 200) h = std::string(kGermanUnits[number / 100]) + "hundert";
+  else if (number >= 100) h = "hundert";
+  const std::uint32_t r = number % 100;
+  std::string stem;
+  if (r == 0) {
+    stem = h + "st";
+  } else if (r >= 20) {
+    stem = h;
+    if (r % 10 != 0) stem = stem + kGermanUnits[r % 10] + "und";
+    stem = stem + kGermanTens[r / 10] + "st";
+  } else {
+    stem = h + kGermanOrdinals[r];
+  }
+  return upper_first(stem);
+}
+
+// Roman numerals for 1 to 3999, digits for the rest.
+std::string roman_or_digits(std::uint32_t number) {
+  if (number == 0 || number >= 4000) return std::to_string(number);
+  return roman(number);
+}
+
 }  // namespace
 
 std::optional<std::string> chapter_label_text(std::uint8_t style, std::uint32_t number,
@@ -73,30 +98,23 @@ std::optional<std::string> chapter_label_text(std::uint8_t style, std::uint32_t 
       if (title_absent) return digits;
       return std::nullopt;
     case 2: return digits;
-    case 3:
-      if (number == 0 || number >= 4000) return digits;
-      return roman(number);
+    case 3: return roman_or_digits(number);
     case 1: {
       if (number == 0 || number >= 1000) return word_form;
       if (primary_language != "de") return std::string(labels.chapter) + " " + english_words(number);
-      std::string h;
-      if (number >= 200) h = std::string(kGermanUnits[number / 100]) + "hundert";
-      else if (number >= 100) h = "hundert";
-      const std::uint32_t r = number % 100;
-      std::string stem;
-      if (r == 0) {
-        stem = h + "st";
-      } else if (r >= 20) {
-        stem = h;
-        if (r % 10 != 0) stem = stem + kGermanUnits[r % 10] + "und";
-        stem = stem + kGermanTens[r / 10] + "st";
-      } else {
-        stem = h + kGermanOrdinals[r];
-      }
-      return upper_first(stem) + "es Kapitel";
+      return german_ordinal_stem(number) + "es Kapitel";
     }
     default: return word_form;
   }
+}
+
+std::string part_label_text(std::uint8_t style, std::uint32_t number, const EpubLabels& labels,
+                            std::string_view primary_language) {
+  const std::string word(labels.part);
+  if (style != 1) return word + " " + roman_or_digits(number);
+  if (number == 0 || number >= 1000) return word + " " + std::to_string(number);
+  if (primary_language != "de") return word + " " + english_words(number);
+  return german_ordinal_stem(number) + "er Teil";
 }
 
 }  // namespace marrowleaf::epub

@@ -60,6 +60,12 @@ std::string_view kind_label(const EpubLabels& l, SectionKind kind) {
   }
 }
 
+// The section's own chapter-label value when it sets one, else the book's.
+std::uint8_t label_style(const DocumentContext& context, std::size_t index) {
+  const std::uint8_t own = section_scope(context, index).chapter_label;
+  return own != kBooksEnum ? own : context.options->chapter_label;
+}
+
 EpubDocument section_document(const DocumentContext& context, std::size_t index,
                               const std::optional<std::uint32_t>& number) {
   const model::Section& section = context.book->sections[index];
@@ -72,15 +78,21 @@ EpubDocument section_document(const DocumentContext& context, std::size_t index,
     d.kind = kChapterDocument;
     d.number = *number;
   }
+  if (section.kind == SectionKind::Part) d.part_number = number;
   if (section.title) {
     std::string title = context.typographic(*section.title);
     if (!is_blank(title)) d.title = std::move(title);
   }
+  if (d.part_number) {
+    // Listed as the contents page of print lists it: "Part One: Winter", or the label alone.
+    const std::string label =
+        part_label_text(label_style(context, index), *d.part_number, *context.labels, context.primary_language);
+    d.title = d.title.empty() ? label : label + ": " + d.title;
+  }
   if (d.title.empty()) {
     if (d.kind == kChapterDocument) {
-      const std::uint8_t own = section_scope(context, index).chapter_label;
-      const std::uint8_t style = own != kBooksEnum ? own : context.options->chapter_label;
-      auto label = chapter_label_text(style, d.number, *context.labels, context.primary_language, true);
+      auto label =
+          chapter_label_text(label_style(context, index), d.number, *context.labels, context.primary_language, true);
       d.title = label ? *label : std::to_string(d.number);
     } else if (section.kind == SectionKind::Other) {
       d.title = book_title(context);

@@ -179,6 +179,16 @@ Result<BuiltEpub, EpubError> build_epub_package(const model::Book& book,
     if (!is_blank(text)) subtitle = std::move(text);
   }
 
+  // The publisher and the rights as the copyright page shows them, trimmed.
+  std::optional<std::string> publisher;
+  if (m.publisher && !is_blank(*m.publisher)) publisher = std::string(base::unicode::trim_white_space(*m.publisher));
+  std::vector<std::string> rights;
+  for (const auto* text : {&m.copyright, &m.imprint.rights}) {
+    if (!*text) continue;
+    const std::string typographic = context.typographic(**text);
+    if (!is_blank(typographic)) rights.emplace_back(base::unicode::trim_white_space(typographic));
+  }
+
   const bool bold = bold_needed(docs.texts, options.theme_css);
   const bool redacted = contains(docs.texts, "class=\"redacted\"");
   std::vector<const EpubFont*> fonts;
@@ -202,7 +212,8 @@ Result<BuiltEpub, EpubError> build_epub_package(const model::Book& book,
     built.fonts.push_back(name);
   }
 
-  PackageInput package{context.lang_tag, built.identifier, title, subtitle, authors, options.modified,
+  PackageInput package{context.lang_tag, built.identifier, title, subtitle,
+                       authors, std::move(publisher), std::move(rights), options.modified,
                        docs.has_cover, std::move(items), &docs.documents, &docs.texts};
   const std::string opf = write_package_document(package);
   const std::string nav = write_nav_document(context, docs.documents);

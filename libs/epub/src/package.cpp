@@ -44,6 +44,14 @@ std::string write_package_document(const PackageInput& in) {
     w.text_element("meta", {{"refines", ref}, {"property", "role"}, {"scheme", "marc:relators"}}, "aut");
     w.line();
   }
+  if (in.publisher) {
+    w.text_element("dc:publisher", {}, *in.publisher);
+    w.line();
+  }
+  for (const std::string& rights : in.rights) {
+    w.text_element("dc:rights", {}, rights);
+    w.line();
+  }
   w.text_element("dc:language", {}, in.lang_tag);
   w.line();
   w.text_element("meta", {{"property", "dcterms:modified"}}, in.modified);

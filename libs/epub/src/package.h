@@ -23,6 +23,8 @@ struct PackageInput {
   std::string_view title;
   std::optional<std::string> subtitle;
   std::vector<std::string> authors;
+  std::optional<std::string> publisher;
+  std::vector<std::string> rights;  // the copyright line and the rights text, when given
   std::string_view modified;
   bool has_cover = false;
   std::vector<EpubItem> items;

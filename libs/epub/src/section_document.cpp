@@ -211,6 +211,9 @@ void write_section(XhtmlWriter& w, const EpubDocument& document) {
   const std::uint8_t label_style = scope.chapter_label != kBooksEnum ? scope.chapter_label : options.chapter_label;
 
   std::vector<std::string> classes;
+  // These pages are styled as the generated ones of the same kind, after the print's pages.
+  if (section.kind == SectionKind::Dedication) classes.emplace_back("dedication");
+  else if (section.kind == SectionKind::Copyright) classes.emplace_back("copyright");
   for (const std::string& c : scope.classes) {
     note_section_class(w.styles, c);
     classes.push_back(c);
@@ -252,6 +255,8 @@ void write_section(XhtmlWriter& w, const EpubDocument& document) {
   std::optional<std::string> label;
   if (document.kind == kChapterDocument && !plain) {
     label = chapter_label_text(label_style, document.number, *context.labels, context.primary_language, !title);
+  } else if (document.part_number) {
+    label = part_label_text(label_style, *document.part_number, *context.labels, context.primary_language);
   }
   if (title || label) {
     w.open("h1");

@@ -219,7 +219,11 @@ TEST(EpubSections, Headings) {
   EXPECT_EQ(body_of(document_of(testing::book_of({section(SectionKind::Chapter, {})}), none)),
             "<h1><span class=\"label\">1</span></h1>\n");
   EXPECT_EQ(body_of(document_of(testing::book_of({section(SectionKind::Chapter, "T")}), none)), "<h1>T</h1>\n");
-  EXPECT_EQ(body_of(document_of(testing::book_of({section(SectionKind::Part, {})}), none)), "");
+  EXPECT_EQ(body_of(document_of(testing::book_of({section(SectionKind::Part, {})}), none)),
+            "<h1><span class=\"label\">Part I</span></h1>\n");
+  model::Book unnumbered = testing::book_of({section(SectionKind::Part, {})});
+  unnumbered.sections[0].numbering = model::Numbering::none();
+  EXPECT_EQ(body_of(document_of(unnumbered, none)), "");
   EpubOptions plain = testing::default_options();
   plain.title_rule = true;
   plain.section_designs = {SectionDesign{}};

@@ -8,6 +8,7 @@
 #include "epub/options_json.h"
 #include "model/json_text.h"
 #include "support/epub_support.h"
+#include "typeset/theme.h"
 
 namespace marrowleaf::epub {
 namespace {
@@ -114,7 +115,7 @@ TEST(EpubBuilder, BlankTextsFallBackBeforeEscaping) {
   book.sections[0].epigraph = model::Epigraph{{testing::text("Words")}, std::string("\a")};
   EXPECT_EQ(document_ids(book, testing::default_options()),
             (std::vector<std::string>{"titlepage:Untitled:0", "copyright:Copyright:0", "contents:Contents:0",
-                                      "s000:Chapter 1:1", "s001:Part:1", "s002:Untitled:2"}));
+                                      "s000:Chapter 1:1", "s001:Part I:1", "s002:Untitled:2"}));
   const EbookDocuments docs = write_documents(book, {}, testing::default_options());
   EXPECT_NE(docs.texts[0].find("<h1 class=\"title\">Untitled</h1>"), std::string::npos);
   EXPECT_NE(docs.texts[0].find("<p class=\"author\">Ann</p>"), std::string::npos);
@@ -135,6 +136,154 @@ TEST(EpubBuilder, PlainPagesAreNotCounted) {
   options.section_designs[1].chapter_label = 3;
   EXPECT_EQ(document_ids(book, options)[4], "s001:I:1");
   EXPECT_EQ(document_ids(book, options)[5], "s002:Chapter Two:1");
+}
+
+TEST(EpubBuilder, PartsCarryTheirLabelAsPrintSetsIt) {
+  model::Book book = book_of({section(SectionKind::Part, {}), section(SectionKind::Part, "Winter"),
+                              section(SectionKind::Part, {}), section(SectionKind::Part, {})});
+  book.sections[2].numbering = model::Numbering::explicit_number(21);
+  book.sections[3].numbering = model::Numbering::none();
+  struct Case {
+    std::string lang;
+    std::uint8_t chapter_label;
+    std::vector<std::string> titles;
+    std::string heading;  // of the titled part
+  };
+  const Case cases[] = {
+      {"en", 0, {"Part I", "Part II: Winter", "Part XXI", "Part"}, "<h1><span class=\"label\">Part II</span> Winter</h1>"},
+      {"en", 1, {"Part One", "Part Two: Winter", "Part Twenty-One", "Part"},
+       "<h1><span class=\"label\">Part Two</span> Winter</h1>"},
+      {"de", 1, {"Erster Teil", "Zweiter Teil: Winter", "Einundzwanzigster Teil", "Teil"},
+       "<h1><span class=\"label\">Zweiter Teil</span> Winter</h1>"},
+      // Print gives a part its roman number under every other chapter label, "none" included.
+      {"de", 4, {"Teil I", "Teil II: Winter", "Teil XXI", "Teil"}, "<h1><span class=\"label\">Teil II</span> Winter</h1>"},
+  };
+  for (const Case& c : cases) {
+    book.metadata.lang = c.lang;
+    EpubOptions options = testing::default_options();
+    options.chapter_label = c.chapter_label;
+    const EbookDocuments docs = write_documents(book, {}, options);
+    std::vector<std::string> titles, texts;
+    for (std::size_t i = 0; i < docs.documents.size(); ++i) {
+      if (!docs.documents[i].section) continue;
+      titles.push_back(docs.documents[i].title);
+      texts.push_back(docs.texts[i]);
+    }
+    EXPECT_EQ(titles, c.titles) << c.lang << int(c.chapter_label);
+    EXPECT_NE(texts[1].find(c.heading), std::string::npos) << texts[1];
+    // A part without number or title still has no heading.
+    EXPECT_NE(texts[3].find("<section epub:type=\"part\" role=\"doc-part\">\n</section>"), std::string::npos)
+        << texts[3];
+  }
+  // A part's own chapter label is the one its label follows; the navigation shows the label.
+  book.metadata.lang = "en";
+  EpubOptions options = testing::default_options();
+  options.section_designs.resize(1);
+  options.section_designs[0].chapter_label = 1;
+  auto built = build_epub(book, {}, options);
+  ASSERT_TRUE(built.ok());
+  const std::string nav = testing::read_archive(built.value()).files.at("OEBPS/nav.xhtml");
+  EXPECT_NE(nav.find("<a href=\"text/s000.xhtml\">Part One</a>"), std::string::npos) << nav;
+  EXPECT_NE(nav.find("<a href=\"text/s001.xhtml\">Part II: Winter</a>"), std::string::npos) << nav;
+}
+
+// The value of a property in the last rule of the sheet whose selector list holds the selector.
+std::string declared(const std::string& sheet, const std::string& selector, const std::string& property) {
+  std::string value;
+  std::size_t start = 0;
+  for (std::size_t end = sheet.find('}'); end != std::string::npos; start = end + 1, end = sheet.find('}', start)) {
+    const std::string rule = sheet.substr(start, end - start);
+    const auto brace = rule.find('{');
+    if (brace == std::string::npos) continue;
+    bool listed = false;
+    std::size_t s = 0;
+    const std::string selectors = rule.substr(0, brace);
+    while (s <= selectors.size()) {
+      const auto comma = selectors.find(',', s);
+      std::string one = selectors.substr(s, comma == std::string::npos ? std::string::npos : comma - s);
+      one.erase(0, one.find_first_not_of(" \n"));
+      one.erase(one.find_last_not_of(" \n") + 1);
+      listed = listed || one == selector;
+      if (comma == std::string::npos) break;
+      s = comma + 1;
+    }
+    const std::string body = rule.substr(brace + 1);
+    const auto at = body.find(property + ":");
+    if (!listed || at == std::string::npos || (at > 0 && body[at - 1] != ' ' && body[at - 1] != '\n')) continue;
+    const auto from = at + property.size() + 1;
+    value = body.substr(from, body.find(';', from) - from);
+    value.erase(0, value.find_first_not_of(' '));
+  }
+  return value;
+}
+
+TEST(EpubBuilder, FrontMatterPagesFollowThePrintThemes) {
+  model::Book book = book_of({section(SectionKind::Dedication, {}, {paragraph("For Ann.")}),
+                              section(SectionKind::Copyright, {}, {paragraph("\u00A9 2026 Ann"), paragraph("ISBN 1")}),
+                              section(SectionKind::Chapter, "One", {paragraph("Text.")})});
+  book.metadata.subtitle = "A Tale";
+  book.metadata.publisher = "Lantern Press";
+  auto themes = typeset::built_in_themes();
+  ASSERT_TRUE(themes.ok());
+  // Every theme: the title page centred with an italic subtitle, the dedication centred in
+  // italics, the copyright page flush left without indents; and each theme's own touches.
+  const std::vector<std::array<std::string, 3>> common{
+      {"section.titlepage p", "text-align", "center"},   {"section.titlepage p.subtitle", "font-style", "italic"},
+      {"section.dedication p", "text-align", "center"},  {"section.dedication", "font-style", "italic"},
+      {"section.dedication p", "text-indent", "0"},      {"section.copyright p", "text-align", "left"},
+      {"section.copyright p", "text-indent", "0"},
+  };
+  const std::map<std::string, std::array<std::string, 3>> own{
+      {"classic", {"section.titlepage p.author", "text-transform", "uppercase"}},
+      {"literary", {"section.titlepage p.author", "font-variant", "small-caps"}},
+      {"minimal", {"section.titlepage p.author", "text-transform", ""}},
+      {"modern", {"section.titlepage p", "font-family", "sans-serif"}},
+  };
+  ASSERT_EQ(themes.value().size(), own.size());
+  for (const typeset::Theme& theme : themes.value()) {
+    EpubOptions options = testing::default_options();
+    options.theme_css = std::string(theme.epub_css);
+    auto built = build_epub(book, {}, options);
+    ASSERT_TRUE(built.ok());
+    const testing::Archive a = testing::read_archive(built.value());
+    const std::string& css = a.files.at("OEBPS/style/book.css");
+    for (const auto& [selector, property, value] : common) {
+      EXPECT_EQ(declared(css, selector, property), value) << theme.id << ": " << selector << " " << property;
+    }
+    const auto& [selector, property, value] = own.at(theme.id);
+    EXPECT_EQ(declared(css, selector, property), value) << theme.id << ": " << selector << " " << property;
+    EXPECT_NE(a.files.at("OEBPS/text/s000.xhtml").find("role=\"doc-dedication\" class=\"dedication\">"),
+              std::string::npos);
+    EXPECT_NE(a.files.at("OEBPS/text/s001.xhtml").find("<section epub:type=\"copyright-page\" class=\"copyright\">"),
+              std::string::npos);
+  }
+}
+
+TEST(EpubBuilder, PackageCarriesPublisherAndRights) {
+  struct Case {
+    std::optional<std::string> publisher, copyright, rights;
+    std::string expected;  // the elements between the creators and the language
+  };
+  const Case cases[] = {
+      {{}, {}, {}, ""},
+      {"Lantern & Sons ", "\u00A9 2026 Ann", "All \"rights\" reserved.",
+       "<dc:publisher>Lantern &amp; Sons</dc:publisher>\n<dc:rights>\u00A9 2026 Ann</dc:rights>\n"
+       "<dc:rights>All \u201Crights\u201D reserved.</dc:rights>\n"},
+      {" ", {}, "Some rights.", "<dc:rights>Some rights.</dc:rights>\n"},
+      {{}, "\u00A9 Ann", " ", "<dc:rights>\u00A9 Ann</dc:rights>\n"},
+  };
+  for (const Case& c : cases) {
+    model::Book book = book_of({});
+    book.metadata.publisher = c.publisher;
+    book.metadata.copyright = c.copyright;
+    book.metadata.imprint.rights = c.rights;
+    auto built = build_epub(book, {}, testing::default_options());
+    ASSERT_TRUE(built.ok());
+    const std::string opf = testing::read_archive(built.value()).files.at("OEBPS/content.opf");
+    const std::string after = "marc:relators\">aut</meta>\n";
+    const auto from = opf.find(after) + after.size();
+    EXPECT_EQ(opf.substr(from, opf.find("<dc:language>") - from), c.expected) << c.expected;
+  }
 }
 
 TEST(EpubBuilder, ArchiveLayout) {

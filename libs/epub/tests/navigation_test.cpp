@@ -80,7 +80,7 @@ TEST(EpubNavigation, EntriesDepthAndPlayOrder) {
                      "<content src=\"text/s000.xhtml#toc-1\"/></navPoint><navPoint id=\"np3\" playOrder=\"3\">"),
             std::string::npos)
       << ncx;
-  EXPECT_NE(ncx.find("<navPoint id=\"np6\" playOrder=\"6\"><navLabel><text>P</text></navLabel><content src=\"text/s001.xhtml\"/>"
+  EXPECT_NE(ncx.find("<navPoint id=\"np6\" playOrder=\"6\"><navLabel><text>Part I: P</text></navLabel><content src=\"text/s001.xhtml\"/>"
                      "<navPoint id=\"np7\" playOrder=\"7\"><navLabel><text>B</text>"),
             std::string::npos)
       << ncx;

@@ -169,6 +169,20 @@ TEST(DocxImport, TitlePages) {
       {para("A Book", style("Title")) + para("Jane  Smith") + para("Chapter 1", style("Heading1")) + para("Text."),
        "jane smith", "A Book", "", "Jane Smith",
        "The manuscript's title page was replaced by one generated from the book's title and author.", "chapter"},
+      // A contact block above the title repeats the creator's name in capitals: the title block's
+      // by-line is the author, and the repeated name is not reported as left out.
+      {para("IDA BRENN") + para("12 Elm Street") + para("ida@example.com") + para("About 80,000 words") +
+           para("The Salt Road", "<w:jc w:val=\"center\"/>") + para("by Ida Brenn", "<w:jc w:val=\"center\"/>") +
+           para("Chapter 1", "<w:pageBreakBefore/>") + para(std::string(100, 'x')),
+       "Ida Brenn", "The Salt Road", "", "Ida Brenn",
+       "The manuscript's title page was replaced by one generated from the book's title and author. Not in the "
+       "book: \u201C12 Elm Street\u201D.",
+       "chapter"},
+      // Without a by-line in the block, the contact line still gives the author.
+      {para("Ida Brenn") + para("ida@example.com") + para("The Salt Road", "<w:jc w:val=\"center\"/>") +
+           para("Chapter 1", "<w:pageBreakBefore/>") + para(std::string(100, 'x')),
+       "Ida Brenn", "The Salt Road", "", "Ida Brenn",
+       "The manuscript's title page was replaced by one generated from the book's title and author.", "chapter"},
   };
   for (const Case& c : cases) {
     DocxSpec doc_parts;
@@ -258,6 +272,66 @@ TEST(DocxImport, ChapterEpigraphsAndGaps) {
   const ImportWarning& w = g.warnings[0];
   EXPECT_EQ(w.kind, WarningKind::SceneBreaksFromBlankLines);
   EXPECT_EQ(w.detail, std::optional<WarningDetail>(SceneBreaksDetail{{{4, "After the gap with seven words\u2026"}}}));
+}
+
+TEST(DocxImport, LeftOutPicturesAndHorizontalLinesMakeNoBlankLineBreaks) {
+  const std::string chart = p("<w:r><w:drawing><wp:inline><a:graphic><a:graphicData/></a:graphic></wp:inline></w:drawing></w:r>");
+  // Word's horizontal line: a plain VML rule, and a picture line whose picture is a TIFF.
+  const std::string rule = p("<w:r><w:pict><v:rect style=\"width:0;height:1.5pt\" o:hralign=\"center\" o:hrstd=\"t\" "
+                             "o:hr=\"t\" fillcolor=\"#a0a0a0\" stroked=\"f\"/></w:pict></w:r>");
+  const std::string picture_rule = p("<w:r><w:pict><v:shape o:hr=\"T\" o:hrpct=\"0\"><v:imagedata r:id=\"tif\" "
+                                     "o:title=\"line\"/></v:shape></w:pict></w:r>", "<w:jc w:val=\"center\"/>");
+  struct Case {
+    std::string body;  // after the chapter heading
+    std::string blocks;
+    std::vector<WarningKind> warnings;
+  } cases[] = {
+      {para("One.") + p(drawing("tif")) + para("Two.") + p(drawing("tif")) + para("Three.") + p(drawing("gone")) +
+           para("Four.") + p(drawing("out")) + para("Five.") + chart + para("Six."),
+       "p(\"One.\") ; p(\"Two.\") ; p(\"Three.\") ; p(\"Four.\") ; p(\"Five.\") ; p(\"Six.\")",
+       {WarningKind::ImageUnsupported, WarningKind::ImageMissing, WarningKind::ImageMissing,
+        WarningKind::ImageUnsupported}},
+      // A true blank line beside a left-out picture still makes its break.
+      {para("One.") + p(drawing("tif")) + "<w:p/>" + para("Two."), "p(\"One.\") ; break ; p(\"Two.\")",
+       {WarningKind::ImageUnsupported, WarningKind::SceneBreaksFromBlankLines}},
+      {para("One.") + rule + para("Two.") + "<w:p/>" + picture_rule + "<w:p/>" + para("Three.") + rule,
+       "p(\"One.\") ; break ; p(\"Two.\") ; break ; p(\"Three.\")", {}},
+      // A line drawn inside a paragraph of text is left out with nothing else.
+      {para("One.") + p(r("Two.") + "<w:r><w:pict><v:rect o:hr=\"t\"/></w:pict></w:r>"),
+       "p(\"One.\") ; p(\"Two.\")", {}},
+  };
+  // Paragraphs without blank lines between them, so that one blank line is a scene break.
+  std::string lead, lead_blocks;
+  for (int i = 0; i < 8; ++i) {
+    lead += para("Lead.");
+    lead_blocks += "p(\"Lead.\") ; ";
+  }
+  for (const Case& c : cases) {
+    DocxSpec doc_parts;
+    doc_parts.styles = kStyles;
+    doc_parts.body = para("Chapter 1", style("Heading1")) + lead + c.body;
+    doc_parts.rels = {{"tif", "http://x/image", "media/scan.tif"}, {"gone", "http://x/image", "media/gone.png"},
+                      {"out", "http://x/image", "file:///c:/pic.png", true}};
+    doc_parts.parts["word/media/scan.tif"] = mdtest::tiff_bytes();
+    ImportOutcome o = import_ok(doc_parts);
+    ASSERT_EQ(o.book.sections.size(), 1u) << c.body;
+    EXPECT_EQ(mdtest::render(o.book.sections[0].blocks), lead_blocks + c.blocks) << c.body;
+    std::vector<WarningKind> kinds;
+    for (const ImportWarning& w : o.warnings) {
+      if (w.kind != WarningKind::NoTitle) kinds.push_back(w.kind);
+    }
+    EXPECT_EQ(kinds, c.warnings) << c.body;
+    EXPECT_TRUE(o.pictures.empty()) << c.body;
+  }
+  // A line across the typed title page does not stop it from being read as one.
+  DocxSpec title_page;
+  title_page.styles = kStyles;
+  title_page.body = para("The Salt Road", "<w:jc w:val=\"center\"/>") + rule +
+                    para("by Ida Brenn", "<w:jc w:val=\"center\"/>") + para("Chapter 1", "<w:pageBreakBefore/>") +
+                    para(std::string(100, 'x'));
+  ImportOutcome t = import_ok(title_page);
+  EXPECT_EQ(t.book.metadata.title, "The Salt Road");
+  EXPECT_EQ(kinds(t.book), "chapter");
 }
 
 TEST(DocxImport, LanguageAndAuthor) {

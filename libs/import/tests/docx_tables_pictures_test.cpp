@@ -18,6 +18,14 @@ std::string row(const std::string& cells, const std::string& trpr = "") {
   return "<w:tr>" + (trpr.empty() ? "" : "<w:trPr>" + trpr + "</w:trPr>") + cells + "</w:tr>";
 }
 std::string table(const std::string& rows) { return "<w:tbl><w:tblPr/>" + rows + "</w:tbl>"; }
+// A table with a column grid of that many columns; a revision's older grid does not count.
+std::string gridded_table(int columns, const std::string& rows) {
+  std::string grid = "<w:tblGrid>";
+  for (int i = 0; i < columns; ++i) grid += "<w:gridCol w:w=\"2000\"/>";
+  grid += "<w:tblGridChange w:id=\"1\"><w:tblGrid><w:gridCol/><w:gridCol/><w:gridCol/><w:gridCol/></w:tblGrid>"
+          "</w:tblGridChange></w:tblGrid>";
+  return "<w:tbl><w:tblPr/>" + grid + rows + "</w:tbl>";
+}
 
 // "columns/header: row; row" with each cell as column+colspan x rowspan: runs.
 std::string render_table(const StoryTable& t) {
@@ -66,6 +74,17 @@ TEST(DocxTables, Outcomes) {
        "list in a cell became lines with typed markers."},
       {table(row(cell(para("wide"), "<w:gridSpan w:val=\"100\"/>") + cell(para("b")))), "table",
        "64/0: [ 0+64x1(\"wide\") 64+1x1(\"b\") ]", ""},
+      // Spans wider than the grid are cut to what the grid leaves for them; the table keeps its
+      // two columns.
+      {gridded_table(2, row(cell(para("wide"), "<w:gridSpan w:val=\"100\"/>") + cell(para("b"))) +
+                            row(cell(para("c"), "<w:gridSpan w:val=\"100\"/>")) +
+                            row(cell(para("d"), "<w:gridSpan w:val=\"2\"/>"), "<w:gridAfter w:val=\"1\"/>") +
+                            row(cell(para("e"), "<w:gridSpan w:val=\"2\"/>"))),
+       "table", "2/0: [ 0+1x1(\"wide\") 1+1x1(\"b\") ] [ 0+2x1(\"c\") ] [ 0+1x1(\"d\") 1+1x1() ] [ 0+2x1(\"e\") ]",
+       "Paragraph 1: a table could not be kept in full: a cell spanning more columns than the table has was cut to "
+       "the table's width."},
+      // A grid narrower than the row's cells cuts no span of one column.
+      {gridded_table(1, row(cell(para("a")) + cell(para("b")))), "table", "2/0: [ 0+1x1(\"a\") 1+1x1(\"b\") ]", ""},
       {table(row(cell(para("a"), merge_down) + cell(para("b"))) + row(cell(para("c"), merged) + cell(para("d"))) +
              row(cell(para(""), merged) + cell(para("e")))),
        "table", "2/0: [ 0+1x3(\"a\" / \"c\") 1+1x1(\"b\") ] [ 1+1x1(\"d\") ] [ 1+1x1(\"e\") ]",

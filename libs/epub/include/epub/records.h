@@ -174,6 +174,7 @@ struct EpubDocument {
   std::uint32_t number = 0;              // kind 1
   std::optional<std::size_t> section{};  // index into the book's sections (kinds 0 and 1)
   std::uint8_t matter = kFrontMatter;
+  std::optional<std::uint32_t> part_number{};  // a numbered part's number
   bool operator==(const EpubDocument&) const = default;
 };
 

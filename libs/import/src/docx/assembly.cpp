@@ -266,6 +266,7 @@ void StoryState::split_at_page_break() {
   before.section_break_after = false;
   items.push_back(std::move(before));
   open->runs.clear();
+  open->picture_dropped = open->rule = false;
   open->page_break_before = true;
 }
 
@@ -447,6 +448,11 @@ void StoryState::push_warning(WarningKind kind, std::uint64_t location, std::str
 void StoryState::push_picture_warning(WarningKind kind, const std::string& message, std::optional<std::string> name) {
   push_warning(kind, counter, "Paragraph " + std::to_string(counter) + ": " + message);
   ctx.warnings.back().detail = ImageDetail{std::move(name)};
+  drop_picture();
+}
+
+void StoryState::drop_picture() {
+  if (open) open->picture_dropped = true;
 }
 
 void StoryState::push_text_box_warning() {

@@ -13,8 +13,19 @@
 
 namespace marrowleaf::import::docx {
 
+namespace {
+
+// VML's boolean attribute values: "t", "true", "1", "on" in any case.
+bool is_vml_true(std::string_view v) {
+  const std::string lower = text::lower_case(v);
+  return lower == "t" || lower == "true" || lower == "1" || lower == "on";
+}
+
+}  // namespace
+
 void StoryState::drawing_element(std::string_view local, std::string_view attrs, bool empty) {
   DrawingRecord& d = *drawing;
+  if (auto hr = attribute_value(attrs, "hr"); hr && is_vml_true(*hr)) d.rule = true;
   if (local == "extent") {
     if (d.cx == 0) {
       d.cx = integer_attribute(attrs, "cx").value_or(0);
@@ -61,11 +72,17 @@ void StoryState::drawing_element(std::string_view local, std::string_view attrs,
 void StoryState::finish_drawing() {
   DrawingRecord d = std::move(*drawing);
   drawing.reset();
+  // Word's horizontal line is a scene break, not a picture: its own picture (if any) is not read.
+  if (d.rule) {
+    if (open) open->rule = true;
+    return;
+  }
   if (!d.picture_id) {
     if (!d.text_box) {
       push_warning(WarningKind::ImageUnsupported, counter,
                    "Paragraph " + std::to_string(counter) +
                        ": a drawing that is not a picture (shape, chart or SmartArt) was skipped.");
+      drop_picture();
     }
     return;
   }
@@ -84,7 +101,10 @@ void StoryState::finish_drawing() {
   std::optional<std::string> name;
   auto known = ctx.pictures.image_map.find(rel->target);
   if (known != ctx.pictures.image_map.end()) {
-    if (!known->second) return;
+    if (!known->second) {
+      drop_picture();  // the first drawing of this target has warned
+      return;
+    }
     name = known->second;
   } else {
     PartRead<std::string> bytes = read_part_bytes(ctx.package, rel->target, kPicturePartLimit);

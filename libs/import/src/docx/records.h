@@ -93,6 +93,10 @@ struct StoryItem {
   StyleRole role = StyleRole::None;
   std::uint8_t level = 0;
   bool page_break_before = false, section_break_after = false, in_table = false, in_contents = false;
+  // A picture, drawing or object of this paragraph was left out with a warning.
+  bool picture_dropped = false;
+  // Word's horizontal line (a VML shape marked as a rule) stands in this paragraph.
+  bool rule = false;
   StyleHint hint = StyleHint::None;
   ListKind list = ListKind::None;
   Alignment alignment = Alignment::Start;
@@ -126,6 +130,7 @@ struct DrawingRecord : DrawingShape {
   std::optional<std::string> picture_id;
   bool linked = false;
   bool text_box = false;
+  bool rule = false;  // Word's horizontal line, drawn as a VML shape
   PositionState position = PositionState::Outside;
   CaptureState capture = CaptureState::Off;
 };

@@ -112,6 +112,11 @@ class Dispatcher {
       } else if (n == "tcPrChange") skip(empty);
       return;
     }
+    if (s_.in_tblgrid) {
+      if (n == "gridCol") ++s_.grid_columns;
+      else if (n == "tblGridChange") skip(empty);
+      return;
+    }
     if (s_.in_rpr) {
       if (n == "rStyle") s_.char_style = attribute_value(a, "val");
       else if (n == "rPrChange") skip(empty);
@@ -232,6 +237,7 @@ class Dispatcher {
       if (s_.table_depth == 1) {
         s_.table_start = s_.items.size();
         s_.nested_table = false;
+        s_.grid_columns = 0;
         s_.rows.clear();
       } else {
         s_.nested_table = true;
@@ -272,7 +278,10 @@ class Dispatcher {
       s_.push_warning(WarningKind::ImageUnsupported, s_.counter,
                       "Paragraph " + std::to_string(s_.counter) +
                           ": an embedded object (e.g. a spreadsheet or formula) was skipped.");
+      s_.drop_picture();
       skip(empty);
+    } else if (n == "tblGrid" && s_.table_depth == 1) {
+      s_.in_tblgrid = !empty;
     } else if (is_skipped_body_element(n)) {
       skip(empty);
     }
@@ -291,6 +300,10 @@ class Dispatcher {
     }
     if (s_.in_tcpr) {
       if (n == "tcPr") s_.in_tcpr = false;
+      return;
+    }
+    if (s_.in_tblgrid) {
+      if (n == "tblGrid") s_.in_tblgrid = false;
       return;
     }
     if (n == "p") s_.finish_paragraph();

@@ -59,6 +59,8 @@ struct StoryState {
   std::size_t table_depth = 0;
   std::size_t table_start = 0;
   bool nested_table = false;
+  std::uint64_t grid_columns = 0;  // the outermost table's column grid, 0 when it has none
+  bool in_tblgrid = false;
   std::vector<TableRowRecord> rows;
   std::optional<TableRowRecord> row;
   std::optional<TableRowRecord> nested_row;
@@ -91,6 +93,8 @@ struct StoryState {
   void pop_field();
   void separate_top_field();
   void push_picture_warning(WarningKind kind, const std::string& message, std::optional<std::string> name);
+  // Marks the open paragraph as having lost a picture, so an emptied paragraph is no blank line.
+  void drop_picture();
   void push_text_box_warning();
   void push_warning(WarningKind kind, std::uint64_t location, std::string message);
 

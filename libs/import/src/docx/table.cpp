@@ -1,6 +1,6 @@
 // The end of an outermost table: its rows and cells read from the story items, merges and
-// spans applied within 64 columns, and the table kept as a table item, left as paragraphs or
-// dropped, with at most one warning.
+// spans applied within the table's grid and 64 columns, and the table kept as a table item, left
+// as paragraphs or dropped, with at most one warning.
 #include "docx/story_state.h"
 
 #include <algorithm>
@@ -38,7 +38,7 @@ struct Row {
 
 struct Findings {
   bool several = false, list = false, picture = false, text = false, rotated = false, orphan_merge = false,
-       moved = false;
+       moved = false, span_cut = false;
 };
 
 }  // namespace
@@ -136,11 +136,22 @@ void StoryState::end_table() {
   std::vector<std::uint64_t> widths;
   std::uint64_t widest = 0;
   std::size_t most_cells = 0;
+  const std::uint64_t grid = std::min(grid_columns, kMaxColumns);
   for (Row& row : kept) {
     std::uint64_t position = std::min<std::uint64_t>(row.record->grid_before, kMaxColumns);
+    const std::uint64_t after = std::min<std::uint64_t>(row.record->grid_after, kMaxColumns);
     std::vector<Cell> cells;
-    for (Cell& cell : row.cells) {
+    for (std::size_t c = 0; c < row.cells.size(); ++c) {
+      Cell& cell = row.cells[c];
       std::uint64_t span = std::max<std::uint64_t>(capped(cell.props.grid_span), 1);
+      // A span wider than the table's grid is cut to what the grid leaves for this cell, one
+      // column for each cell after it and the row's grid after.
+      const std::uint64_t reserved = position + (row.cells.size() - c - 1) + after;
+      const std::uint64_t room = grid > reserved ? grid - reserved : 1;
+      if (grid > 0 && span > room) {
+        span = room;
+        found.span_cut = true;
+      }
       if (cell.props.horizontal == MergeMark::Continue && !cells.empty() &&
           cells.back().props.horizontal != MergeMark::None) {
         Cell& prev = cells.back();
@@ -159,7 +170,7 @@ void StoryState::end_table() {
     }
     row.cells = std::move(cells);
     widths.push_back(position);
-    widest = std::max(widest, position + std::min<std::uint64_t>(row.record->grid_after, kMaxColumns));
+    widest = std::max(widest, position + after);
     most_cells = std::max(most_cells, row.cells.size());
   }
   std::uint64_t columns = std::max<std::uint64_t>(std::min<std::uint64_t>(widest, std::max<std::uint64_t>(64, most_cells)), 1);
@@ -261,6 +272,7 @@ void StoryState::end_table() {
   if (found.rotated) reasons.push_back("rotated text in a cell became upright");
   if (found.orphan_merge) reasons.push_back("a merged cell with nothing to merge into stayed an ordinary cell");
   if (found.moved) reasons.push_back("text in a covered cell of a merge went to the merged cell");
+  if (found.span_cut) reasons.push_back("a cell spanning more columns than the table has was cut to the table's width");
   if (!reasons.empty()) {
     std::string joined;
     for (std::size_t i = 0; i < reasons.size(); ++i) joined += (i ? "; " : "") + reasons[i];

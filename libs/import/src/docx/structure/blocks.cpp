@@ -33,12 +33,10 @@ BlockKind block_kind(const ParagraphInfo& p) {
   return BlockKind::Paragraph;
 }
 
-bool is_typed_break(const ParagraphInfo& p) { return !p.has_picture() && is_scene_break_line(p.text); }
-
 std::size_t group_end(const std::vector<ParagraphInfo>& records, const std::vector<HeadingMark>& marks,
                       std::size_t p, std::size_t end, BlockKind kind, bool gap_stops, std::uint64_t gap) {
   for (std::size_t q = p + 1; q < end; ++q) {
-    if (marks[q].code != kNoMark || records[q].page_break || is_typed_break(records[q]) ||
+    if (marks[q].code != kNoMark || records[q].page_break || records[q].is_typed_break() ||
         block_kind(records[q]) != kind || (gap_stops && records[q].blank_before > gap))
       return q;
   }
@@ -194,7 +192,7 @@ std::vector<model::Block> paragraphs_to_blocks(const std::vector<ParagraphInfo>&
       remembered = i;
       gap_hit = true;
     }
-    if (is_typed_break(p)) {
+    if (p.is_typed_break()) {
       pending = Pending::Typed;
       ++i;
       continue;

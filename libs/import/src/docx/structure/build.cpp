@@ -84,9 +84,11 @@ RecordPass paragraph_records(std::vector<StoryItem> items) {
       continue;
     }
     normalize_runs(item.runs);
-    if (is_blank_story_paragraph(item)) {
+    // A horizontal line stands as a scene break; a paragraph emptied by a left-out picture is
+    // dropped without counting as a blank line (its warning says what was lost).
+    if (!item.rule && is_blank_story_paragraph(item)) {
       if (item.page_break_before || item.section_break_after) page_pending = true;
-      else ++blanks;
+      else if (!item.picture_dropped) ++blanks;
       continue;
     }
     ParagraphInfo p;

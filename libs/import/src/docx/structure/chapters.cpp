@@ -127,7 +127,7 @@ void build_chapter_sections(StructureState& s) {
       if (s.marks[body + i].code != kNoMark) break;
       if (i > 0 && (r.page_break || !quote_like(r))) break;
       if (i == 0 && !quote_like(r)) break;
-      if (r.item.list != ListKind::None || r.has_picture() || is_scene_break_line(r.text)) break;
+      if (r.item.list != ListKind::None || r.has_picture() || r.is_typed_break()) break;
       total += char_count(r.text);
       if (hinted <= i && (i > 4 || total > 600)) break;
       if (i > 0) {

@@ -13,13 +13,15 @@ namespace marrowleaf::import::docx {
 
 namespace {
 
-enum class AuthorLine { No, Taken, Later };
+// Later: an author line after the first, naming someone else; Repeated: one naming the author
+// again (a contact line in capitals, say), which loses nothing.
+enum class AuthorLine { No, Taken, Later, Repeated };
 
 AuthorLine take_author_line(TitleCandidates& c, const std::string& line, const std::optional<std::string>& creator) {
   std::optional<std::string> name = parse_author_line(line);
   if (!name && creator && !text::trim_white_space(*creator).empty() && same_words(*creator, line)) name = line;
   if (!name) return AuthorLine::No;
-  if (!c.page_author.empty()) return AuthorLine::Later;
+  if (!c.page_author.empty()) return same_words(c.page_author, *name) ? AuthorLine::Repeated : AuthorLine::Later;
   c.page_author = *name;
   return AuthorLine::Taken;
 }
@@ -60,7 +62,7 @@ void styled_title_page(StructureState& s, std::size_t a, std::size_t b) {
       for (const std::string& line : table_row_lines(*r.item.table)) name_unused(c, line);
     } else {
       AuthorLine author = take_author_line(c, r.text, s.core_creator);
-      if (author != AuthorLine::Taken) name_unused(c, r.text);
+      if (author == AuthorLine::No || author == AuthorLine::Later) name_unused(c, r.text);
     }
   }
   replace_title_page(s, s.records[a].item.paragraph);
@@ -70,6 +72,7 @@ bool typed_title_page(StructureState& s, std::size_t a, std::size_t b) {
   const auto& recs = s.records;
   const std::size_t n = b - a;
   for (std::size_t i = a; i < b; ++i) {
+    if (recs[i].item.rule && recs[i].text.empty()) continue;  // a line drawn across the page
     std::size_t count = char_count(recs[i].text);
     if (count < 1 || count > 80) return false;
   }
@@ -120,21 +123,28 @@ bool typed_title_page(StructureState& s, std::size_t a, std::size_t b) {
   };
   std::vector<Unused> unused;
   bool author_in_block = false;
-  for (std::size_t k = 0; k < n; ++k) {
+  // The block's own records first, so that its by-line is the author even when a contact line
+  // above it repeats the name; the records outside the block only afterwards.
+  auto offer = [&](std::size_t k, bool inside) {
     const std::string& line = recs[a + k].text;
     AuthorLine author = take_author_line(c, line, s.core_creator);
-    bool inside = k >= begin && k < end;
     if (author != AuthorLine::No) {
       if (inside) author_in_block = true;
       if (author == AuthorLine::Later) unused.push_back({k, line, false});
-      continue;
+      return;
     }
     if (inside && c.page_title.empty()) {
       c.page_title = line;
     } else {
       unused.push_back({k, line, inside});
     }
+  };
+  for (std::size_t k = begin; k < end; ++k) offer(k, true);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k < begin || k >= end) offer(k, false);
   }
+  std::stable_sort(unused.begin(), unused.end(),
+                   [](const Unused& x, const Unused& y) { return x.position < y.position; });
   if (c.subtitle.empty()) {
     std::size_t others = 0;
     for (const Unused& u : unused) others += u.other ? 1 : 0;

@@ -13,8 +13,6 @@ namespace {
 
 using model::SectionKind;
 
-bool is_typed_break(const ParagraphInfo& p) { return !p.has_picture() && is_scene_break_line(p.text); }
-
 bool bare_label(const HeadingInfo& h) { return h.number && !h.title; }
 
 bool styled_or_emphasised(const ParagraphInfo& t) {
@@ -34,7 +32,7 @@ void styled_candidates(const std::vector<ParagraphInfo>& records, std::vector<He
   std::vector<std::pair<std::size_t, int>> candidates;
   for (std::size_t i = 0; i < records.size(); ++i) {
     const ParagraphInfo& p = records[i];
-    if (p.text.empty() || is_typed_break(p)) continue;
+    if (p.text.empty() || p.is_typed_break()) continue;
     if (p.item.role == StyleRole::Heading) candidates.emplace_back(i, p.item.level);
     else if (p.item.role == StyleRole::Title && titles_as_headings) candidates.emplace_back(i, 0);
   }

@@ -24,6 +24,8 @@ struct ParagraphInfo {
 
   bool has_picture() const;
   bool has_footnote() const;
+  // A typed scene-break line, or Word's horizontal line standing alone; never with a picture.
+  bool is_typed_break() const;
   bool is_table() const { return item.table.has_value(); }
 };
 

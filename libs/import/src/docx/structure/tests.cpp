@@ -173,7 +173,7 @@ HeadingInfo heading_of_paragraph(const ParagraphInfo& p) {
 
 bool is_heading_like(const ParagraphInfo& p) {
   if (p.text.empty() || char_count(p.text) > 80 || p.item.in_table || p.item.list != ListKind::None) return false;
-  if (!p.has_picture() && is_scene_break_line(p.text)) return false;
+  if (p.is_typed_break()) return false;
   char last = p.text.back();
   if (!(last == ',' || last == '.' || last == ':' || last == ';')) return true;
   HeadingInfo h = heading_of_paragraph(p);
@@ -310,6 +310,10 @@ bool ParagraphInfo::has_picture() const {
     if (r.is_picture()) return true;
   }
   return false;
+}
+
+bool ParagraphInfo::is_typed_break() const {
+  return !has_picture() && ((item.rule && text.empty()) || is_scene_break_line(text));
 }
 
 bool ParagraphInfo::has_footnote() const {
