@@ -263,6 +263,32 @@ export const tests = [
       }),
   ],
   [
+    'where it prints: the page the preview set the picture on, its width and resolution; the page opens the design there',
+    (browser) =>
+      with_project(browser, async (page, host) => {
+        await page.getByRole('tree').getByRole('treeitem', { name: /^Pictures/ }).click();
+        await page.locator('[data-block-index="1"] [tabindex="0"]').focus();
+        const prints = page.getByRole('region', { name: 'Where it prints' });
+        const open = prints.getByRole('button', { name: 'Show this page in Design' });
+        await open.waitFor({ timeout: 20000 });
+        // 40 px across 60 % of the text width prints far below 300 dpi.
+        await prints.getByText(/^(Page \S+|PDF page \d+) · \d+ mm wide$/).waitFor();
+        await prints.getByText(/^Prints at \d+ dpi and may look soft: make it smaller, or use a file at least [\d,]+ px wide\.$/).waitFor();
+        const renders = (await calls(host, 'preview_render')).map((a) => a.pages);
+        assert.ok(renders.length > 0 && renders.every((pages) => pages.length === 1), JSON.stringify(renders));
+        const shown = await open.getByRole('img').getAttribute('aria-label');
+        if (process.env.MLF_SCREENS) {
+          await open.scrollIntoViewIfNeeded();
+          await page.screenshot({ path: join(process.env.MLF_SCREENS, 'where-it-prints.png') });
+        }
+        await open.click();
+        assert.equal(await page.evaluate(() => document.activeElement?.id), 'stage-tab-design');
+        const field = page.getByLabel('Page', { exact: true });
+        await until(async () => (await page.getByRole('region', { name: 'Preview', exact: true }).getByRole('img', { name: shown }).count()) === 1, 'the page in the design');
+        assert.ok(Number(await field.inputValue()) >= 1);
+      }),
+  ],
+  [
     'a full-bleed picture turns bleed on and says so; undoing it clears the notice',
     (browser) =>
       with_project(browser, async (page) => {
