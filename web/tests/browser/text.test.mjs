@@ -47,6 +47,7 @@ const BOOK = {
         { type: 'image', asset: 'pic', alt: 'A red box', caption: [t('Cap')], width: 60 },
       ],
     },
+    { kind: 'epigraph', numbering: { type: 'none' }, epigraph: { text: [t('A road remembers every foot.')], attribution: 'the carriers' }, blocks: [] },
   ],
   style: { theme: 'classic', trim: { width_mm: 152.4, height_mm: 228.6 }, params: {} },
 };
@@ -260,6 +261,20 @@ export const tests = [
         assert.equal(image.placement, 'beside');
         assert.equal(image.width, 50);
         assert.notEqual(image.asset, 'pic');
+      }),
+  ],
+  [
+    'a section with only an epigraph shows it, read-only, and the outline counts its words',
+    (browser) =>
+      with_project(browser, async (page) => {
+        const item = page.getByRole('tree').getByRole('treeitem', { name: 'Epigraph, 7 words' });
+        await item.click();
+        const epigraph = page.getByRole('figure', { name: 'Epigraph' });
+        await epigraph.getByText('A road remembers every foot.').waitFor();
+        await epigraph.getByText('the carriers').waitFor();
+        assert.equal(await epigraph.locator('[contenteditable="true"], textarea, input').count(), 0);
+        assert.equal(await page.getByText('This section has no text.').count(), 0);
+        await page.getByText(/^4 sections · 20 words$/).waitFor();
       }),
   ],
   [
