@@ -196,6 +196,10 @@ export const tests = [
         assert.ok(names.indexOf('settings_set') < names.indexOf('param_image_set'), names.join(' '));
         assert.deepEqual(requests(trace, 'param_image_set')[0].args, { name: 'scene-break-image', path });
         assert.equal((await host.get('test/dialogs')).length, 1);
+        // The stored picture shows as itself, with its file line.
+        const control = page.getByRole('group', { name: 'Picture for scene breaks' });
+        await control.getByRole('img', { name: 'Picture for scene breaks' }).locator('canvas').waitFor();
+        await control.getByText(/^1 × 1 px · PNG · 1 KB$/).waitFor();
       }),
   ],
   [
@@ -209,6 +213,8 @@ export const tests = [
         await until(() => requests(trace, 'list_picture_add').length === 1, 'the picture to be added');
         assert.deepEqual(requests(trace, 'list_picture_add')[0].args, { param: 'opener-images', path, name: null });
         await until(async () => (await page.locator('[data-param="opener-images"] input[type="text"]').count()) === 1, 'the new entry');
+        const name = await page.locator('[data-param="opener-images"] input[type="text"]').inputValue();
+        await page.locator('[data-param="opener-images"]').getByRole('img', { name }).locator('canvas').waitFor();
       }),
   ],
 ];

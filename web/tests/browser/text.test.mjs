@@ -292,10 +292,6 @@ export const tests = [
         const renders = (await calls(host, 'preview_render')).map((a) => a.pages);
         assert.ok(renders.length > 0 && renders.every((pages) => pages.length === 1), JSON.stringify(renders));
         const shown = await open.getByRole('img').getAttribute('aria-label');
-        if (process.env.MLF_SCREENS) {
-          await open.scrollIntoViewIfNeeded();
-          await page.screenshot({ path: join(process.env.MLF_SCREENS, 'where-it-prints.png') });
-        }
         await open.click();
         assert.equal(await page.evaluate(() => document.activeElement?.id), 'stage-tab-design');
         const field = page.getByLabel('Page', { exact: true });
