@@ -7,6 +7,7 @@ import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { named_controls } from './accessible.mjs';
 import { watched_page } from './browser.mjs';
 import { png } from './fixtures.mjs';
 import { start_serve } from './serve.mjs';
@@ -297,6 +298,48 @@ export const tests = [
         const field = page.getByLabel('Page', { exact: true });
         await until(async () => (await page.getByRole('region', { name: 'Preview', exact: true }).getByRole('img', { name: shown }).count()) === 1, 'the page in the design');
         assert.ok(Number(await field.inputValue()) >= 1);
+      }),
+  ],
+  [
+    'the picture panel names its controls by their labels; hints and the count only describe them',
+    (browser) =>
+      with_project(browser, async (page) => {
+        await page.getByRole('tree').getByRole('treeitem', { name: /^Pictures/ }).click();
+        await page.locator('[data-block-index="1"] [tabindex="0"]').focus();
+        await page.getByRole('heading', { name: 'Picture' }).waitFor();
+        const hint = 'Read aloud by screen readers and e-book apps in place of the picture. Kindle reads about 140 characters.';
+        const inline = [
+          ['radio', 'In the text', 'Between paragraphs, centred.'],
+          ['radio', 'Beside the text', ''],
+          ['radio', 'On its own page', ''],
+          ['radio', 'Full bleed', ''],
+        ];
+        const sizes = ['Automatic', 'Small', 'Medium', 'Large', 'Full width'].map((name) => ['button', name, '']);
+        const rest = [
+          ['slider', 'Width', ''],
+          ['textbox', 'Caption', ''],
+          ['textbox', 'Description', `${hint} 9 / 140`],
+          ['button', 'Replace…', ''],
+          ['button', 'Remove', ''],
+        ];
+        const panel = '#stage-panel-manuscript .panel';
+        const prints = (controls) => controls.filter(([, name]) => name !== 'Show this page in Design');
+        assert.deepEqual(prints(await named_controls(page, panel)), [...inline, ...sizes, ...rest]);
+        await page.getByRole('textbox', { name: 'Description' }).fill('A red box, drawn');
+        await page.getByRole('radio', { name: 'Beside the text' }).check();
+        await page.getByRole('radio', { name: 'Outside edge' }).waitFor();
+        const beside = await named_controls(page, panel);
+        assert.deepEqual(beside.slice(0, 8), [
+          ['radio', 'In the text', ''],
+          ['radio', 'Beside the text', 'The text wraps round it.'],
+          ['radio', 'On its own page', ''],
+          ['radio', 'Full bleed', ''],
+          ['radio', 'Outside edge', ''],
+          ['radio', 'Inside edge', ''],
+          ['radio', 'Left', ''],
+          ['radio', 'Right', ''],
+        ]);
+        assert.deepEqual(beside.find(([, name]) => name === 'Description'), ['textbox', 'Description', `${hint} 16 / 140`]);
       }),
   ],
   [
