@@ -14,8 +14,8 @@ import { start_serve } from './serve.mjs';
 const SCREENS = process.env.MLF_SCREENS ?? null;
 
 const TEXTS = {
-  en: { skip: 'Skip', picture: 'Picture', allSteps: /^All \d+ steps$/, details: 'Book details', report: 'Report a problem', settings: 'Settings', later: 'Later', recover: /Recover the changes/ },
-  de: { skip: 'Überspringen', picture: 'Bild', allSteps: /^Alle \d+ Schritte$/, details: 'Buchdaten', report: 'Problem melden', settings: 'Einstellungen', later: 'Später', recover: /Änderungen wiederherstellen/ },
+  en: { skip: 'Skip', picture: 'Picture', allSteps: /^All \d+ steps$/, details: 'Book details', report: 'Report a problem', settings: 'Settings' },
+  de: { skip: 'Überspringen', picture: 'Bild', allSteps: /^Alle \d+ Schritte$/, details: 'Buchdaten', report: 'Problem melden', settings: 'Einstellungen' },
 };
 
 async function until(check, what, tries = 200) {
@@ -146,7 +146,7 @@ async function walk(browser, { width, height, lang, scheme }) {
     await page.keyboard.press('Escape');
     await question.waitFor({ state: 'detached' });
 
-    // An offered update: its sheet.
+    // An offered update, found by the check after the start: the bar's button and its sheet.
     await page.route(`${host.commands}invoke/app_check_update`, (route) =>
       route.fulfill({
         status: 200,
@@ -155,9 +155,12 @@ async function walk(browser, { width, height, lang, scheme }) {
         headers: { 'Access-Control-Allow-Origin': new URL(host.url).origin },
       }),
     );
-    await sheet('settings-update', async () => {
-      await page.locator('.topbar').getByRole('button', { name: t.settings }).click();
-    });
+    await host.post('test/call', { command: 'prefs_set', args: { prefs: { ui_language: null, update_check: true, default_folder: null, welcome_seen: true, tour_seen: true } } });
+    await page.reload();
+    const offer = page.locator('.topbar .actions .button:not(.quiet)');
+    await offer.waitFor({ timeout: 15000 });
+    await look('update-offered');
+    await sheet('update', () => offer.click());
     assert.deepEqual(problems.filter((p) => !p.includes('400 (Bad Request)')), []);
   } finally {
     await context.close();

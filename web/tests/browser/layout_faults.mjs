@@ -153,6 +153,25 @@ function find_faults() {
         break;
       }
     }
+    // Text drawn over a control it does not belong to (what its boxes cut off is not drawn).
+    const drawn = rects.map((rect) => {
+      let t = { left: rect.left, right: rect.right, top: rect.top, bottom: rect.bottom };
+      for (let a = parent; a && a !== document.body; a = a.parentElement) {
+        const style = getComputedStyle(a);
+        const box = a.getBoundingClientRect();
+        if (style.overflowX !== 'visible') t = { ...t, left: Math.max(t.left, box.left), right: Math.min(t.right, box.right) };
+        if (style.overflowY !== 'visible') t = { ...t, top: Math.max(t.top, box.top), bottom: Math.min(t.bottom, box.bottom) };
+      }
+      return t;
+    });
+    for (const [el, r] of seen) {
+      if (el.contains(node)) continue;
+      const over = drawn.find((t) => Math.min(t.right, r.right) - Math.max(t.left, r.left) > SLACK && Math.min(t.bottom, r.bottom) - Math.max(t.top, r.top) > SLACK);
+      if (over && !under_bar(el, parent) && !under_bar(parent, el)) {
+        faults.push(`text over ${describe(el)}: “${node.textContent.trim().slice(0, 40)}”`);
+        break;
+      }
+    }
     // Text that runs out of its own control (a squeezed button draws it over its neighbours).
     const control = parent.closest('button, [role="button"], [role="tab"], label');
     let clipped = false;
