@@ -65,8 +65,8 @@ function fixture() {
 
 const NEEDED = ['project_open', 'outline_get', 'section_get', 'book_apply', 'image_insert', 'image_replace', 'asset_image'];
 
-async function with_project(browser, body) {
-  const host = await start_serve();
+async function with_project(browser, body, serve = []) {
+  const host = await start_serve(serve);
   try {
     const gone = [];
     for (const command of NEEDED) {
@@ -299,6 +299,19 @@ export const tests = [
         await until(async () => (await page.getByRole('region', { name: 'Preview', exact: true }).getByRole('img', { name: shown }).count()) === 1, 'the page in the design');
         assert.ok(Number(await field.inputValue()) >= 1);
       }),
+  ],
+  [
+    'where it prints says so when the page could not be set',
+    (browser) =>
+      with_project(
+        browser,
+        async (page) => {
+          await page.getByRole('tree').getByRole('treeitem', { name: /^Pictures/ }).click();
+          await page.locator('[data-block-index="1"] [tabindex="0"]').focus();
+          await page.getByRole('region', { name: 'Where it prints' }).getByText('The page could not be set.').waitFor();
+        },
+        ['--fail', 'preview_render=render-failed'],
+      ),
   ],
   [
     'the picture panel names its controls by their labels; hints and the count only describe them',
