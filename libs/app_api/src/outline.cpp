@@ -120,6 +120,11 @@ Result<OutlineResponse, AppError> get_outline(const Workspace& workspace) {
     entry.kind_key = std::string(typeset::kind_group(section.kind));
     entry.blocks = section.blocks.size();
     entry.words = count_section_words(section);
+    if (section.epigraph) {
+      entry.epigraph_words = count_inline_words(section.epigraph->text);
+      if (section.epigraph->attribution)
+        entry.epigraph_words += count_inline_words({model::Inline(model::Inline::Text{*section.epigraph->attribution})});
+    }
     response.sections.push_back(std::move(entry));
   }
   return response;

@@ -174,6 +174,7 @@ TEST(Outline, WordsAndEntries) {
   book.sections[0].style = {{"initial", json::Value("none")}, {"folio", json::Value("top-outside")}};
   book.sections[1].numbering = model::Numbering::none();
   book.sections[2].kind = model::SectionKind::Part;
+  book.sections[1].epigraph = model::Epigraph{text("Go up light."), std::string("carriers' rule")};
   Workspace ws;
   install_project(ws, std::nullopt, project_of(book), true);
   auto outline = get_outline(ws);
@@ -184,6 +185,10 @@ TEST(Outline, WordsAndEntries) {
   EXPECT_EQ(first.design_names, (std::vector<std::string>{"folio", "initial"}));
   EXPECT_EQ(first.words, 3u);
   EXPECT_EQ(first.blocks, 3u);
+  EXPECT_EQ(first.epigraph_words, 0u);
+  // The epigraph prints, so the outline counts it, beside the words of the blocks.
+  EXPECT_EQ(outline->sections[1].epigraph_words, 5u);
+  EXPECT_EQ(outline->sections[1].words, count_section_words(book.sections[1]));
   EXPECT_FALSE(outline->sections[1].number);
   EXPECT_EQ(outline->sections[1].kind_key, "chapters");
   EXPECT_FALSE(outline->sections[1].has_design);

@@ -8,7 +8,7 @@ from calls_steps import *
 def body(tool, d):
     open(d + "/m.md", "w").write("---\ntitle: Short\nauthor: A\n---\n\n# One\n\nFirst words here.\n\n# Two\n\nMore.\n")
     entry_keys = ["id", "kind", "title", "numbering", "number", "has_epigraph", "has_design", "design_names",
-                  "kind_key", "blocks", "words"]
+                  "kind_key", "blocks", "words", "epigraph_words"]
     no_changes = {"metadata": False, "style": False, "target": False, "outline": False, "sections": []}
     title = lambda t: {"type": "set-section-title", "section": 0, "title": t}
     lines = run(tool, [

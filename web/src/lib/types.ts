@@ -78,6 +78,8 @@ export interface OutlineEntry {
   kind_key: string;
   blocks: number;
   words: number;
+  /** The words of its epigraph, which `words` leaves out (absent from older hosts). */
+  epigraph_words?: number;
 }
 
 export interface TrimSize {

@@ -13,9 +13,14 @@ export function outline_levels(outline: readonly Pick<OutlineEntry, 'kind'>[]): 
   });
 }
 
+/** The words a section prints: its blocks' and its epigraph's. */
+export function section_words(entry: Pick<OutlineEntry, 'words' | 'epigraph_words'>): number {
+  return entry.words + (entry.epigraph_words ?? 0);
+}
+
 /** The item's accessible name: "{name}, {count} word(s)", and the design marker's text. */
 export function outline_item_name(entry: OutlineEntry): string {
-  const name = translate('manuscript.outline.item', { name: section_display_name(entry), count: entry.words });
+  const name = translate('manuscript.outline.item', { name: section_display_name(entry), count: section_words(entry) });
   return entry.has_design ? `${name}, ${translate('chapterDesign.marker')}` : name;
 }
 

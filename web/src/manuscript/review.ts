@@ -1,6 +1,7 @@
 // The import review: each warning's text, section and place, and the matching of the scene
 // breaks the import made from blank lines to the section as it stands now.
 import type { ImportWarning, OutlineEntry } from '../lib/types';
+import { section_words } from './outline';
 import type { Block } from './store.svelte';
 import { runs_text } from './text/markup';
 
@@ -183,6 +184,6 @@ export function match_scene_breaks(breaks: readonly RecordedBreak[], blocks: rea
 }
 
 /** "{n} sections · {m} words" parts for the book summary. */
-export function summary_counts(outline: readonly Pick<OutlineEntry, 'words'>[]): { sections: number; words: number } {
-  return { sections: outline.length, words: outline.reduce((sum, entry) => sum + entry.words, 0) };
+export function summary_counts(outline: readonly Pick<OutlineEntry, 'words' | 'epigraph_words'>[]): { sections: number; words: number } {
+  return { sections: outline.length, words: outline.reduce((sum, entry) => sum + section_words(entry), 0) };
 }

@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { named_controls } from './accessible.mjs';
 import { requests, settled_requests, trace_of, until, with_design } from './design_helpers.mjs';
 
 const requests_all = (trace) => trace_of(trace).filter((line) => line.command !== undefined);
@@ -22,7 +23,44 @@ async function open_step(page, number, title) {
   await page.getByRole('button', { name: `${number}. ${title}` }).click();
 }
 
+/** The texts that hint at or describe something in the side bar. */
+const hint_texts = (page) =>
+  page.locator('.sidebar').evaluate((bar) =>
+    [...bar.querySelectorAll('.note, .hint, .description, [role="status"]')].map((e) => e.textContent.trim()).filter((t) => t.length >= 8),
+  );
+
 export const tests = [
+  ...['en', 'de'].map((language) => [
+    `every control of the design steps is named by its label, never by its hint (${language})`,
+    (browser) =>
+      with_design(
+        browser,
+        async ({ page }) => {
+          const steps = await page.locator('.pinned .dot').count();
+          const faults = [];
+          for (let step = 0; step < steps; step++) {
+            await page.locator('.pinned .dot').nth(step).click();
+            await page.waitForTimeout(100);
+            const hints = await hint_texts(page);
+            for (const [role, name, description] of await named_controls(page, '.sidebar')) {
+              if (name.trim() === '') faults.push(`step ${step + 1}: a ${role} without a name`);
+              if (description !== '' && description !== name && name.includes(description)) faults.push(`step ${step + 1}: ${role} “${name}” repeats its description`);
+              for (const hint of hints) if (name.includes(hint)) faults.push(`step ${step + 1}: ${role} “${name}” holds the hint “${hint}”`);
+            }
+          }
+          assert.deepEqual(faults, []);
+          await page.locator('.pinned .dot').first().click();
+          const controls = await named_controls(page, '.sidebar');
+          const themes = controls.filter(([role]) => role === 'radio');
+          const names = language === 'en' ? ['Classic', 'Literary', 'Minimal', 'Modern'] : ['Klassisch', 'Literarisch', 'Minimal', 'Modern'];
+          assert.deepEqual(themes.map(([, name]) => name), names);
+          assert.ok(themes.every(([, , description]) => description.length > 20), JSON.stringify(themes));
+          const soon = language === 'en' ? ['button', 'Your themes', 'Coming soon'] : ['button', 'Deine Themen', 'Demnächst'];
+          assert.deepEqual(controls.find(([, name]) => name.startsWith(soon[1])), soon);
+        },
+        { locale: language === 'en' ? 'en-GB' : 'de-DE', language },
+      ),
+  ]),
   [
     'choosing a theme sends one change with it',
     (browser) =>
@@ -196,6 +234,10 @@ export const tests = [
         assert.ok(names.indexOf('settings_set') < names.indexOf('param_image_set'), names.join(' '));
         assert.deepEqual(requests(trace, 'param_image_set')[0].args, { name: 'scene-break-image', path });
         assert.equal((await host.get('test/dialogs')).length, 1);
+        // The stored picture shows as itself, with its file line.
+        const control = page.getByRole('group', { name: 'Picture for scene breaks' });
+        await control.getByRole('img', { name: 'Picture for scene breaks' }).locator('canvas').waitFor();
+        await control.getByText(/^1 × 1 px · PNG · 1 KB$/).waitFor();
       }),
   ],
   [
@@ -209,6 +251,8 @@ export const tests = [
         await until(() => requests(trace, 'list_picture_add').length === 1, 'the picture to be added');
         assert.deepEqual(requests(trace, 'list_picture_add')[0].args, { param: 'opener-images', path, name: null });
         await until(async () => (await page.locator('[data-param="opener-images"] input[type="text"]').count()) === 1, 'the new entry');
+        const name = await page.locator('[data-param="opener-images"] input[type="text"]').inputValue();
+        await page.locator('[data-param="opener-images"]').getByRole('img', { name }).locator('canvas').waitFor();
       }),
   ],
 ];

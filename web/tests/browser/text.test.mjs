@@ -7,6 +7,7 @@ import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { named_controls } from './accessible.mjs';
 import { watched_page } from './browser.mjs';
 import { png } from './fixtures.mjs';
 import { start_serve } from './serve.mjs';
@@ -47,6 +48,7 @@ const BOOK = {
         { type: 'image', asset: 'pic', alt: 'A red box', caption: [t('Cap')], width: 60 },
       ],
     },
+    { kind: 'epigraph', numbering: { type: 'none' }, epigraph: { text: [t('A road remembers every foot.')], attribution: 'the carriers' }, blocks: [] },
   ],
   style: { theme: 'classic', trim: { width_mm: 152.4, height_mm: 228.6 }, params: {} },
 };
@@ -63,8 +65,8 @@ function fixture() {
 
 const NEEDED = ['project_open', 'outline_get', 'section_get', 'book_apply', 'image_insert', 'image_replace', 'asset_image'];
 
-async function with_project(browser, body) {
-  const host = await start_serve();
+async function with_project(browser, body, serve = []) {
+  const host = await start_serve(serve);
   try {
     const gone = [];
     for (const command of NEEDED) {
@@ -260,6 +262,97 @@ export const tests = [
         assert.equal(image.placement, 'beside');
         assert.equal(image.width, 50);
         assert.notEqual(image.asset, 'pic');
+      }),
+  ],
+  [
+    'a section with only an epigraph shows it, read-only, and the outline counts its words',
+    (browser) =>
+      with_project(browser, async (page) => {
+        const item = page.getByRole('tree').getByRole('treeitem', { name: 'Epigraph, 7 words' });
+        await item.click();
+        const epigraph = page.getByRole('figure', { name: 'Epigraph' });
+        await epigraph.getByText('A road remembers every foot.').waitFor();
+        await epigraph.getByText('the carriers').waitFor();
+        assert.equal(await epigraph.locator('[contenteditable="true"], textarea, input').count(), 0);
+        assert.equal(await page.getByText('This section has no text.').count(), 0);
+        await page.getByText(/^4 sections · 20 words$/).waitFor();
+      }),
+  ],
+  [
+    'where it prints: the page the preview set the picture on, its width and resolution; the page opens the design there',
+    (browser) =>
+      with_project(browser, async (page, host) => {
+        await page.getByRole('tree').getByRole('treeitem', { name: /^Pictures/ }).click();
+        await page.locator('[data-block-index="1"] [tabindex="0"]').focus();
+        const prints = page.getByRole('region', { name: 'Where it prints' });
+        const open = prints.getByRole('button', { name: 'Show this page in Design' });
+        await open.waitFor({ timeout: 20000 });
+        // 40 px across 60 % of the text width prints far below 300 dpi.
+        await prints.getByText(/^(Page \S+|PDF page \d+) · \d+ mm wide$/).waitFor();
+        await prints.getByText(/^Prints at \d+ dpi and may look soft: make it smaller, or use a file at least [\d,]+ px wide\.$/).waitFor();
+        const renders = (await calls(host, 'preview_render')).map((a) => a.pages);
+        assert.ok(renders.length > 0 && renders.every((pages) => pages.length === 1), JSON.stringify(renders));
+        const shown = await open.getByRole('img').getAttribute('aria-label');
+        await open.click();
+        assert.equal(await page.evaluate(() => document.activeElement?.id), 'stage-tab-design');
+        const field = page.getByLabel('Page', { exact: true });
+        await until(async () => (await page.getByRole('region', { name: 'Preview', exact: true }).getByRole('img', { name: shown }).count()) === 1, 'the page in the design');
+        assert.ok(Number(await field.inputValue()) >= 1);
+      }),
+  ],
+  [
+    'where it prints says so when the page could not be set',
+    (browser) =>
+      with_project(
+        browser,
+        async (page) => {
+          await page.getByRole('tree').getByRole('treeitem', { name: /^Pictures/ }).click();
+          await page.locator('[data-block-index="1"] [tabindex="0"]').focus();
+          await page.getByRole('region', { name: 'Where it prints' }).getByText('The page could not be set.').waitFor();
+        },
+        ['--fail', 'preview_render=render-failed'],
+      ),
+  ],
+  [
+    'the picture panel names its controls by their labels; hints and the count only describe them',
+    (browser) =>
+      with_project(browser, async (page) => {
+        await page.getByRole('tree').getByRole('treeitem', { name: /^Pictures/ }).click();
+        await page.locator('[data-block-index="1"] [tabindex="0"]').focus();
+        await page.getByRole('heading', { name: 'Picture' }).waitFor();
+        const hint = 'Read aloud by screen readers and e-book apps in place of the picture. Kindle reads about 140 characters.';
+        const inline = [
+          ['radio', 'In the text', 'Between paragraphs, centred.'],
+          ['radio', 'Beside the text', ''],
+          ['radio', 'On its own page', ''],
+          ['radio', 'Full bleed', ''],
+        ];
+        const sizes = ['Automatic', 'Small', 'Medium', 'Large', 'Full width'].map((name) => ['button', name, '']);
+        const rest = [
+          ['slider', 'Width', ''],
+          ['textbox', 'Caption', ''],
+          ['textbox', 'Description', `${hint} 9 / 140`],
+          ['button', 'Replace…', ''],
+          ['button', 'Remove', ''],
+        ];
+        const panel = '#stage-panel-manuscript .panel';
+        const prints = (controls) => controls.filter(([, name]) => name !== 'Show this page in Design');
+        assert.deepEqual(prints(await named_controls(page, panel)), [...inline, ...sizes, ...rest]);
+        await page.getByRole('textbox', { name: 'Description' }).fill('A red box, drawn');
+        await page.getByRole('radio', { name: 'Beside the text' }).check();
+        await page.getByRole('radio', { name: 'Outside edge' }).waitFor();
+        const beside = await named_controls(page, panel);
+        assert.deepEqual(beside.slice(0, 8), [
+          ['radio', 'In the text', ''],
+          ['radio', 'Beside the text', 'The text wraps round it.'],
+          ['radio', 'On its own page', ''],
+          ['radio', 'Full bleed', ''],
+          ['radio', 'Outside edge', ''],
+          ['radio', 'Inside edge', ''],
+          ['radio', 'Left', ''],
+          ['radio', 'Right', ''],
+        ]);
+        assert.deepEqual(beside.find(([, name]) => name === 'Description'), ['textbox', 'Description', `${hint} 16 / 140`]);
       }),
   ],
   [

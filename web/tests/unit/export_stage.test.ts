@@ -148,6 +148,19 @@ describe('the export stage', () => {
     expect(text()).toContain('Show in folder');
   });
 
+  it('another book opened lists none of the exports of the one before', async () => {
+    host.dialog = async () => '/o/Night Garden.pdf';
+    await show();
+    [...target.querySelectorAll('button')].find((b) => b.textContent === 'Export PDF…')!.click();
+    await settle();
+    flushSync();
+    expect(target.querySelectorAll('li.row')).toHaveLength(1);
+    await open_book(1);
+    flushSync();
+    expect(target.querySelectorAll('li.row')).toHaveLength(0);
+    expect(text()).not.toContain('Night Garden.pdf');
+  });
+
   it('a vanished folder reads so, and its report link opens the report about it', async () => {
     host.dialog = async () => '/gone/Night Garden (Kindle).epub';
     await show();

@@ -35,7 +35,7 @@ const ROWS: Row[] = [
     'export.finding.contentInMargin.help', 'print', 'design'],
   ['TOO_FEW_PAGES', { retailer: 'bod', pages: 20, min: 24 }, 'export.finding.tooFewPages.text', () => ({ pages: 20, min: 24, who: 'BoD' }), 'export.finding.tooFewPages.help', 'print', 'design'],
   ['TOO_MANY_PAGES', { retailer: 'ingram-spark', pages: 1300, max: 1200 }, 'export.finding.tooManyPages.text', () => ({ pages: 1300, max: 1200, who: 'IngramSpark' }), 'export.finding.tooManyPages.help', 'print', 'design'],
-  ['ODD_PAGE_COUNT', { retailer: null, pages: 201 }, 'export.finding.oddPageCount.text', (l) => ({ pages: 201, who: translate_for(l, 'export.retailer.generic') }), 'export.finding.oddPageCount.help', 'print', null],
+  ['ODD_PAGE_COUNT', { retailer: null, pages: 201 }, 'export.finding.oddPageCount.text', (l) => ({ pages: 201, who: translate_for(l, 'export.retailer.generic') }), 'export.finding.oddPageCount.helpWarning', 'print', null],
   ['FONT_NOT_EMBEDDED', { font: null }, 'export.finding.fontNotEmbedded.text', (l) => ({ font: translate_for(l, 'export.finding.fontNotEmbedded.unknown') }), 'export.finding.fontNotEmbedded.help', 'print', null],
   ['IMAGE_RESOLUTION', { asset: 'map.png', dpi: 149.6, min_dpi: 300, width_mm: 101.6, needed_px: 1200 }, 'export.finding.imageResolution.text',
     (l) => ({ asset: 'map.png', dpi: 150, min: 300, width: en_or_de('101.6', '101,6')(l), px: 1200 }), 'export.finding.imageResolution.help', 'print', 'manuscript'],
@@ -119,6 +119,13 @@ describe('telling rows', () => {
     ['de', 'Der Titel fehlt.'],
   ] as [Language, string][])('the missing title in %s', (language, text) => {
     expect(finding_view(finding('METADATA_MISSING', { field: 'title' }, 'error'), ctx(language)).text).toBe(text);
+  });
+
+  it.each([
+    ['info', null, 'Nothing needs to be done: a printed book always has an even number of pages.'],
+    ['warning', 'kdp', 'Look at the last page: if a blank page there does not suit the book, add or remove a page, such as a short “Also by the author” page.'],
+  ] as const)('an odd page count as %s says what to do accordingly', (severity, retailer, help) => {
+    expect(finding_view(finding('ODD_PAGE_COUNT', { retailer, pages: 33 }, severity), ctx('en')).help).toBe(help);
   });
 
   it('a trim for large print with a full stop in German too', () => {

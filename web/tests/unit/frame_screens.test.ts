@@ -60,6 +60,19 @@ describe('the recent list', () => {
     flushSync();
     expect(buttons.every((b) => b.disabled)).toBe(true);
   });
+
+  it('carries no tooltip while a question stands, so none stays over it', () => {
+    RecentBooks.items = [recent('One', '/a/one.marrowleaf')];
+    show(RecentList);
+    const button = target.querySelector<HTMLButtonElement>('button.entry')!;
+    expect(button.title).toBe('/a/one.marrowleaf');
+    ActivityState.recovering = { title: 'One', savedAt: null, autosavedAt: null, error: null, answer: () => {} };
+    flushSync();
+    expect(button.hasAttribute('title')).toBe(false);
+    ActivityState.recovering = null;
+    flushSync();
+    expect(button.title).toBe('/a/one.marrowleaf');
+  });
 });
 
 describe('the top bar and its tabs', () => {

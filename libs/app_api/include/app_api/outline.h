@@ -28,6 +28,7 @@ struct OutlineEntry {
   std::string kind_key;                   // "front-matter", "chapters", "parts", "back-matter"
   std::uint64_t blocks = 0;
   std::uint64_t words = 0;
+  std::uint64_t epigraph_words = 0;  // its quotation and attribution, which `words` leaves out
 };
 
 struct OutlineResponse {

@@ -3,7 +3,8 @@
 import { choose_picture } from '../actions/dialogs';
 import { ApiError } from '../api';
 import { ProjectStore } from '../stores/project.svelte';
-import type { EditResponse } from '../types';
+import { forget_thumbnail } from '../../manuscript/text/thumbnail';
+import type { EditResponse, ImageResponse } from '../types';
 import { DesignStore } from './store.svelte';
 
 export interface ControlState {
@@ -34,4 +35,10 @@ export async function stored_picture(control: ControlState, send: (path: string)
     return;
   }
   if (path !== null) await stored_edit(control, () => send(path));
+}
+
+/** A stored picture's answer, after its cached thumbnail is forgotten (a new file may reuse the id). */
+export function forgotten(answer: ImageResponse): ImageResponse {
+  forget_thumbnail(answer.image.asset);
+  return answer;
 }

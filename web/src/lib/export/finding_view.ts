@@ -186,7 +186,11 @@ const DESCRIPTORS: Readonly<Record<string, Descriptor>> = {
     max: num(f, 'max'),
     who: who(c, f.retailer, 'product'),
   })),
-  ODD_PAGE_COUNT: simple('oddPageCount', 'print', null, (f, c) => ({ pages: num(f, 'pages'), who: who(c, f.retailer, 'generic') })),
+  ODD_PAGE_COUNT: {
+    ...simple('oddPageCount', 'print', null, (f, c) => ({ pages: num(f, 'pages'), who: who(c, f.retailer, 'generic') })),
+    // A note says there is nothing to do; a warning (a printer is chosen) says what to look at.
+    help: (f) => (f.severity === 'info' ? 'export.finding.oddPageCount.help' : 'export.finding.oddPageCount.helpWarning'),
+  },
   FONT_NOT_EMBEDDED: simple('fontNotEmbedded', 'print', null, (f, c) => ({
     font: typeof f.font === 'string' ? f.font : t(c, 'export.finding.fontNotEmbedded.unknown'),
   })),

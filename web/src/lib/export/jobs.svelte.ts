@@ -3,6 +3,7 @@ import { untrack } from 'svelte';
 import { ApiError } from '../api';
 import * as commands from '../commands';
 import { JobTracker, type JobEntry } from '../stores/jobs.svelte';
+import { ProjectStore } from '../stores/project.svelte';
 import { entry_of, with_copies } from './follow.svelte';
 import type { ExportFormat } from './texts';
 
@@ -10,6 +11,8 @@ export const EXPORT_LIMIT = 20;
 
 export interface ExportItem {
   key: number;
+  /** The book it was started for (`ProjectStore.book`): another book's files are not listed. */
+  book: number;
   format: ExportFormat;
   path: string;
   job: number | null;
@@ -28,7 +31,7 @@ class ExportJobsClass {
 
   async start(format: ExportFormat, path: string): Promise<void> {
     const key = this.#next++;
-    this.list = [{ key, format, path, job: null, error: null, copy: null }, ...this.list].slice(0, EXPORT_LIMIT);
+    this.list = [{ key, book: ProjectStore.book, format, path, job: null, error: null, copy: null }, ...this.list].slice(0, EXPORT_LIMIT);
     try {
       const job = format === 'pdf' ? await commands.export_pdf(path) : await commands.export_epub(path, format === 'kindle');
       this.#replace(key, { job });
@@ -36,6 +39,11 @@ class ExportJobsClass {
     } catch (thrown) {
       this.#replace(key, { error: ApiError.from(thrown) });
     }
+  }
+
+  /** The exports of the book open now. */
+  get shown(): readonly ExportItem[] {
+    return this.list.filter((item) => item.book === ProjectStore.book);
   }
 
   entry(item: ExportItem): JobEntry | null {

@@ -1,6 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import { alt_count, caption_formatted, clamp_width, form_of, prints_scale, typed_caption, verdict } from '../../../src/manuscript/picture/form';
+import { printed_picture, prints_texts } from '../../../src/manuscript/picture/prints';
 import { picture_info_parts, picture_size_text } from '../../../src/manuscript/text/picture_info';
+import { translate_for } from '../../../src/lib/i18n.svelte';
+import type { PreviewSummary } from '../../../src/lib/preview/store.svelte';
 import { picture_settings_line } from '../../../src/manuscript/text/settings_line';
 import { decoded_size, shown_size } from '../../../src/manuscript/text/thumbnail';
 
@@ -81,5 +84,35 @@ describe('texts', () => {
     expect(decoded_size(300, 200)).toEqual({ width: 300, height: 200 });
     expect(shown_size(720, 480, 420, 260, 1)).toEqual({ width: 390, height: 260 });
     expect(shown_size(100, 50, 420, 260, 2)).toEqual({ width: 50, height: 25 });
+  });
+});
+
+describe('where it prints', () => {
+  const summary = (images: unknown[], labels: string[] = []): PreviewSummary => ({
+    doc: 'd',
+    page_count: 12,
+    labels,
+    outline: [],
+    warnings: [],
+    images: images as PreviewSummary['images'],
+  });
+  const entry = (section: number, block: number, rest: object) => ({ block: { section, block }, page: 4, width_mm: 80.4, height_mm: 60, dpi: 300, ...rest });
+
+  it('the entry of this section and block, none for another picture', () => {
+    const s = summary([entry(1, 2, { page: 3 }), entry(2, 1, { page: 7, note: 'set-in-text' })]);
+    expect(printed_picture(s, 2, 1)).toEqual({ page: 7, width_mm: 80.4, height_mm: 60, dpi: 300, note: 'set-in-text' });
+    expect(printed_picture(s, 1, 1)).toBeNull();
+    expect(printed_picture(null, 1, 2)).toBeNull();
+  });
+
+  it.each([
+    ['en', entry(0, 0, {}), ['', '', '', '', 'ix'], ['Page ix · 80 mm wide', 'Prints sharp at 300 dpi.', null]],
+    ['en', entry(0, 0, { dpi: 250, width_mm: 100, note: 'moved-to-next-page' }), [], ['PDF page 5 · 100 mm wide', 'Prints at 250 dpi and may look soft: make it smaller, or use a file at least 1,182 px wide.', 'Moved to the next page: it did not fit on this one.']],
+    ['de', entry(0, 0, { dpi: null, note: 'a note this version does not know' }), [], ['PDF-Seite 5 · 80 mm breit', 'Eine Zeichnung: wird in jeder Größe scharf gedruckt.', null]],
+    ['de', entry(0, 0, { dpi: 120, width_mm: 100 }), [], ['PDF-Seite 5 · 100 mm breit', 'Wird mit 120 dpi gedruckt und kann unscharf wirken: Setze das Bild kleiner oder verwende eine Datei mit mindestens 1.182 px Breite.', null]],
+  ] as const)('%s: %o', (language, item, labels, [where, sharpness, note]) => {
+    const s = summary([item], [...labels]);
+    const texts = prints_texts(s, printed_picture(s, 0, 0)!, (key, params) => translate_for(language, key, params));
+    expect(texts).toEqual({ where, sharpness, note });
   });
 });

@@ -133,6 +133,8 @@ void write_outline(Writer& w, const app::OutlineResponse& outline) {
     w.number(e.blocks);
     w.key("words");
     w.number(e.words);
+    w.key("epigraph_words");
+    w.number(e.epigraph_words);
     w.end_object();
   }
   w.end_array();
