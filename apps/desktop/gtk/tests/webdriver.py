@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""The window as an author meets it, driven through WebKitWebDriver: welcome, the sample book,
-the manuscript with a picture dropped into it, the design stage with a page drawn, a round trip
-between the two stages after which the page and the picture are still drawn on screen, the
-export stage with the check's findings, and a save dialog closed again; the log then holds no
-error. What is on screen is read from the driver's screenshots, which stay in the folder given.
+"""The window as an author meets it, driven through WebKitWebDriver: welcome with an open dialog
+closed again, the sample book, the manuscript with a picture dropped into it, the design stage
+with a page drawn, a round trip between the two stages after which the page and the picture are
+still drawn on screen, the export stage with the check's findings and a save dialog closed
+again; the log then holds no error. What is on screen is read from the driver's screenshots, which stay in the folder given.
 
 Usage: webdriver.py PROGRAM SHOTS_DIR WORK_DIR (the data folder is $XDG_DATA_HOME). Exit 77
 (skipped) when the driver cannot start."""
@@ -271,6 +271,12 @@ def flow(driver):
 
     driver.until("the welcome", "return document.body.innerText.includes('Welcome to Marrowleaf')")
     driver.shot("01-welcome.png")
+    # A native open dialog, closed again: the welcome stays.
+    driver.click_text("button", "Import manuscript…")
+    time.sleep(2)
+    press_escape()
+    time.sleep(1)
+    driver.until("the welcome after the dialog", "return document.body.innerText.includes('Welcome to Marrowleaf')", 5)
 
     driver.click_text("button", "Open the sample book")
     driver.until("the sample's outline", OUTLINE + " > 3")
