@@ -306,7 +306,9 @@ export const tests = [
       try {
         await first.post('test/call', { command: 'sample_open', args: { language: 'en' } });
         await first.post('test/call', { command: 'book_apply', args: { ops: [{ type: 'set-section-title', section: 0, title: 'Uno' }] } });
-        await until('the recovery copy', () => existsSync(join(state, 'Recovery')) && readdirSync(join(state, 'Recovery')).length > 0);
+        // The copy under its own name, not the temporary file it is written to first.
+        const copies = () => (existsSync(join(state, 'Recovery')) ? readdirSync(join(state, 'Recovery')) : []);
+        await until('the recovery copy', () => copies().some((name) => name.endsWith('.marrowleaf')));
       } finally {
         await first.close();
       }
