@@ -2,9 +2,7 @@
 #include "call_host.h"
 
 #include <condition_variable>
-#include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 
 #include "app_api/autosave.h"
@@ -15,33 +13,7 @@
 
 namespace marrowleaf::dev {
 
-// Lines "2025-03-07T09:04:05Z WARN message", CR and LF in the message as spaces.
-class BridgeHost::FileLog final : public desktop::Log {
- public:
-  explicit FileLog(std::optional<std::string> path) : path_(std::move(path)) {}
-  void write(desktop::LogLevel level, std::string_view message) override {
-    if (!path_) return;
-    char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    std::string line = stamp;
-    line += level == desktop::LogLevel::Info ? " INFO " : level == desktop::LogLevel::Warn ? " WARN " : " ERROR ";
-    for (char c : message) line += (c == '\r' || c == '\n') ? ' ' : c;
-    line += '\n';
-    std::lock_guard lock(mutex_);
-    std::ofstream file(*path_, std::ios::app | std::ios::binary);
-    file << line;
-  }
-
- private:
-  std::optional<std::string> path_;
-  std::mutex mutex_;
-};
-
 BridgeHost::BridgeHost(std::optional<std::string> data_dir, desktop::EventSink events) {
-  std::optional<std::string> log_path;
   std::optional<std::string> recovery;
   if (data_dir) {
     std::error_code ec;
@@ -50,7 +22,6 @@ BridgeHost::BridgeHost(std::optional<std::string> data_dir, desktop::EventSink e
       failure_ = "cannot create " + *data_dir + "/Logs: " + ec.message();
       return;
     }
-    log_path = *data_dir + "/Logs/marrowleaf.log";
     recovery = *data_dir + "/Recovery";
   }
   auto handle = app::start_autosave(recovery, std::chrono::seconds(1), std::chrono::seconds(5), {});
@@ -60,7 +31,7 @@ BridgeHost::BridgeHost(std::optional<std::string> data_dir, desktop::EventSink e
   }
   backend_.workspace.autosave.emplace(std::move(handle).value());
   store_.folder = data_dir;
-  log_ = std::make_unique<FileLog>(log_path);
+  log_ = shell::open_log(data_dir);
   window_ = std::make_unique<desktop::NullWindow>();
   auto jobs = app::start_job_thread(desktop::job_event_sender(std::move(events), *log_, diagnostics_),
                                     app::kPageCacheBudget, std::make_shared<app::SystemJobEngine>());

@@ -1,6 +1,6 @@
 // The bridge's states as the application sets them up, for the tool's calls (`mlf-dev call`,
-// `mlf-dev serve`): a workspace with its autosave thread, the job thread, the data directory, a
-// file log.
+// `mlf-dev serve`): a workspace with its autosave thread, the job thread, the data directory and
+// the window's own log, whose tail the diagnostics and problem reports read.
 #pragma once
 
 #include <chrono>
@@ -11,6 +11,7 @@
 #include "base/result.h"
 #include "bridge/dispatch.h"
 #include "shell_core/diagnostics.h"
+#include "shell_core/log.h"
 #include "shell_core/update.h"
 
 namespace marrowleaf::dev {
@@ -32,7 +33,6 @@ class BridgeHost {
   void flush_autosave();
 
  private:
-  class FileLog;
   std::string failure_;
   desktop::Backend backend_;
   desktop::Store store_;
@@ -40,7 +40,7 @@ class BridgeHost {
   // As the window registers them; no updater is configured here, so checks are gated off.
   shell::UpdateState updates_{shell::UpdateOptions{}};
   shell::DiagnosticsState diagnostics_;
-  std::unique_ptr<desktop::Log> log_;
+  std::shared_ptr<shell::Log> log_;
   std::unique_ptr<desktop::Window> window_;
   desktop::States states_;
   std::unique_ptr<desktop::ThreadTaskRunner> runner_;

@@ -102,6 +102,7 @@ struct Host {
   bool quit_listening = false;
   std::FILE* trace = nullptr;
   std::string report_endpoint;  // the interface's report address for this run, or empty
+  bool no_reports = false;      // as a build without a report address: the page is told so
   std::string report_origin;    // its origin, which the policy lets the page connect to
   std::string reveal_log;       // where "show in the file manager" writes its path, or empty
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
@@ -444,6 +445,8 @@ std::string handle_page(Host& host, const http::Request& r) {
   if (!host.report_endpoint.empty()) {
     // Checked as a loopback address of plain characters: safe inside a JS string.
     script += "window.__MARROWLEAF_HOST__.report_endpoint = \"" + host.report_endpoint + "\";";
+  } else if (host.no_reports) {
+    script += "window.__MARROWLEAF_HOST__.report_endpoint = null;";
   }
   const std::string nonce = shell::fresh_nonce();
   shell::PageReply page = shell::serve_page(host.files, csp, r.path, nonce, script, &connect);
@@ -587,7 +590,9 @@ int serve(const Args& args) {
     if (!host.trace) return fail("cannot write " + *trace + ": " + std::strerror(errno));
   }
   host.state_dir = state;
-  if (report_endpoint) {
+  if (report_endpoint && *report_endpoint == "none") {
+    host.no_reports = true;
+  } else if (report_endpoint) {
     auto origin = loopback_origin(*report_endpoint);
     if (!origin) return fail("--report-endpoint takes an http(s) address on this machine only");
     host.report_endpoint = *report_endpoint;
@@ -663,7 +668,7 @@ int serve(const Args& args) {
 
 MLF_DEV_COMMAND("serve",
                 "[--port P] [--state DIR] [--web DIR] [--queue PATH]... [--dialogs FILE] "
-                "[--fail NAME=CODE]... [--trace FILE] [--report-endpoint URL] [--reveal-log FILE] "
+                "[--fail NAME=CODE]... [--trace FILE] [--report-endpoint URL|none] [--reveal-log FILE] "
                 "[PROJECT...]",
                 "loopback test host of the web interface (pages, commands, events, test routes)",
                 serve);

@@ -63,6 +63,33 @@ std::uint64_t change_size(const BookChange& change) {
       change.value);
 }
 
+// Whether two inverses put back the same thing (one block, one cell, one section's head or
+// design values, the metadata, the style, the print target), so that the older one alone
+// restores it as it was before both.
+bool restores_same(const BookChange& a, const BookChange& b) {
+  using C = BookChange;
+  if (a.value.index() != b.value.index()) return false;
+  return std::visit(
+      Overloaded{
+          [&](const C::SpliceBlocks& x) {
+            const auto& y = std::get<C::SpliceBlocks>(b.value);
+            return x.section == y.section && x.at == y.at && x.remove == y.remove &&
+                   x.blocks.size() == y.blocks.size() && x.remove == x.blocks.size();
+          },
+          [&](const C::SetCell& x) {
+            const auto& y = std::get<C::SetCell>(b.value);
+            return x.section == y.section && x.block == y.block && x.row == y.row && x.cell == y.cell;
+          },
+          [&](const C::SetSectionHead& x) { return x.section == std::get<C::SetSectionHead>(b.value).section; },
+          [&](const C::SetSectionStyle& x) { return x.section == std::get<C::SetSectionStyle>(b.value).section; },
+          [](const C::SetMetadata&) { return true; },
+          [](const C::SetStyle&) { return true; },
+          [](const C::SetPrintTarget&) { return true; },
+          [](const auto&) { return false; },
+      },
+      a.value);
+}
+
 }  // namespace
 
 void UndoHistory::clear() {
@@ -101,9 +128,28 @@ void record_undo(UndoHistory& history, std::vector<BookChange>&& changes, std::u
     history.redo.clear();
   };
   if (merge) {
+    // The newest entry already leads back to the state before the whole run for what both
+    // steps touched; what only the later step changed (the print target's bleed, switched on
+    // by a picture placed at bleed) keeps its own inverse, undone first.
+    UndoEntry& newest = history.undo.back();
+    std::vector<BookChange> kept;
+    for (const auto& change : changes) {
+      bool covered = false;
+      for (const auto& older : newest.changes) covered = covered || restores_same(change, older);
+      if (!covered) kept.push_back(change);
+    }
+    const std::uint64_t added = changes_weight(kept);
+    if (!kept.empty()) {
+      kept.reserve(kept.size() + newest.changes.size());
+      for (const auto& older : newest.changes) kept.push_back(older);
+    }
+    // Nothing throws from here on.
     drop_redo();
-    history.undo.back().after = after;
-    changes.clear();  // the newest entry already leads back to the state before the whole run
+    if (!kept.empty()) newest.changes.swap(kept);
+    newest.after = after;
+    newest.weight += added;
+    history.total_weight += added;
+    changes.clear();
     return;
   }
   // What can throw comes first; from the new entry on, nothing does.

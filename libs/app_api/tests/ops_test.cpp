@@ -213,6 +213,35 @@ TEST(Ops, AutomaticBleed) {
     EXPECT_FALSE(r->changes.target);
     EXPECT_FALSE(ws.project->target.bleed);
   }
+  {
+    // A run of picture-panel edits is one undo step; the last one places the picture at bleed,
+    // and undoing the step switches the bleed off again.
+    Block::Image inline_picture = bleed;
+    inline_picture.placement = model::Placement::Inline;
+    auto book = three_chapters();
+    book.sections[0].blocks.insert(book.sections[0].blocks.begin(), Block{inline_picture});
+    Workspace ws;
+    install_project(ws, std::nullopt, project_of(book, {png_asset("p.png")}), true);
+    const Block original = ws.project->book->sections[0].blocks[0];
+    Op::SetImage set;
+    set.at = {0, 0};
+    set.alt = "a harbour";
+    ASSERT_TRUE(apply_ops(ws, {set}).ok());
+    set.placement = model::Placement::Bleed;
+    ASSERT_TRUE(apply_ops(ws, {set}).ok());
+    ASSERT_TRUE(ws.project->target.bleed);
+    EXPECT_EQ(ws.project->history.undo.size(), 1u);
+    auto undone = undo_redo(ws, true);
+    ASSERT_TRUE(undone.ok());
+    EXPECT_TRUE(undone->changes.target);
+    EXPECT_FALSE(ws.project->target.bleed);
+    EXPECT_EQ(ws.project->book->sections[0].blocks[0], original);
+    EXPECT_FALSE(undone->status.dirty);
+    auto redone = undo_redo(ws, false);
+    ASSERT_TRUE(redone.ok());
+    EXPECT_TRUE(redone->changes.target);
+    EXPECT_TRUE(ws.project->target.bleed);
+  }
 }
 
 // Every operation applied and undone gives back book.json, ids and pictures; redone, the

@@ -63,6 +63,8 @@ TEST(DocxImport, Failures) {
        "the document's text is all in text boxes, which are not imported; move it into the body of the document"},
       {"<w:tbl><w:tr><w:tc>" + para("a") + "</w:tc><w:tc>" + para("b") + "</w:tc></w:tr></w:tbl>", "ok"},
       {p(drawing("img")), "ok"},
+      {p(drawing("gone")),
+       "the document has no text, and none of its pictures could be imported: an image is missing from the file"},
   };
   for (const Case& c : cases) {
     DocxSpec doc_parts;

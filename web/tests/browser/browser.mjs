@@ -23,3 +23,13 @@ export async function watched_page(browser, options = {}) {
   });
   return { context, page, problems };
 }
+
+/** A watched page whose preferred languages are those of `lang` ("en" or "de") before it loads. */
+export async function language_page(browser, lang) {
+  const tag = lang === 'de' ? 'de-DE' : 'en-GB';
+  const watched = await watched_page(browser, { locale: tag });
+  await watched.page.addInitScript((languages) => {
+    Object.defineProperty(navigator, 'languages', { get: () => languages });
+  }, [tag, lang]);
+  return watched;
+}

@@ -5,7 +5,7 @@
 // tool say so and skip.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { watched_page } from './browser.mjs';
@@ -300,7 +300,20 @@ export const tests = [
     'a report reaches the loopback sink in key order and without paths; 500, 413 and 201 answers',
     async (browser) => {
       const sink = await start_sink([500, 413, 201]);
-      const host = await serve_or_null(['--report-endpoint', sink.url]);
+      // A log of an earlier run, as the window writes it, with the paths that platform and
+      // panic lines carry.
+      const state = mkdtempSync(join(tmpdir(), 'mlf-report-state-'));
+      mkdirSync(join(state, 'Logs'));
+      writeFileSync(
+        join(state, 'Logs', 'marrowleaf.log'),
+        [
+          '2026-01-02T10:00:00Z INFO started marrowleaf 0.2.0 on linux x86_64',
+          '2026-01-02T10:00:01Z WARN Gtk: Failed to load module "canberra" from /usr/lib/x86_64-linux-gnu/gtk-3.0/modules/libcanberra.so',
+          '2026-01-02T10:00:05Z ERROR panic at /home/ann/src/marrowleaf/libs/typeset/src/generate.cpp:120',
+          '',
+        ].join('\n'),
+      );
+      const host = await serve_or_null(['--report-endpoint', sink.url, '--state', state]);
       try {
         if (!host) {
           skip('report', 'this tool takes no --report-endpoint');
@@ -322,8 +335,9 @@ export const tests = [
           const send = page.getByRole('button', { name: 'Send report' });
           await page.getByLabel('What happened?').fill('  The export <b>broke</b>.  ');
           await page.getByLabel('E-mail for a reply (optional)').fill('   ');
-          assert.equal(await send.isDisabled(), true);
-          await page.getByLabel('Nothing').check();
+          // The one choice offered is made already.
+          assert.equal(await page.getByLabel('Nothing').isChecked(), true);
+          assert.equal(await send.isDisabled(), false);
           await send.click();
           await page.getByRole('alert').filter({ hasText: "couldn't be sent" }).waitFor();
           await send.click();
@@ -343,10 +357,18 @@ export const tests = [
           const text = [body.diagnostics, ...body.log].join('\n');
           assert.doesNotMatch(text, /(^|\s)(\/[^\s/]|~\/|file:\/\/)/m, text);
           if (why) assert.deepEqual(body.log, ['12:00:01 INFO started', 'panic at [path]', 'opened [path] and [path]']);
+          else {
+            assert.deepEqual(body.log.slice(0, 3), [
+              '2026-01-02T10:00:00Z INFO started marrowleaf 0.2.0 on linux x86_64',
+              '2026-01-02T10:00:01Z WARN Gtk: Failed to load module "canberra" from [path]',
+              '2026-01-02T10:00:05Z ERROR panic at [path]',
+            ]);
+          }
         }
       } finally {
         await host?.close();
         await sink.close();
+        rmSync(state, { recursive: true, force: true });
       }
     },
   ],

@@ -1,10 +1,10 @@
 // The frame on the loopback test host: welcome and tour, stage keys, drops, the questions,
 // the menu, Save As and the close request, in English and German.
 import assert from 'node:assert/strict';
-import { mkdtempSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { watched_page } from './browser.mjs';
+import { language_page } from './browser.mjs';
 import { start_serve } from './serve.mjs';
 
 const TEXTS = {
@@ -39,11 +39,7 @@ async function with_app(browser, { lang = 'en', serve = [], needs = [] } = {}, b
       return;
     }
   }
-  const tag = lang === 'de' ? 'de-DE' : 'en-GB';
-  const { context, page, problems } = await watched_page(browser, { locale: tag });
-  await page.addInitScript((languages) => {
-    Object.defineProperty(navigator, 'languages', { get: () => languages });
-  }, [tag, lang]);
+  const { context, page, problems } = await language_page(browser, lang);
   try {
     await page.goto(host.url);
     await page.waitForSelector('#stage-tab-manuscript');
@@ -302,12 +298,17 @@ export const tests = [
   [
     'the leftover question offers a copy of a book never saved',
     async (browser) => {
+      // A state folder holding the recovery copy of an edited book that was never saved: an
+      // earlier run opened the sample, changed it and ended before any save.
       const state = mkdtempSync(join(tmpdir(), 'mlf-state-'));
       const first = await start_serve(['--state', state]);
       let listed;
       try {
         await first.post('test/call', { command: 'sample_open', args: { language: 'en' } });
-        await new Promise((resolve) => setTimeout(resolve, 2500));
+        await first.post('test/call', { command: 'book_apply', args: { ops: [{ type: 'set-section-title', section: 0, title: 'Uno' }] } });
+        // The copy under its own name, not the temporary file it is written to first.
+        const copies = () => (existsSync(join(state, 'Recovery')) ? readdirSync(join(state, 'Recovery')) : []);
+        await until('the recovery copy', () => copies().some((name) => name.endsWith('.marrowleaf')));
       } finally {
         await first.close();
       }
@@ -318,7 +319,8 @@ export const tests = [
           return;
         }
         const question = page.getByRole('alertdialog');
-        await question.getByRole('heading', { name: 'Recover a book that was never saved?' }).waitFor();
+        await question.getByRole('heading', { name: 'A book that was never saved' }).waitFor();
+        await question.getByText('The Salt Road Almanac').waitFor();
         await page.keyboard.press('Escape');
         await until('the question to close', async () => (await page.getByRole('alertdialog').count()) === 0);
         assert.equal((await calls_of(host, 'recovery_discard')).length, 0);
@@ -353,7 +355,8 @@ export const tests = [
   [
     'the menu: File and Help, recent entries, Save As with its suggested name',
     (browser) =>
-      with_app(browser, { needs: ['sample_open', 'project_save_as', ...BOOK] }, async (page, host) => {
+      // A state folder of its own, where the save writes the recent list.
+      with_app(browser, { serve: ['--state', mkdtempSync(join(tmpdir(), 'mlf-state-'))], needs: ['sample_open', 'project_save_as', ...BOOK] }, async (page, host) => {
         const menu = await until('the menu', async () => {
           const m = await host.get('test/menu');
           return m.length > 0 ? m : null;

@@ -179,6 +179,18 @@ describe('the export stage', () => {
     expect([ViewState.sheet, ReportRequest.origin, ReportRequest.code]).toEqual(['report', 'export', 'not-found']);
   });
 
+  it('a failed write shows the system’s reason under the text', async () => {
+    host.dialog = async () => '/full/Night Garden.pdf';
+    await show();
+    [...target.querySelectorAll('button')].find((b) => b.textContent === 'Export PDF…')!.click();
+    await settle();
+    flushSync();
+    const job = ExportJobs.list[0]!.job!;
+    emit({ kind: 'failed', job, error: { kind: 'write', code: 'write-failed', message: 'could not write the file: No space left on device', has_log: false } });
+    expect(target.querySelector('li.row [role="alert"]')?.textContent).toBe('The file could not be written. Is the disk full?');
+    expect(target.querySelector('li.row .cause')?.textContent).toBe('could not write the file: No space left on device');
+  });
+
   it('each fix leads to its place, and the target summary to the page step', async () => {
     await show();
     const findings: FindingLike[] = [

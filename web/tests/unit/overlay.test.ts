@@ -7,6 +7,7 @@ import { ReportRequest } from '../../src/lib/frame/requests.svelte';
 import { set_host } from '../../src/lib/host';
 import { LocaleState } from '../../src/lib/i18n.svelte';
 import { ViewState } from '../../src/lib/stores/view.svelte';
+import { FakeHost } from './fake_host';
 import { PageSlot } from './frame_host';
 
 const slot = new PageSlot();
@@ -86,6 +87,31 @@ describe('the failure banner', () => {
     flushSync();
     expect(ActivityState.failure).toBeNull();
     expect(target.querySelector('.banner')).toBeNull();
+  });
+
+  const TEXT_BOXES =
+    "could not import the manuscript: the document's text is all in text boxes, which are not imported; move it into the body of the document";
+  it.each([
+    ['en', 'manuscript-empty', TEXT_BOXES, 'The manuscript has no text.', TEXT_BOXES],
+    ['de', 'manuscript-empty', TEXT_BOXES, 'Das Manuskript enthält keinen Text.', TEXT_BOXES],
+    ['en', 'manuscript-empty', 'could not import the manuscript: the file is empty', 'The manuscript has no text.', null],
+    ['de', 'not-found', 'could not read the manuscript: No such file or directory', 'Die Datei wurde nicht gefunden. Vielleicht wurde sie verschoben oder gelöscht.', null],
+    ['en', 'not-docx', 'could not import the manuscript: this is not a Word document (.docx): it has <b>no</b> main document part', null, 'could not import the manuscript: this is not a Word document (.docx): it has <b>no</b> main document part'],
+  ] as const)('(%s) %s: the native cause shows under the text where it says more, as text', (lang, code, message, text, cause) => {
+    LocaleState.choice = lang;
+    ActivityState.failure = { task: 'import', file: 'm.docx', error: new ApiError(code, message) };
+    flushSync();
+    if (text !== null) expect(target.querySelector('.banner-message')?.textContent).toBe(text);
+    expect(target.querySelector('.banner-message + .banner-cause')?.textContent ?? null).toBe(cause);
+    expect(target.querySelector('.banner b')).toBeNull();
+  });
+
+  it('in a build without a report address says no reports are sent instead of offering one', () => {
+    set_host(Object.assign(new FakeHost(), { report_endpoint: null }));
+    ActivityState.failure = { task: 'import', file: 'x.docx', error: error('not-docx') };
+    flushSync();
+    expect(target.querySelector('.link')).toBeNull();
+    expect(target.querySelector('.banner')?.textContent).toContain('This build of Marrowleaf sends no problem reports.');
   });
 
   it('shows a file name with markup in it as text', () => {

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { report_body, send_report, strip_paths, type ReportData } from '../../src/lib/report/body';
-import { ReportForm, ReportSheetState, send } from '../../src/lib/report/report.svelte';
+import { REPORT_ENDPOINT, ReportForm, ReportSheetState, report_endpoint, send } from '../../src/lib/report/report.svelte';
 import { set_host } from '../../src/lib/host';
 import { LocaleState } from '../../src/lib/i18n.svelte';
 import { FakeHost } from './fake_host';
@@ -102,7 +102,7 @@ describe('the form', () => {
     LocaleState.choice = 'system';
   });
 
-  it('needs a description and a choice', async () => {
+  it('needs a description; the one choice offered needs no picking', async () => {
     ReportForm.description = '   ';
     ReportForm.attach = 'nothing';
     expect(ReportSheetState.canSend).toBe(false);
@@ -111,7 +111,27 @@ describe('the form', () => {
     expect(fetcher).not.toHaveBeenCalled();
     ReportForm.description = 'x';
     ReportForm.attach = null;
-    expect(ReportSheetState.canSend).toBe(false);
+    expect([ReportSheetState.attach, ReportSheetState.canSend]).toEqual(['nothing', true]);
+    await send(fetcher);
+    expect(fetcher).toHaveBeenCalledOnce();
+    expect(host.calls.find((c) => c.command === 'report_prepare')?.args).toEqual({ scrambled: false });
+  });
+
+  it.each([null, ''])('a host whose build has no report address (%j) sends nothing', async (address) => {
+    set_host(Object.assign(host, { report_endpoint: address }));
+    expect(report_endpoint()).toBeNull();
+    ReportForm.description = 'It broke.';
+    const fetcher = answer(201);
+    await send(fetcher);
+    expect(fetcher).not.toHaveBeenCalled();
+    expect(host.calls.filter((c) => c.command === 'report_prepare')).toEqual([]);
+  });
+
+  it('a host naming an address sends there; one naming none the product address', () => {
+    set_host(Object.assign(host, { report_endpoint: 'http://127.0.0.1:9/v1/reports' }));
+    expect(report_endpoint()).toBe('http://127.0.0.1:9/v1/reports');
+    set_host(new FakeHost());
+    expect(report_endpoint()).toBe(REPORT_ENDPOINT);
   });
 
   it('sent clears the form; failed and too large keep it', async () => {

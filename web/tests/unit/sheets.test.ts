@@ -89,6 +89,35 @@ describe('the report sheet', () => {
     expect(text()).toContain('Thank you. Your report has reached us.');
   });
 
+  it.each(['en', 'de'] as const)('in a build without a report address says so and offers no form (%s)', (lang) => {
+    LocaleState.choice = lang;
+    set_host(Object.assign(host, { report_endpoint: null }));
+    show(ReportSheet, 'report');
+    expect(target.querySelector('[role="status"]')?.textContent).toContain(
+      lang === 'en' ? 'This build of Marrowleaf sends no problem reports' : 'Diese Ausgabe von Marrowleaf sendet keine Problemberichte',
+    );
+    expect([target.querySelector('form'), target.querySelector('textarea')]).toEqual([null, null]);
+  });
+
+  it('shows the one attachment choice as chosen', () => {
+    show(ReportSheet, 'report');
+    expect((target.querySelector('input[type="radio"]') as HTMLInputElement).checked).toBe(true);
+  });
+
+  it('a failed preparation shows the native reason under the text, as text', async () => {
+    host.fail('report_prepare', 'read-failed', 'could not read the log: <i>Input/output error</i>');
+    ReportForm.description = 'x';
+    show(ReportSheet, 'report');
+    button('Send report').click();
+    await settle();
+    await settle();
+    flushSync();
+    const note = target.querySelector('.error-note')!;
+    expect(note.firstChild?.textContent).toBe('The file could not be read.');
+    expect(note.querySelector('.cause')?.textContent).toBe('could not read the log: <i>Input/output error</i>');
+    expect(note.querySelector('i')).toBeNull();
+  });
+
   it('takes where it was opened from', () => {
     open_report('export', 'not-found');
     shown = mount(ReportSheet, { target });

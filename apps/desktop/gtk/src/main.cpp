@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -135,8 +136,13 @@ gboolean on_stop_signal(gpointer) {
 int run(int argc, char** argv) {
   Shell& s = the_shell();
   const std::string cwd = current_directory();
-  s.application = gtk_application_new("app.marrowleaf.desktop", G_APPLICATION_HANDLES_COMMAND_LINE);
   std::vector<std::string> args(argv, argv + argc);
+  // A WebDriver starts its own instance and drives it; it never hands over to a running one.
+  s.automation = std::find(args.begin() + 1, args.end(), "--automation") != args.end();
+  s.application = gtk_application_new("app.marrowleaf.desktop",
+                                      s.automation ? GApplicationFlags(G_APPLICATION_HANDLES_COMMAND_LINE |
+                                                                       G_APPLICATION_NON_UNIQUE)
+                                                   : G_APPLICATION_HANDLES_COMMAND_LINE);
   s.app.queue = std::make_unique<desktop::OpenQueue>();
   shell::push_opens(*s.app.queue, shell::opened_paths(args, cwd));
   if (const char* report = std::getenv("MLF_SHELL_TEST_REPORT"); report && *report) {

@@ -57,6 +57,9 @@ struct Shell {
   std::map<std::int64_t, model::json::Value> menus;
   std::int64_t next_resource = 1;
 
+  // Started by a WebDriver (`--automation`): the web view answers the driver's session.
+  bool automation = false;
+
   // Test mode: where to write what the page answered, and whether its test script is altered.
   std::optional<std::string> test_report;
   bool test_alter = false;

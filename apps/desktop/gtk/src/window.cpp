@@ -360,8 +360,25 @@ bool page_listens(const Shell& s, std::string_view event) {
 }
 
 void register_schemes(Shell& s) {
-  (void)s;
   WebKitWebContext* context = webkit_web_context_get_default();
+  if (s.automation) {
+    // The driver's session is given the one window's view; nothing else can be opened.
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session,
+                                                                   gpointer) {
+                       WebKitApplicationInfo* info = webkit_application_info_new();
+                       webkit_application_info_set_name(info, "marrowleaf-desktop");
+                       webkit_application_info_set_version(info, 0, 2, 0);
+                       webkit_automation_session_set_application_info(session, info);
+                       webkit_application_info_unref(info);
+                       g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer)
+                                                                                   -> WebKitWebView* {
+                                          return the_shell().view;
+                                        }),
+                                        nullptr);
+                     }),
+                     nullptr);
+  }
   webkit_web_context_register_uri_scheme(context, "mlf-app", serve_app, nullptr, nullptr);
   webkit_web_context_register_uri_scheme(context, "mlf-ipc", serve_ipc, nullptr, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
@@ -386,7 +403,9 @@ void create_main_window(Shell& s) {
 
   s.box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_container_add(GTK_CONTAINER(s.window), s.box);
-  s.view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+  s.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "is-controlled-by-automation", s.automation, nullptr));
+  // The driver ends its session by closing the view.
+  if (s.automation) g_signal_connect(s.view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer) { close_now(the_shell()); }), nullptr);
   WebKitSettings* settings = webkit_web_view_get_settings(s.view);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);

@@ -109,10 +109,11 @@ std::string page_script(std::string_view channel, std::string_view report_endpoi
   std::string script(kScript);
   constexpr std::string_view mark = "@CHANNEL@";
   script.replace(script.find(mark), mark.size(), script_string(channel));
-  // The problem report goes where the build's setting says (the policy allows that origin).
+  // The problem report goes where the build's setting says (the policy allows that origin);
+  // a build without one tells the page so, and the page then offers no report to send.
   constexpr std::string_view report = "@REPORT@";
   script.replace(script.find(report), report.size(),
-                 report_endpoint.empty() ? std::string("undefined") : script_string(report_endpoint));
+                 report_endpoint.empty() ? std::string("null") : script_string(report_endpoint));
   return script;
 }
 

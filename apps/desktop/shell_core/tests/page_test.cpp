@@ -120,6 +120,23 @@ TEST(PageScript, SuggestedSaveNames) {
   EXPECT_EQ(script_string("</script>\"\n"), "\"\\u003c/script\\u003e\\\"\\u000a\"");
 }
 
+TEST(PageScript, ReportEndpoint) {
+  // A build without a report address says so to the page, which then offers no report.
+  EXPECT_NE(page_script("mlf-ipc://localhost/").find("report_endpoint: null,"), std::string::npos);
+  EXPECT_NE(page_script("mlf-ipc://localhost/", "https://r.example/v1/reports")
+                .find("report_endpoint: \"https://r.example/v1/reports\","),
+            std::string::npos);
+  // The build's own address, when it has one, is an HTTPS address with the reports path.
+  Table t;
+  const std::string endpoint = generate_context(t.ui).report_endpoint;
+  if (!endpoint.empty()) {
+    EXPECT_EQ(endpoint.rfind("https://", 0), 0u) << endpoint;
+    const std::size_t path = endpoint.find('/', 8);
+    ASSERT_NE(path, std::string::npos) << endpoint;
+    EXPECT_EQ(endpoint.substr(path), "/v1/reports");
+  }
+}
+
 TEST(Config, PermissionsAndPolicy) {
   Table t;
   const AppContext c = generate_context(t.ui);

@@ -84,6 +84,19 @@ Result<ImportOutcome, ImportError> import_docx(std::string_view bytes) {
       return err(ImportError::empty("the document's text is all in text boxes, which are not imported; move it into "
                                     "the body of the document"));
     }
+    // A document of pictures that were all left out is not empty: say why the first one was.
+    auto picture = std::find_if(s.warnings.begin() + static_cast<std::ptrdiff_t>(s.note_warnings), s.warnings.end(),
+                                [](const ImportWarning& w) {
+                                  return (w.kind == WarningKind::ImageMissing || w.kind == WarningKind::ImageUnsupported) &&
+                                         w.detail && std::holds_alternative<ImageDetail>(*w.detail);
+                                });
+    if (picture != s.warnings.end()) {
+      std::string why = picture->message;
+      if (auto colon = why.find(": "); why.rfind("Paragraph ", 0) == 0 && colon != std::string::npos)
+        why.erase(0, colon + 2);
+      if (!why.empty() && why.back() == '.') why.pop_back();
+      return err(ImportError::empty("the document has no text, and none of its pictures could be imported: " + why));
+    }
     return err(ImportError::empty());
   }
   docx::StructureResult structure =

@@ -8,12 +8,23 @@ import { report_body, send_report, type ReportData, type ReportOrigin, type Send
 /** Where reports go unless the host names another address for this run. */
 export const REPORT_ENDPOINT = 'https://reports.marrowleaf.app/v1/reports';
 
-export function report_endpoint(): string {
+/** The address reports go to, or null when the host says its build has none (an empty
+ *  address or null), so that nothing offers a send that cannot succeed. */
+export function report_endpoint(): string | null {
   const host = get_host() as { report_endpoint?: unknown } | null;
-  return typeof host?.report_endpoint === 'string' ? host.report_endpoint : REPORT_ENDPOINT;
+  const named = host?.report_endpoint;
+  if (named === null || named === '') return null;
+  return typeof named === 'string' ? named : REPORT_ENDPOINT;
+}
+
+export function reports_sent(): boolean {
+  return report_endpoint() !== null;
 }
 
 export type AttachChoice = 'nothing' | 'scrambled';
+
+/** The attachment choices the sheet offers; with only one there is nothing to choose. */
+export const ATTACH_CHOICES: readonly AttachChoice[] = ['nothing'];
 
 class ReportFormClass {
   from = $state<ReportOrigin>('menu');
@@ -37,7 +48,9 @@ class ReportSheetStateClass {
   error = $state.raw<ApiError | null>(null);
   noCopy = $state<string | null>(null);
 
-  readonly canSend: boolean = $derived(ReportForm.description.trim() !== '' && ReportForm.attach !== null && !this.sending);
+  /** The choice in force: the author's, or the only one offered. */
+  readonly attach: AttachChoice | null = $derived(ReportForm.attach ?? (ATTACH_CHOICES.length === 1 ? ATTACH_CHOICES[0]! : null));
+  readonly canSend: boolean = $derived(ReportForm.description.trim() !== '' && this.attach !== null && !this.sending);
 
   reset(): void {
     this.outcome = null;
@@ -50,14 +63,15 @@ export const ReportSheetState = new ReportSheetStateClass();
 
 export async function send(fetcher?: typeof fetch): Promise<void> {
   const state = ReportSheetState;
-  if (!state.canSend) return;
+  const endpoint = report_endpoint();
+  if (!state.canSend || endpoint === null) return;
   state.sending = true;
   state.outcome = null;
   state.error = null;
   try {
     let data: ReportData;
     try {
-      data = (await commands.report_prepare(ReportForm.attach === 'scrambled')) as unknown as ReportData;
+      data = (await commands.report_prepare(state.attach === 'scrambled')) as unknown as ReportData;
     } catch (thrown) {
       state.error = ApiError.from(thrown);
       return;
@@ -75,7 +89,7 @@ export async function send(fetcher?: typeof fetch): Promise<void> {
       description: ReportForm.description,
       replyTo: ReportForm.replyTo,
     });
-    const outcome = await send_report(report_endpoint(), body, fetcher);
+    const outcome = await send_report(endpoint, body, fetcher);
     if (outcome === 'sent') ReportForm.clear();
     state.outcome = outcome;
   } finally {

@@ -1,0 +1,360 @@
+#!/usr/bin/env python3
+"""The window as an author meets it, driven through WebKitWebDriver: welcome with an open dialog
+closed again, the sample book, the manuscript with a picture dropped into it, the design stage
+with a page drawn, a round trip between the two stages after which the page and the picture are
+still drawn on screen, the export stage with the check's findings and a save dialog closed
+again; the log then holds no error. What is on screen is read from the driver's screenshots, which stay in the folder given.
+
+Usage: webdriver.py PROGRAM SHOTS_DIR WORK_DIR (the data folder is $XDG_DATA_HOME). Exit 77
+(skipped) when the driver cannot start."""
+import base64
+import ctypes
+import json
+import os
+import socket
+import struct
+import subprocess
+import sys
+import time
+import urllib.error
+import urllib.request
+import zlib
+
+PROGRAM, SHOTS, WORK = sys.argv[1], sys.argv[2], sys.argv[3]
+LOG = os.path.join(os.environ["XDG_DATA_HOME"], "app.marrowleaf.desktop", "Logs", "marrowleaf.log")
+
+
+class Failure(Exception):
+    pass
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Driver:
+    """The few WebDriver commands the flow needs, over plain HTTP."""
+
+    def __init__(self):
+        self.port = free_port()
+        self.output = open(os.path.join(WORK, "driver.log"), "w")
+        self.process = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}"], stdout=self.output,
+                                        stderr=subprocess.STDOUT)
+        self.session = None
+
+    def started(self):
+        end = time.time() + 20
+        while time.time() < end and self.process.poll() is None:
+            try:
+                urllib.request.urlopen(f"http://127.0.0.1:{self.port}/status", timeout=1)
+                return True
+            except OSError:
+                time.sleep(0.1)
+        return False
+
+    def call(self, method, path, body=None):
+        data = None if body is None else json.dumps(body).encode()
+        request = urllib.request.Request(f"http://127.0.0.1:{self.port}{path}", data=data, method=method,
+                                         headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(request, timeout=120) as answer:
+                return json.load(answer)["value"]
+        except urllib.error.HTTPError as error:
+            raise Failure(f"{method} {path}: {error.code} {error.read().decode(errors='replace')[:500]}")
+
+    def open(self):
+        options = {"binary": PROGRAM, "args": ["--automation"]}
+        caps = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": options}}}
+        self.session = self.call("POST", "/session", caps)["sessionId"]
+
+    def s(self, path):
+        return f"/session/{self.session}{path}"
+
+    def js(self, script, *args):
+        return self.call("POST", self.s("/execute/sync"), {"script": script, "args": list(args)})
+
+    def element(self, css):
+        found = self.call("POST", self.s("/element"), {"using": "css selector", "value": css})
+        return next(iter(found.values()))
+
+    def click_text(self, tag, text, seconds=30):
+        """Clicks the element of the tag whose trimmed text is the one given, as a pointer would."""
+        xpath = f"//{tag}[normalize-space()={json.dumps(text, ensure_ascii=False)}]"
+        self.click({"using": "xpath", "value": xpath}, seconds)
+
+    def click_css(self, css, seconds=30):
+        self.click({"using": "css selector", "value": css}, seconds)
+
+    def click(self, locator, seconds):
+        end = time.time() + seconds
+        while True:
+            try:
+                found = self.call("POST", self.s("/element"), locator)
+                self.call("POST", self.s(f"/element/{next(iter(found.values()))}/click"), {})
+                return
+            except Failure as error:
+                retry = any(w in str(error) for w in ("stale element", "no such element", "not interactable"))
+                if not retry or time.time() > end:
+                    raise
+                time.sleep(0.2)
+
+    def until(self, what, script, seconds=30):
+        end = time.time() + seconds
+        while time.time() < end:
+            value = self.js(script)
+            if value:
+                return value
+            time.sleep(0.2)
+        raise Failure(f"{what} never happened")
+
+    def shot(self, name):
+        data = base64.b64decode(self.call("GET", self.s("/screenshot")))
+        with open(os.path.join(SHOTS, name), "wb") as out:
+            out.write(data)
+
+    def element_pixels(self, css):
+        """The part of the element inside the window as it is on screen, cut from a picture of
+        the whole window (nothing is scrolled or drawn for it): width, height and rows of
+        (r, g, b) values."""
+        box = self.js("""
+          const r = document.querySelector(arguments[0]).getBoundingClientRect();
+          return [r.left, r.top, r.right, r.bottom, window.devicePixelRatio || 1];
+        """, css)
+        left, top, right, bottom, ratio = box
+        width, height, rows = decode_png(base64.b64decode(self.call("GET", self.s("/screenshot"))),
+                                         max(0, round(bottom * ratio)))
+        x0, x1 = max(0, round(left * ratio)), min(width, round(right * ratio))
+        y0, y1 = max(0, round(top * ratio)), min(height, round(bottom * ratio))
+        kept = [row[x0:x1] for row in rows[y0:y1]]
+        return max(0, x1 - x0), len(kept), kept
+
+    def close(self):
+        try:
+            if self.session:
+                self.call("DELETE", self.s(""))
+        except Failure:
+            pass
+        finally:
+            self.process.terminate()
+            self.process.wait(20)
+            self.output.close()
+
+
+def decode_png(data, row_limit=None):
+    """8-bit RGB or RGBA, not interlaced: what the driver's screenshots are. Rows past the
+    limit are left out."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise Failure("a screenshot is not a PNG")
+    at, idat, width, height, kind = 8, b"", 0, 0, 0
+    while at < len(data):
+        length, tag = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if tag == b"IHDR":
+            width, height, depth, kind, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            if depth != 8 or kind not in (2, 6) or interlace:
+                raise Failure(f"a screenshot PNG of depth {depth}, colour type {kind}, interlace {interlace}")
+        elif tag == b"IDAT":
+            idat += body
+        at += 12 + length
+    step = 4 if kind == 6 else 3
+    raw, stride, rows, previous = zlib.decompress(idat), width * step, [], bytearray(width * step)
+    for y in range(height if row_limit is None else min(height, row_limit)):
+        start = y * (stride + 1)
+        kind_of_row, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        for i in range(stride):
+            left = line[i - step] if i >= step else 0
+            up = previous[i]
+            corner = previous[i - step] if i >= step else 0
+            if kind_of_row == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind_of_row == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind_of_row == 3:
+                line[i] = (line[i] + ((left + up) >> 1)) & 255
+            elif kind_of_row == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        rows.append([tuple(line[x * step:x * step + 3]) for x in range(width)])
+        previous = line
+    return width, height, rows
+
+
+def share(pixels, test):
+    """The share of the element's pixels for which `test(r, g, b)` holds."""
+    width, height, rows = pixels
+    hits = sum(1 for row in rows for p in row if test(*p))
+    return hits / max(1, width * height)
+
+
+def ink(r, g, b):
+    return r < 150 and g < 150 and b < 150
+
+
+def coloured(r, g, b):
+    return max(r, g, b) - min(r, g, b) > 40
+
+
+def drawn(driver, what, css, test, least, seconds):
+    """Waits until that share of the element is drawn on screen."""
+    end = time.time() + seconds
+    seen = 0.0
+    while True:
+        try:
+            seen = share(driver.element_pixels(css), test)
+        except Failure:
+            seen = 0.0
+        if seen >= least:
+            return seen
+        if time.time() > end:
+            raise Failure(f"{what} is not drawn on screen ({seen:.4f} of it, at least {least} wanted)")
+        time.sleep(0.3)
+
+
+def write_png(path, width, height):
+    """A colour gradient: a picture whose every pixel is coloured."""
+    rows = b"".join(b"\x00" + b"".join(bytes([x * 255 // width, 60, 80 + y * 170 // height]) for x in range(width))
+                    for y in range(height))
+
+    def chunk(tag, body):
+        return struct.pack(">I", len(body)) + tag + body + struct.pack(">I", zlib.crc32(tag + body) & 0xFFFFFFFF)
+
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+                  chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def press_escape():
+    """Escape through the X test extension, for the native dialog the driver cannot reach."""
+    try:
+        x11, xtst = ctypes.CDLL("libX11.so.6"), ctypes.CDLL("libXtst.so.6")
+    except OSError as error:
+        raise Failure(f"no key presses without the X test extension (libxtst6): {error}")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XStringToKeysym.restype = ctypes.c_ulong
+    display = ctypes.c_void_p(x11.XOpenDisplay(None))
+    if not display:
+        raise Failure("the display cannot be reached for a key press")
+    code = x11.XKeysymToKeycode(display, ctypes.c_ulong(x11.XStringToKeysym(b"Escape")))
+    for down in (1, 0):
+        xtst.XTestFakeKeyEvent(display, code, down, 0)
+        x11.XFlush(display)
+        time.sleep(0.05)
+    x11.XCloseDisplay(display)
+
+
+PICTURE = "#stage-panel-manuscript .picture canvas"
+PAGE = "#stage-panel-design .page"
+OUTLINE = "return document.querySelectorAll('#stage-panel-manuscript ul.tree > li').length"
+
+
+def drop(driver, path):
+    """A file dropped onto the window, as the window reports it to the page."""
+    for kind in ("enter", "drop"):
+        payload = {"type": kind, "paths": [path], "position": {"x": 600, "y": 300}}
+        driver.js("window.__MLF_EMIT__('drag-drop', arguments[0])", payload)
+
+
+def leave_tour(driver):
+    found = driver.js("return [...document.querySelectorAll('button')].some((b) => b.textContent.trim() === 'Leave the tour')")
+    if found:
+        driver.click_text("button", "Leave the tour")
+
+
+def flow(driver):
+    driver.open()
+    driver.until("the page", "return document.readyState === 'complete'")
+    if not driver.js("return document.querySelector('#stage-tab-manuscript') !== null"):
+        raise Failure("the program shows the fallback page: build the interface (web/) before the program")
+
+    driver.until("the welcome", "return document.body.innerText.includes('Welcome to Marrowleaf')")
+    driver.shot("01-welcome.png")
+    # A native open dialog, closed again: the welcome stays.
+    driver.click_text("button", "Import manuscript…")
+    time.sleep(2)
+    press_escape()
+    time.sleep(1)
+    driver.until("the welcome after the dialog", "return document.body.innerText.includes('Welcome to Marrowleaf')", 5)
+
+    driver.click_text("button", "Open the sample book")
+    driver.until("the sample's outline", OUTLINE + " > 3")
+    leave_tour(driver)
+    driver.shot("02-manuscript.png")
+
+    picture = os.path.join(WORK, "harbour.png")
+    write_png(picture, 480, 320)
+    drop(driver, picture)
+    driver.until("the picture in the text", f"const c = document.querySelector('{PICTURE}'); return c && c.width > 10")
+    drawn(driver, "the picture in the text", PICTURE, coloured, 0.5, 15)
+    driver.shot("03-picture.png")
+
+    driver.click_css("#stage-tab-design")
+    leave_tour(driver)
+    driver.until("a page of the preview", f"const c = document.querySelector('{PAGE} canvas'); return c && c.width > 10", 90)
+    first = drawn(driver, "the first page", PAGE, ink, 0.0005, 30)
+    driver.shot("04-design.png")
+
+    # There and back: nothing is set again, so what shows is what the stage kept.
+    driver.click_css("#stage-tab-manuscript")
+    drawn(driver, "the picture after a visit to the design stage", PICTURE, coloured, 0.5, 5)
+    driver.shot("05-manuscript-again.png")
+    driver.click_css("#stage-tab-design")
+    again = drawn(driver, "the first page after a visit to the manuscript stage", PAGE, ink, 0.0005, 5)
+    driver.shot("06-design-again.png")
+    print(f"page ink {first:.4f}, after the round trip {again:.4f}")
+
+    driver.click_css("#stage-tab-export")
+    verdict = driver.until("the check's findings", """
+      const text = document.querySelector('#stage-panel-export .verdict-text')?.innerText ?? '';
+      const rows = document.querySelectorAll('#stage-panel-export .group li').length;
+      return text !== '' && (rows > 0 || text.includes('Ready to print')) ? [text, rows] : null;
+    """, 120)
+    print(f"export verdict: {verdict[0].strip()!r}, {verdict[1]} findings")
+    driver.shot("07-export.png")
+
+    # A native save dialog, closed again: nothing is exported and nothing is logged as an error.
+    driver.click_text("button", "Export PDF…")
+    time.sleep(2)
+    press_escape()
+    time.sleep(1.5)
+    rows = driver.js("return document.querySelectorAll('#stage-panel-export li.row').length")
+    if rows:
+        raise Failure(f"a cancelled export left {rows} row(s)")
+    driver.shot("08-export-after-dialog.png")
+
+    with open(LOG) as log:
+        errors = [line.rstrip() for line in log if " ERROR " in line]
+    if errors:
+        raise Failure("the log holds errors:\n  " + "\n  ".join(errors))
+
+
+def main():
+    driver = Driver()
+    if not driver.started():
+        driver.close()
+        print("skipped: WebKitWebDriver does not start")
+        return 77
+    try:
+        flow(driver)
+    except Failure as failure:
+        print(f"FAIL: {failure}", file=sys.stderr)
+        try:
+            driver.shot("failed.png")
+        except Failure:
+            pass
+        for name in (LOG, os.path.join(WORK, "driver.log")):
+            if os.path.exists(name):
+                print(f"--- {name}:", file=sys.stderr)
+                with open(name, errors="replace") as f:
+                    sys.stderr.write("".join(f.readlines()[-30:]))
+        return 1
+    finally:
+        driver.close()
+    print("ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
