@@ -221,6 +221,41 @@ for theme in THEMES:
         if not cut["chapter"] or not cut["word"] or bool(overrides) != bool(cut["title"]):
             fail("%s: heads cut after whole words: %s" % (where, cut))
 
+# Columns runs settle within the engine's layout iterations wherever on a page they start: short
+# runs that fit, runs at the foot of a page that move on or break, runs over several pages.
+SPREAD = ("The carriers came down from the pass in a long line, each with a mule and a story, and "
+          "the keeper wrote both into the ledger before the light went. ")
+# Lists and scene breaks in a run take their space from the line grid, which a measure of the
+# run does not see in full.
+LIST = "#list-block(ordered: true, nested: false, [Take the loads.], [Strike out every load whose weather disagrees.])"
+runs = []
+for before in range(0, 36, 3):
+    for paragraphs in (3, 9, 30):
+        body = [SPREAD * (1 + i % 3) for i in range(paragraphs)]
+        body[1:1] = [LIST]
+        body[-1:-1] = ["#scene-break()"]
+        runs.append("#pagebreak()\n" + "".join("Line %d.\n\n" % i for i in range(before)) +
+                    "#columns-block[\n" + "\n\n".join(body) + "\n]\n")
+source = open(os.path.join(FIXTURES, "novel", "main.typ")).read().split("\n")[:3]
+columns_dir = os.path.join(WORK, "columns-runs")
+os.makedirs(columns_dir, exist_ok=True)
+open(os.path.join(columns_dir, "main.typ"), "w").write("\n".join(source) + "\n" + "".join(runs))
+shutil.copyfile(os.path.join(folder("novel"), "params.typ"), os.path.join(columns_dir, "params.typ"))
+
+
+def columns_runs(theme):
+    out, error = compile(columns_dir, theme, ("vellar-cols-start",))
+    if out is None:
+        fail("columns runs/%s: %s" % (theme, error.strip()))
+    elif out["warnings"]:
+        fail("columns runs/%s: warnings %s" % (theme, out["warnings"].strip()[:400]))
+    elif len(out["labels"]["vellar-cols-start"]) != len(runs):
+        fail("columns runs/%s: %d runs marked" % (theme, len(out["labels"]["vellar-cols-start"])))
+
+
+with ThreadPoolExecutor(max_workers=3) as pool:
+    list(pool.map(columns_runs, THEMES))
+
 TEILE = ('toc=true', 'toc-depth="level-1"', 'edge-strip=true', 'edge-strip-colour=rgb("#2f4858")',
          'edge-strip-items=((kind: "text", text: "Salz", direction: "up", size: auto, face: "sans", bold: true, '
          'italic: false, case: "caps", colour: auto, align: "start", lines: 1, tracking: 0.1em, overflow: "shrink"), '
