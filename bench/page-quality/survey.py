@@ -13,12 +13,13 @@ import sys
 from concurrent.futures import ThreadPoolExecutor
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+NOVEL = os.path.join(HERE, "..", "..", "tools", "mlf-dev", "tests", "make_novel.py")
 SAMPLES = os.path.join(HERE, "..", "..", "libs", "app_api", "data", "samples")
 THEMES = ("classic", "literary", "minimal", "modern")
 TRIMS = {"6x9": (152.4, 228.6), "5x8": (127.0, 203.2)}
-FIGURES = ("running_heads_of_two_lines", "hyphenated_last_lines", "hyphenated_last_lines_of_long_paragraphs",
+FIGURES = ("running_heads_of_two_lines", "syllable_last_lines", "syllable_last_lines_of_long_paragraphs",
            "one_word_last_lines", "loose_lines", "page_end_hyphens", "uneven_spreads")
-SHORT = ("heads2", "hyph-last", "hyph-last>2", "one-word", "loose", "page-end-hyph", "uneven")
+SHORT = ("heads2", "syllable", "syllable>2", "one-word", "loose", "page-end-hyph", "uneven")
 
 
 def run(args, **kw):
@@ -74,7 +75,7 @@ def main():
         books["sample-" + lang] = imported(tool, work, "sample-" + lang, os.path.join(SAMPLES, "sample-%s.md" % lang))
         manuscript = os.path.join(work, "novel-%s.md" % lang)
         if not os.path.exists(manuscript):
-            subprocess.run([sys.executable, os.path.join(HERE, "make_novel.py"), lang, manuscript], check=True)
+            subprocess.run([sys.executable, NOVEL, lang, manuscript], check=True)
         books["novel-" + lang] = imported(tool, work, "novel-" + lang, manuscript)
     jobs = []
     for name, book in books.items():

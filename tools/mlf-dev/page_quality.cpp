@@ -114,21 +114,51 @@ bool continues(const std::vector<TextLine>& body, const TextLine& above, const T
   return reaches_edge(body, above) && line.x_start <= above.x_start + 0.3 * line.size;
 }
 
-void last_lines(const PageText& text, std::uint64_t page, PageQuality& q) {
+void last_lines(const PageText& text, std::uint64_t page, const std::optional<PatternLang>& lang, PageQuality& q) {
   for (const TextLine& line : text.body) {
     const Words w = words_of(line.text);
     if (w.count != 1 || !w.letters) continue;
     const TextLine* above = line_above(text.body, line);
     if (above == nullptr || !continues(text.body, *above, line)) continue;
     if (line.x_end >= column_edge(text.body, *above) - line.size) continue;
-    if (!ends_on_hyphen(above->text)) {
+    if (!ends_on_hyphen(above->text) || !one_syllable_end(lang, above->text, line.text)) {
       q.one_word_last_lines.push_back(page);
       continue;
     }
-    q.hyphen_tails.push_back(page);
+    q.syllable_last_lines.push_back(page);
     const TextLine* before = line_above(text.body, *above);
-    if (before != nullptr && continues(text.body, *before, *above)) q.long_hyphen_tails.push_back(page);
+    if (before != nullptr && continues(text.body, *before, *above)) q.long_syllable_last_lines.push_back(page);
   }
+}
+
+// The letters of the word that ends a text (soft hyphens and what follows the word left out), or
+// that starts it.
+std::string_view end_letters(std::string_view text) {
+  std::size_t start = text.size(), end = text.size();
+  bool in_word = false;
+  for (uc::Utf8Char c : uc::Utf8Chars(text)) {
+    if (uc::is_alphabetic(c.code_point)) {
+      if (!in_word) start = c.offset;
+      in_word = true;
+      end = c.offset + c.length;
+    } else if (c.code_point != 0xAD && !uc::is_white_space(c.code_point)) {
+      in_word = false;
+      start = end = text.size();
+    } else {
+      in_word = false;
+    }
+  }
+  return start < end ? text.substr(start, end - start) : std::string_view();
+}
+
+std::string_view start_letters(std::string_view text) {
+  text = uc::trim_start(text);
+  std::size_t end = 0;
+  for (uc::Utf8Char c : uc::Utf8Chars(text)) {
+    if (!uc::is_alphabetic(c.code_point)) break;
+    end = c.offset + c.length;
+  }
+  return text.substr(0, end);
 }
 
 double median(std::vector<double> values) {
@@ -158,6 +188,16 @@ void loose_lines(const LayoutInput& input, const PageText& text, std::uint64_t p
 }
 
 }  // namespace
+
+bool one_syllable_end(const std::optional<PatternLang>& lang, std::string_view head, std::string_view tail) {
+  if (!lang) return true;
+  const std::string_view front = end_letters(head), back = start_letters(tail);
+  const std::string word = std::string(front) + std::string(back);
+  for (std::size_t b : syllable_breaks(*lang, word)) {
+    if (b > front.size() && b < word.size()) return false;
+  }
+  return true;
+}
 
 std::vector<double> word_gaps(const std::string& pixels, std::uint32_t width, std::uint32_t height, double scale,
                               const TextLine& line) {
@@ -191,7 +231,8 @@ std::vector<double> word_gaps(const std::string& pixels, std::uint32_t width, st
 }
 
 PageQuality measure_page_quality(const LayoutInput& input, const LayoutMarks& marks,
-                                 const std::vector<std::uint64_t>& display_pages) {
+                                 const std::vector<std::uint64_t>& display_pages,
+                                 const std::optional<PatternLang>& lang) {
   PageQuality q;
   const std::size_t pages = input.document.page_count();
   q.pages = pages;
@@ -202,7 +243,7 @@ PageQuality measure_page_quality(const LayoutInput& input, const LayoutMarks& ma
     texts.push_back(page_text(input, page));
     const PageText& text = texts.back();
     if (text.head_baselines.size() > 1) q.multi_line_heads.push_back(page);
-    last_lines(text, page, q);
+    last_lines(text, page, lang, q);
     loose_lines(input, text, page, q);
   }
   std::set<std::uint64_t> starts, displays(display_pages.begin(), display_pages.end());

@@ -27,6 +27,16 @@ void figure(json::Writer& w, std::string_view key, const std::vector<std::uint64
   w.end_object();
 }
 
+// The book's language as main.typ first sets it (`lang: "xx"`, in the book call of generated
+// sources), for its patterns.
+std::optional<PatternLang> book_language(const std::string& dir) {
+  const auto main = read_file((std::filesystem::path(dir) / "main.typ").string());
+  if (!main) return std::nullopt;
+  const std::size_t at = main->find("lang: \"");
+  if (at == std::string::npos) return std::nullopt;
+  return pattern_language(std::string_view(*main).substr(at + 7, 2));
+}
+
 int page_quality(const Args& args) {
   ArgReader reader(args);
   auto setup_path = reader.option("setup");
@@ -52,7 +62,7 @@ int page_quality(const Args& args) {
   std::vector<std::uint64_t> displays;
   for (const LocatedElement& e : query_label(*doc, "vellar-display")) displays.push_back(e.page);
   const LayoutInput input{*doc, marks.tables, setup};
-  const PageQuality q = measure_page_quality(input, marks, displays);
+  const PageQuality q = measure_page_quality(input, marks, displays, book_language(dir));
   bool converged = true;
   for (const std::string& text : warnings) {
     if (text.find("did not converge") != std::string::npos) converged = false;
@@ -66,8 +76,8 @@ int page_quality(const Args& args) {
     w.key("converged");
     w.boolean(converged);
     figure(w, "running_heads_of_two_lines", q.multi_line_heads);
-    figure(w, "hyphenated_last_lines", q.hyphen_tails);
-    figure(w, "hyphenated_last_lines_of_long_paragraphs", q.long_hyphen_tails);
+    figure(w, "syllable_last_lines", q.syllable_last_lines);
+    figure(w, "syllable_last_lines_of_long_paragraphs", q.long_syllable_last_lines);
     figure(w, "one_word_last_lines", q.one_word_last_lines);
     figure(w, "loose_lines", q.loose_lines);
     figure(w, "page_end_hyphens", q.page_end_hyphens);

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Writes a long novel as a Markdown manuscript for the page-quality survey: English or German,
-at least the given number of words, titled chapters whose titles run from one word to a line and
-more, paragraphs of one line to many, dialogue, and the language's long words. The text is made
-from a fixed seed, so the same arguments always give the same book.
+"""Writes a long novel as a Markdown manuscript for the page-quality checks and survey: English
+or German, at least the given number of words, titled chapters whose titles run from one word to
+a line and more under a long book title, paragraphs of one line to many, dialogue, and the
+language's long words. The text is made from a fixed seed, so the same arguments always give the
+same book.
 
 usage: make_novel.py en|de OUT.md [WORDS]
 """
@@ -25,7 +26,7 @@ WORDS = {
         "names": "Ilse Tobin Aurel Marta Jonas Wendeline Corrow".split(),
         "said": "said", "asked": "asked", "chapter": "Chapter",
         "quotes": ("\u201c", "\u201d"),
-        "title": "The Long Orchard Road",
+        "title": "The Long Orchard Road of Many Seasons and Small Mercies",
         "author": "Hester Quayle",
         "titles": ["Thaw", "The Ledger", "What the Margins Said", "A Carrier at the Door",
                    "The Long Orchard Road of Many Seasons and Small Mercies",
@@ -50,7 +51,7 @@ WORDS = {
         "names": "Ilse Tobias Aurel Marta Jonas Wendeline Korrow".split(),
         "said": "sagte", "asked": "fragte", "chapter": "Kapitel",
         "quotes": ("\u201e", "\u201c"),
-        "title": "Der lange Weg durch den Obstgarten",
+        "title": "Der lange Weg durch den Obstgarten der vielen Jahreszeiten und kleinen Gnaden",
         "author": "Hedda Quast",
         "titles": ["Tauwetter", "Das Buch", "Was an den Rändern stand", "Ein Träger an der Tür",
                    "Der lange Weg durch den Obstgarten der vielen Jahreszeiten und kleinen Gnaden",
