@@ -348,6 +348,13 @@ int generate(const Args& args) {
       !write_file((dir / "theme.typ").string(), theme_text)) {
     return kFailed;
   }
+  // The page setup beside the sources, so that the folder can be inspected on its own.
+  json::StringSink setup_sink;
+  {
+    json::Writer w(setup_sink, true);
+    write_setup(w, setup);
+  }
+  if (!write_file((dir / "setup.json").string(), setup_sink.str() + "\n")) return kFailed;
   for (const model::Asset& asset : project->assets) {
     if (!is_asset_id(asset.id)) continue;  // never a path outside the folder
     if (!write_file((dir / "assets" / asset.id).string(), asset.bytes)) return kFailed;
@@ -389,6 +396,6 @@ MLF_DEV_COMMAND("typst-inlines", "BOOK.json RUNS.json [--wrapped] [--protect TEX
 MLF_DEV_COMMAND("generate",
                 "BOOK.json|PROJECT.marrowleaf [--asset ID=PATH]... [--retailer R] [--bleed] [--pages N] "
                 "[--window FIRST:LAST:PAGE] [--protect TEXT:COUNT]... --out DIR",
-                "write main.typ, params.typ, theme.typ and assets/ of one generation pass", generate);
+                "write main.typ, params.typ, theme.typ, setup.json and assets/ of one generation pass", generate);
 
 }  // namespace marrowleaf::dev

@@ -37,7 +37,8 @@ std::optional<std::vector<model::Asset>> folder_pictures(const std::string& dir)
   return pictures;
 }
 
-std::optional<Document> compile_folder(const std::string& dir, const std::vector<model::Asset>& pictures) {
+std::optional<Document> compile_folder(const std::string& dir, const std::vector<model::Asset>& pictures,
+                                       std::vector<std::string>* warnings) {
   const fs::path root = dir;
   auto main = read_file((root / "main.typ").string());
   if (!main) return std::nullopt;
@@ -54,6 +55,11 @@ std::optional<Document> compile_folder(const std::string& dir, const std::vector
   if (!out.document) {
     std::cerr << engine_diagnostics_text(world.sources(), out.diagnostics);
     return std::nullopt;
+  }
+  if (warnings != nullptr) {
+    for (const EngineDiagnostic& d : out.diagnostics) {
+      if (!d.error) warnings->push_back(engine_diagnostics_text(world.sources(), {d}));
+    }
   }
   return std::move(out.document);
 }

@@ -18,8 +18,10 @@ namespace marrowleaf::dev {
 std::optional<std::vector<model::Asset>> folder_pictures(const std::string& dir);
 
 // The compiled document; prints the engine's diagnostics and returns nullopt when it does not
-// compile or main.typ cannot be read.
-std::optional<typeset::Document> compile_folder(const std::string& dir, const std::vector<model::Asset>& pictures);
+// compile or main.typ cannot be read. With `warnings`, the engine's warnings of a document that
+// compiled are put there.
+std::optional<typeset::Document> compile_folder(const std::string& dir, const std::vector<model::Asset>& pictures,
+                                                std::vector<std::string>* warnings = nullptr);
 
 // A page setup from a JSON file with the PageSetup keys (bleed {size_mm, inside}, absent or
 // null); prints the reason and returns nullopt when it cannot be read.

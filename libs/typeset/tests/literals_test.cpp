@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <string>
 
 #include "base/unicode.h"
 #include "model/json_text.h"
@@ -44,8 +47,8 @@ TEST(TypstArray, TrailingCommaForOneItem) {
 TEST(NumberForms, PlainNeverTakesAnExponentFloatDoesAtTheEdges) {
   const struct {
     double value;
-    const char* plain;
-    const char* floating;
+    std::string plain;
+    std::string floating;
   } cases[] = {
       {12, "12", "12.0"},
       {0.5, "0.5", "0.5"},
@@ -59,11 +62,37 @@ TEST(NumberForms, PlainNeverTakesAnExponentFloatDoesAtTheEdges) {
       {9999999999999998, "9999999999999998", "9999999999999998.0"},
       {9007199254740992, "9007199254740992", "9007199254740992.0"},  // 2^53
       {1e20, "100000000000000000000", "1e20"},
+      // Above 2^53 the shortest digits that read back, not the float's exact binary value.
+      {1e23, "100000000000000000000000", "1e23"},
+      {-1.5e300, "-15" + std::string(299, '0'), "-1.5e300"},
+      {123456.789, "123456.789", "123456.789"},
+      {5e-324, "0." + std::string(323, '0') + "5", "5e-324"},
+      {-0.0, "-0", "-0.0"},
       {6.35f, "6.349999904632568", "6.349999904632568"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(plain_number(c.value), c.plain) << c.value;
     EXPECT_EQ(float_number(c.value), c.floating) << c.value;
+  }
+}
+
+TEST(NumberForms, PlainFormReadsBackWithAtMostSeventeenDigitsAtAnyMagnitude) {
+  std::mt19937_64 random(11);
+  for (int i = 0; i < 400; ++i) {
+    const double value = std::ldexp(static_cast<double>(random() >> 11) / 9007199254740992.0 + 1.0,
+                                    static_cast<int>(random() % 2000) - 1000);
+    const std::string plain = plain_number(value);
+    double back = 0;
+    const auto res = std::from_chars(plain.data(), plain.data() + plain.size(), back);
+    ASSERT_EQ(res.ec, std::errc()) << plain;
+    EXPECT_EQ(back, value) << plain;
+    std::string digits;
+    for (char c : plain) {
+      if (c >= '0' && c <= '9' && !(digits.empty() && c == '0')) digits.push_back(c);
+    }
+    while (!digits.empty() && digits.back() == '0') digits.pop_back();
+    EXPECT_LE(digits.size(), 17u) << plain;
+    EXPECT_EQ(plain.find('e'), std::string::npos) << plain;
   }
 }
 

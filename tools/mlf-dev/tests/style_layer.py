@@ -169,6 +169,93 @@ for theme in THEMES:
         if len(blocks["labels"]["vellar-cols-start"]) != 2:
             fail("blocks/%s: column runs %s" % (theme, blocks["labels"]["vellar-cols-start"]))
 
+
+# Display pages and running heads of a book with a typed copyright page and long titles: the
+# copyright text stands at the foot of its own verso; a head is one line, cut after the last
+# whole word that fits and followed by an ellipsis, never hyphenated; the opener keeps the title.
+LONG = {"chapter": "The Long Orchard Road of Many Seasons and Small Mercies Beside the Slow Grey River",
+        "title": "The Long Orchard Road of Many Seasons and Small Mercies Beside the River and the High Passes",
+        "word": "Unfathomabilitiesandincomprehensibilitiesofthelongvalleyandthehighpasses"}
+
+
+def head_words(text):
+    return text.replace("\u2026", " \u2026").lower().split()
+
+
+for theme in THEMES:
+    for overrides in ((), ('head-verso="title"',)):
+        out = checked("pages", theme, overrides, labels=("vellar-chapter",), texts=True)
+        if not out:
+            continue
+        where = "pages/%s %s" % (theme, " ".join(overrides))
+        typed = [p for p in range(len(out["texts"])) if "Copyright" in page_texts(out, p)]
+        if len(typed) != 1 or typed[0] % 2 != 1 or "Orchard" in page_texts(out, typed[0]):
+            fail("%s: the typed copyright text is on pages %s" % (where, typed))
+        elif min(r["y"] for r in out["texts"][typed[0]]) < 0.6 * out["sizes"][typed[0]][1]:
+            fail("%s: the typed copyright text is not at the foot of its page" % where)
+        openers = pages_of(out, "vellar-chapter")
+        if "".join(LONG["chapter"].split()) not in "".join(page_texts(out, openers[0]).split()):
+            fail("%s: the opener does not show the whole title" % where)
+        cut = {"chapter": 0, "title": 0, "word": 0}
+        for page in range(openers[0] + 1, len(out["texts"])):
+            height = out["sizes"][page][1]
+            runs = [r for r in out["texts"][page] if r["y"] < 19 / 25.4 * 72 and r["text"].strip()]
+            if len({round(r["y"]) for r in runs}) > 1:
+                fail("%s: the head of page %d has %d lines" % (where, page, len({round(r["y"]) for r in runs})))
+            text = "".join(r["text"] for r in runs).strip(" 0123456789")
+            if "\u00ad" in text or text.endswith("-"):
+                fail("%s: the head of page %d is hyphenated: %r" % (where, page, text))
+            words = head_words(text)
+            if not words:
+                continue
+            if page % 2 == 1 and not overrides:
+                continue  # the author on versos
+            kind = "title" if page % 2 == 1 else ("word" if page > openers[1] else "chapter")
+            whole = LONG[kind].lower().split()
+            if words[-1] != "\u2026" or len(words) < 2:
+                fail("%s: the head of page %d is not cut: %r" % (where, page, text))
+            elif kind == "word":
+                cut[kind] += words[0] != whole[0] and whole[0].startswith(words[0])
+            else:
+                cut[kind] += words[:-1] == whole[:len(words) - 1]
+        if not cut["chapter"] or not cut["word"] or bool(overrides) != bool(cut["title"]):
+            fail("%s: heads cut after whole words: %s" % (where, cut))
+
+# Columns runs settle within the engine's layout iterations wherever on a page they start: short
+# runs that fit, runs at the foot of a page that move on or break, runs over several pages.
+SPREAD = ("The carriers came down from the pass in a long line, each with a mule and a story, and "
+          "the keeper wrote both into the ledger before the light went. ")
+# Lists and scene breaks in a run take their space from the line grid, which a measure of the
+# run does not see in full.
+LIST = "#list-block(ordered: true, nested: false, [Take the loads.], [Strike out every load whose weather disagrees.])"
+runs = []
+for before in range(0, 36, 3):
+    for paragraphs in (3, 9, 30):
+        body = [SPREAD * (1 + i % 3) for i in range(paragraphs)]
+        body[1:1] = [LIST]
+        body[-1:-1] = ["#scene-break()"]
+        runs.append("#pagebreak()\n" + "".join("Line %d.\n\n" % i for i in range(before)) +
+                    "#columns-block[\n" + "\n\n".join(body) + "\n]\n")
+source = open(os.path.join(FIXTURES, "novel", "main.typ")).read().split("\n")[:3]
+columns_dir = os.path.join(WORK, "columns-runs")
+os.makedirs(columns_dir, exist_ok=True)
+open(os.path.join(columns_dir, "main.typ"), "w").write("\n".join(source) + "\n" + "".join(runs))
+shutil.copyfile(os.path.join(folder("novel"), "params.typ"), os.path.join(columns_dir, "params.typ"))
+
+
+def columns_runs(theme):
+    out, error = compile(columns_dir, theme, ("vellar-cols-start",))
+    if out is None:
+        fail("columns runs/%s: %s" % (theme, error.strip()))
+    elif out["warnings"]:
+        fail("columns runs/%s: warnings %s" % (theme, out["warnings"].strip()[:400]))
+    elif len(out["labels"]["vellar-cols-start"]) != len(runs):
+        fail("columns runs/%s: %d runs marked" % (theme, len(out["labels"]["vellar-cols-start"])))
+
+
+with ThreadPoolExecutor(max_workers=3) as pool:
+    list(pool.map(columns_runs, THEMES))
+
 TEILE = ('toc=true', 'toc-depth="level-1"', 'edge-strip=true', 'edge-strip-colour=rgb("#2f4858")',
          'edge-strip-items=((kind: "text", text: "Salz", direction: "up", size: auto, face: "sans", bold: true, '
          'italic: false, case: "caps", colour: auto, align: "start", lines: 1, tracking: 0.1em, overflow: "shrink"), '
