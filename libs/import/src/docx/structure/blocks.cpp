@@ -33,8 +33,6 @@ BlockKind block_kind(const ParagraphInfo& p) {
   return BlockKind::Paragraph;
 }
 
-bool is_typed_break(const ParagraphInfo& p) { return !p.has_picture() && is_scene_break_line(p.text); }
-
 std::size_t group_end(const std::vector<ParagraphInfo>& records, const std::vector<HeadingMark>& marks,
                       std::size_t p, std::size_t end, BlockKind kind, bool gap_stops, std::uint64_t gap) {
   for (std::size_t q = p + 1; q < end; ++q) {

@@ -13,8 +13,6 @@ namespace {
 
 using model::SectionKind;
 
-bool is_typed_break(const ParagraphInfo& p) { return !p.has_picture() && is_scene_break_line(p.text); }
-
 bool bare_label(const HeadingInfo& h) { return h.number && !h.title; }
 
 bool styled_or_emphasised(const ParagraphInfo& t) {
