@@ -254,7 +254,6 @@ TEST(Tables, AlignmentsCaptionsAndNesting) {
             "  table.cell(x: 0, y: 0, breakable: false)[#\"a\"])\n\n], )\n\n");
   // A table in a footnote is nested too.
   w.out.clear();
-  model::QuoteState state;
   write_inline_markup(w, {Inline::Footnote{{small}}});
   EXPECT_NE(w.out.find(", nested: true"), std::string::npos);
 }
