@@ -15,7 +15,16 @@ export CCACHE_NOHASHDIR=1
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-10G}"
 export MLF_CARGO_TARGET_DIR="${MLF_CARGO_TARGET_DIR:-$CACHE_ROOT/cargo-target}"
 
+# The one build of the tests, the fuzz targets and the programs run from the clone: clang with
+# the sanitizers and the fuzzer's coverage hooks, each library's files compiled in groups of
+# MLF_UNITY_BATCH. A folder configured for another compiler starts afresh (CMake cannot change
+# the compiler of a configured folder).
 configure() {
-  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DMLF_SANITIZE=ON \
+  local cache="$BUILD_DIR/CMakeCache.txt"
+  if [ -f "$cache" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++$' "$cache"; then
+    rm -rf "$cache" "$BUILD_DIR/CMakeFiles"
+  fi
+  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DMLF_SANITIZE=ON -DMLF_FUZZ=ON \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DMLF_UNITY_BATCH="${MLF_UNITY_BATCH:-16}" \
     -DMLF_CARGO_TARGET_DIR="$MLF_CARGO_TARGET_DIR" "$@" >/dev/null
 }

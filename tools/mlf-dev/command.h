@@ -64,6 +64,7 @@ class ArgReader {
 #define MLF_DEV_CONCAT_(a, b) a##b
 #define MLF_DEV_CONCAT(a, b) MLF_DEV_CONCAT_(a, b)
 // MLF_DEV_COMMAND("name", "usage", "summary", function)
+// (numbered by __COUNTER__: several command files may share one translation unit)
 #define MLF_DEV_COMMAND(name, usage, summary, fn) \
-  static const ::marrowleaf::dev::Registrar MLF_DEV_CONCAT(mlf_dev_registrar_, __LINE__)( \
+  static const ::marrowleaf::dev::Registrar MLF_DEV_CONCAT(mlf_dev_registrar_, __COUNTER__)( \
       ::marrowleaf::dev::Command{name, usage, summary, fn})

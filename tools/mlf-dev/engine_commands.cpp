@@ -122,7 +122,7 @@ std::string layout_json(const Document& doc, const std::string& warnings, const 
 }
 
 // A PNG of straight RGBA pixels, stored (uncompressed) deflate blocks: enough for looking.
-std::string encode_png(const RgbaImage& image) {
+std::string encode_stored_png(const RgbaImage& image) {
   auto crc = [](std::string_view bytes) {
     uint32_t c = 0xFFFFFFFFu;
     for (unsigned char b : bytes) {
@@ -246,7 +246,7 @@ int compile(const Args& args) {
     if (r1.ec != std::errc() || r2.ec != std::errc()) return usage_error("compile");
     auto image = doc.render(page, scale);
     if (!image) return fail(fmt::format("cannot render page {} at scale {}", page, scale));
-    if (!write_file(png_spec->substr(second + 1), encode_png(*image))) return kFailed;
+    if (!write_file(png_spec->substr(second + 1), encode_stored_png(*image))) return kFailed;
   }
   return kOk;
 }

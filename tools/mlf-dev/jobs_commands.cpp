@@ -61,7 +61,7 @@ std::optional<app::BookSnapshot> read_book(const json::Value& step, std::string&
                            std::make_shared<const std::vector<model::Asset>>(std::move(project->assets))};
 }
 
-std::optional<model::PrintTarget> read_target(const json::Value& step, std::string& problem) {
+std::optional<model::PrintTarget> read_print_target(const json::Value& step, std::string& problem) {
   model::PrintTarget target;
   if (const json::Value* r = step.find("retailer"); r && r->is_string()) {
     bool found = false;
@@ -82,7 +82,7 @@ std::optional<model::PrintTarget> read_target(const json::Value& step, std::stri
 
 std::optional<app::JobTask> read_task(const json::Value& step, std::string& problem) {
   const std::string& kind = step.find("submit")->as_string();
-  auto target = read_target(step, problem);
+  auto target = read_print_target(step, problem);
   if (!target) return std::nullopt;
   const json::Value* path = step.find("path");
   const std::string out = path && path->is_string() ? path->as_string() : std::string();

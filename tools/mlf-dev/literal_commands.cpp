@@ -26,7 +26,7 @@ std::optional<double> parse_double(const std::string& text) {
 }
 
 template <typename T>
-std::optional<T> parse_integer(const std::string& text) {
+std::optional<T> parse_whole(const std::string& text) {
   T v = 0;
   auto res = std::from_chars(text.data(), text.data() + text.size(), v);
   if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return std::nullopt;
@@ -57,7 +57,7 @@ int typst_literal(const Args& args) {
   } else if (kind == "array") {
     out = typst_array(std::vector<std::string>(args.begin() + 1, args.end()));
   } else if (kind == "int" && n == 2) {
-    auto v = parse_integer<std::int64_t>(args[1]);
+    auto v = parse_whole<std::int64_t>(args[1]);
     if (!v) return usage_error("typst-literal");
     out = integer_text(*v);
   } else if (kind == "number" && n == 2) {
@@ -95,11 +95,11 @@ int word_ranges_command(const Args& args) {
 
 int soft_hyphens(const Args& args) {
   if (args.size() < 2) return usage_error("soft-hyphens");
-  auto base = parse_integer<std::size_t>(args[1]);
+  auto base = parse_whole<std::size_t>(args[1]);
   if (!base) return usage_error("soft-hyphens");
   std::vector<std::size_t> offsets;
   for (std::size_t i = 2; i < args.size(); ++i) {
-    auto offset = parse_integer<std::size_t>(args[i]);
+    auto offset = parse_whole<std::size_t>(args[i]);
     if (!offset) return usage_error("soft-hyphens");
     offsets.push_back(*offset);
   }
@@ -109,7 +109,7 @@ int soft_hyphens(const Args& args) {
 
 int split_inlines_command(const Args& args) {
   if (args.size() != 2) return usage_error("split-inlines");
-  auto n = parse_integer<std::uint64_t>(args[1]);
+  auto n = parse_whole<std::uint64_t>(args[1]);
   if (!n) return usage_error("split-inlines");
   int status = kOk;
   auto value = read_json_arg("split-inlines", Args{args[0]}, status);

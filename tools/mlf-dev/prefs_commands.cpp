@@ -16,7 +16,7 @@ namespace json = model::json;
 
 namespace {
 
-void optional_string(json::Writer& w, const std::optional<std::string>& text) {
+void write_optional_text(json::Writer& w, const std::optional<std::string>& text) {
   if (text) w.string(*text); else w.null();
 }
 
@@ -132,9 +132,9 @@ int update_check(const Args& args) {
       w.key("version");
       w.string(a->version);
       w.key("notes");
-      optional_string(w, a->notes);
+      write_optional_text(w, a->notes);
       w.key("released");
-      optional_string(w, a->released);
+      write_optional_text(w, a->released);
     }
     w.end_object();
   });

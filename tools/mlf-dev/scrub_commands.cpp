@@ -17,7 +17,7 @@ namespace marrowleaf::dev {
 
 namespace {
 
-std::string json_string(std::string_view s) {
+std::string quoted_json(std::string_view s) {
   model::json::StringSink sink;
   {
     model::json::Writer w(sink, false);
@@ -116,7 +116,7 @@ int placeholder_command(const Args& args) {
   if (!write_file(*out, placeholder.value())) return kFailed;
   model::PictureKind kind = model::picture_kind(placeholder.value());
   std::string media = kind.accepted ? std::string(kind.media_type) : "application/octet-stream";
-  std::cout << fmt::format("{{\"media_type\":{},\"bytes\":{}}}\n", json_string(media), placeholder->size());
+  std::cout << fmt::format("{{\"media_type\":{},\"bytes\":{}}}\n", quoted_json(media), placeholder->size());
   return kOk;
 }
 

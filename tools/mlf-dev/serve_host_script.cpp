@@ -60,7 +60,7 @@ constexpr std::string_view kScript = R"JS((() => {
 })();
 )JS";
 
-std::string json_string(std::string_view s) {
+std::string script_string(std::string_view s) {
   std::string out = "\"";
   for (char c : s) {
     if (c == '"' || c == '\\') out += '\\';
@@ -83,7 +83,7 @@ std::string json_string(std::string_view s) {
 std::string host_script(std::string_view commands) {
   std::string script(kScript);
   std::string_view mark = "@COMMANDS@";
-  script.replace(script.find(mark), mark.size(), json_string(commands));
+  script.replace(script.find(mark), mark.size(), script_string(commands));
   return script;
 }
 

@@ -68,10 +68,10 @@ std::vector<std::string> strings_of(const json::Value* v) {
   return out;
 }
 
-std::string text_of(const json::Value* v) { return v && v->is_string() ? v->as_string() : std::string(); }
+std::string string_or_empty(const json::Value* v) { return v && v->is_string() ? v->as_string() : std::string(); }
 
 // One command through the bridge, waited for; the answer as the step's line.
-json::Object call_command(shell::App& app, desktop::TaskRunner& runner, const std::string& name, json::Value args) {
+json::Object call_shell_command(shell::App& app, desktop::TaskRunner& runner, const std::string& name, json::Value args) {
   std::mutex m;
   std::condition_variable cv;
   std::optional<desktop::Answer> answer;
@@ -118,7 +118,7 @@ int opened(const Args& args) {
   const std::size_t queued = paths.size();
   shell::push_opens(*app.queue, std::move(paths));
   desktop::ThreadTaskRunner runner(1);
-  json::Object taken = call_command(app, runner, "app_take_opens", json::Object{});
+  json::Object taken = call_shell_command(app, runner, "app_take_opens", json::Object{});
   print(json::Object{{"queued", static_cast<std::uint64_t>(queued)}, {"taken", taken["answer"]}});
   return kOk;
 }
@@ -156,7 +156,7 @@ int shell_script(const Args& args) {
     const json::Value& value = *found;
     if (kind == "start" || kind == "second") {
       const std::vector<std::string> arguments = strings_of(value.find("args"));
-      const std::string cwd = text_of(value.find("cwd"));
+      const std::string cwd = string_or_empty(value.find("cwd"));
       if (kind == "start") {
         if (!app.queue) {
           app.queue = std::make_unique<desktop::OpenQueue>();
@@ -172,10 +172,10 @@ int shell_script(const Args& args) {
     } else if (kind == "call") {
       const json::Value* args_value = step.find("args");
       json::Object answer =
-          call_command(app, runner, text_of(&value), args_value ? *args_value : json::Value(json::Object{}));
+          call_shell_command(app, runner, string_or_empty(&value), args_value ? *args_value : json::Value(json::Object{}));
       for (auto& [k, v] : answer) line[k] = std::move(v);
     } else if (kind == "page_load") {
-      shell::on_page_load(text_of(&value) == "started" ? shell::PageLoad::Started : shell::PageLoad::Finished);
+      shell::on_page_load(string_or_empty(&value) == "started" ? shell::PageLoad::Started : shell::PageLoad::Finished);
       line["answer"] = nullptr;
     } else if (kind == "window") {
       auto flag = [&](std::string_view key, bool& target) {

@@ -33,9 +33,9 @@ void print_line(const std::string& text) {
   std::cout << text << std::endl;
 }
 
-std::string compact(const json::Value& v) { return json::to_compact(v); }
+std::string compact_text(const json::Value& v) { return json::to_compact(v); }
 
-desktop::Answer call(desktop::States& states, std::string name, json::Value args) {
+desktop::Answer call_handler(desktop::States& states, std::string name, json::Value args) {
   InlineRunner runner;
   desktop::Answer answer{desktop::Answer::Kind::Error, {}, json::Value("no answer")};
   desktop::Call c{std::move(name), std::move(args), nullptr, [&answer](desktop::Answer a) { answer = std::move(a); }};
@@ -45,7 +45,7 @@ desktop::Answer call(desktop::States& states, std::string name, json::Value args
 
 // The answer's JSON text, or the error value's.
 std::string answer_json(const desktop::Answer& a) {
-  return a.kind == desktop::Answer::Kind::Error ? compact(a.error) : a.text;
+  return a.kind == desktop::Answer::Kind::Error ? compact_text(a.error) : a.text;
 }
 
 std::optional<typeset::RenderStage> stage_named(std::string_view word) {
@@ -97,9 +97,9 @@ int diagnostics(const Args& args) {
     }
     slot.render_log = std::make_shared<const typeset::RenderLog>(std::move(record));
   }
-  const auto get = call(states, "diagnostics_get", json::Object{{"source", false}});
-  const auto get_source = call(states, "diagnostics_get", json::Object{{"source", true}});
-  const auto report = call(states, "report_prepare", json::Object{{"scrambled", false}});
+  const auto get = call_handler(states, "diagnostics_get", json::Object{{"source", false}});
+  const auto get_source = call_handler(states, "diagnostics_get", json::Object{{"source", true}});
+  const auto report = call_handler(states, "report_prepare", json::Object{{"scrambled", false}});
   print_line("{\"get\":" + answer_json(get) + ",\"get_source\":" + answer_json(get_source) +
              ",\"report\":" + answer_json(report) + "}");
   return kOk;
@@ -110,7 +110,7 @@ void print_step(std::size_t step, const desktop::Answer& answer, const std::opti
   if (restart && answer.kind != desktop::Answer::Kind::Error) {
     json::Array argv;
     for (const auto& a : *restart) argv.emplace_back(a);
-    print_line("{\"restart\":" + compact(json::Value(std::move(argv))) + "}");
+    print_line("{\"restart\":" + compact_text(json::Value(std::move(argv))) + "}");
     return;
   }
   const bool failed = answer.kind == desktop::Answer::Kind::Error;
@@ -175,19 +175,19 @@ int update(const Args& args) {
     }
     const auto& [kind, value] = *step.as_object().begin();
     if (kind == "check") {
-      print_step(i, call(states, "app_check_update", json::Object{{"automatic", value}}), std::nullopt);
+      print_step(i, call_handler(states, "app_check_update", json::Object{{"automatic", value}}), std::nullopt);
     } else if (kind == "download") {
-      print_step(i, call(states, "app_download_update", json::Object{}), std::nullopt);
+      print_step(i, call_handler(states, "app_download_update", json::Object{}), std::nullopt);
     } else if (kind == "download_async" && !background.joinable()) {
       background_step = i;
-      background = std::thread([&] { background_answer = call(states, "app_download_update", json::Object{}); });
+      background = std::thread([&] { background_answer = call_handler(states, "app_download_update", json::Object{}); });
     } else if (kind == "wait" && value == json::Value("download")) {
       if (background.joinable()) {
         background.join();
         print_step(background_step, background_answer, std::nullopt);
       }
     } else if (kind == "install") {
-      const auto answer = call(states, "app_install_update", json::Object{});
+      const auto answer = call_handler(states, "app_install_update", json::Object{});
       print_step(i, answer, take_restart());
     } else {
       if (background.joinable()) background.join();

@@ -49,7 +49,7 @@ bool used_fallback(const Sources& sources) {
   return sources.params.find(kNoWrapFloatLine) != std::string::npos;
 }
 
-void write_setup(json::Writer& w, const PageSetup& s) {
+void write_page_setup(json::Writer& w, const PageSetup& s) {
   w.begin_object();
   w.key("width_mm"); w.number_f32(s.width_mm);
   w.key("height_mm"); w.number_f32(s.height_mm);
@@ -113,7 +113,7 @@ std::string output_json(const TypesetOutput& out) {
     w.key("bleed"); w.boolean(out.bleed);
     w.key("retailer");
     if (out.retailer) w.string(model::kRetailerNames[static_cast<int>(*out.retailer)]); else w.null();
-    w.key("setup"); write_setup(w, out.setup);
+    w.key("setup"); write_page_setup(w, out.setup);
     w.key("design_warnings");
     w.begin_array();
     for (const auto& warning : out.sources.warnings) write_warning(w, warning);

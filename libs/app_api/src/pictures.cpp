@@ -29,7 +29,7 @@ Status<AppError> check_position(const model::Book& book, BlockRef at, bool end_a
   return ok_unit();
 }
 
-std::string last_component(const std::string& path) {
+std::string picture_file_name(const std::string& path) {
   const std::filesystem::path p(path);
   const std::string name = p.filename().native();
   if (name.empty() || name == "." || name == "..") return {};
@@ -89,7 +89,7 @@ Result<model::Asset, AppError> read_picture_file(const std::string& path, const 
   if (!bytes) return err(std::move(bytes).error());
   const auto kind = model::picture_kind(*bytes);
   if (!kind.accepted) return err(AppError{AppError::ImageFormat{std::string(kind.refused_format)}});
-  std::string id = free_picture_id(last_component(path), kind.extension, pictures);
+  std::string id = free_picture_id(picture_file_name(path), kind.extension, pictures);
   return make_picture_asset(std::move(id), std::move(bytes).value());
 }
 

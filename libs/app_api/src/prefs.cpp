@@ -14,7 +14,7 @@ std::string prefs_path(const std::string& folder) { return folder + "/prefs.json
 
 bool is_absolute_folder(const std::string& text) { return !text.empty() && text.front() == '/'; }
 
-bool is_true(const json::Object& object, std::string_view key) {
+bool key_is_true(const json::Object& object, std::string_view key) {
   auto it = object.find(key);
   return it != object.end() && it->second.is_bool() && it->second.as_bool();
 }
@@ -45,13 +45,13 @@ Prefs load_prefs(const std::string& folder) {
       it != object.end() && it->second.is_string() && is_language_tag(it->second.as_string())) {
     prefs.ui_language = it->second.as_string();
   }
-  prefs.update_check = is_true(object, "update_check");
+  prefs.update_check = key_is_true(object, "update_check");
   if (auto it = object.find("default_folder");
       it != object.end() && it->second.is_string() && is_absolute_folder(it->second.as_string())) {
     prefs.default_folder = it->second.as_string();
   }
-  prefs.welcome_seen = is_true(object, "welcome_seen");
-  prefs.tour_seen = is_true(object, "tour_seen");
+  prefs.welcome_seen = key_is_true(object, "welcome_seen");
+  prefs.tour_seen = key_is_true(object, "tour_seen");
   return prefs;
 }
 

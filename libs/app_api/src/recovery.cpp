@@ -30,7 +30,7 @@ std::optional<struct stat> status_of(const std::string& path) {
   return st;
 }
 
-bool is_regular_file(const std::string& path) {
+bool is_plain_file(const std::string& path) {
   const auto st = status_of(path);
   return st && S_ISREG(st->st_mode);
 }
@@ -119,7 +119,7 @@ Result<std::string, AppError> resolve_recovery_in(const std::string& folder,
   if (!has_project_file_name(id)) return err(no_autosave());
   const std::string path = folder + "/" + std::string(id);
   if (same_path(path, own)) return err(no_autosave());
-  if (!is_regular_file(path)) return err(no_autosave());
+  if (!is_plain_file(path)) return err(no_autosave());
   return path;
 }
 
@@ -165,7 +165,7 @@ Result<ProjectStatus, AppError> recover_autosave(Workspace& workspace) {
   if (!workspace.project->project_path) return err(no_autosave());
   const std::string path = *workspace.project->project_path;
   const std::string copy = path + ".autosave";
-  if (!is_regular_file(copy)) return err(no_autosave());
+  if (!is_plain_file(copy)) return err(no_autosave());
   auto opened = model::open_project(copy);
   if (!opened.ok()) return err(AppError(AppError::Open{std::move(opened).error()}));
   if (workspace.autosave) cancel_autosave(*workspace.autosave);

@@ -19,12 +19,6 @@ namespace {
 using namespace testing;
 namespace json = model::json;
 
-Workspace open_three() {
-  Workspace ws;
-  install_project(ws, std::nullopt, project_of(three_chapters()), true);
-  return ws;
-}
-
 SettingsChange params(std::string name, json::Value value) {
   SettingsChange change;
   change.params = json::Object{{std::move(name), std::move(value)}};

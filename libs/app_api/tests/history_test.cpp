@@ -14,18 +14,12 @@ namespace {
 
 using namespace testing;
 
-Workspace open_three() {
-  Workspace ws;
-  install_project(ws, std::nullopt, project_of(three_chapters()), true);
-  return ws;
-}
-
-Op edit(std::uint64_t block, const std::string& s) { return Op::EditParagraph{{0, block}, text(s)}; }
+Op first_chapter_edit(std::uint64_t block, const std::string& s) { return Op::EditParagraph{{0, block}, text(s)}; }
 
 TEST(History, KeyedEditsMerge) {
   Workspace ws = open_three();
   const std::string before = book_text(ws);
-  for (int i = 0; i < 10; ++i) ASSERT_TRUE(apply_ops(ws, {edit(0, "x" + std::to_string(i))}).ok());
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(apply_ops(ws, {first_chapter_edit(0, "x" + std::to_string(i))}).ok());
   EXPECT_EQ(ws.project->history.undo.size(), 1u);
   ASSERT_TRUE(undo_redo(ws, true).ok());
   EXPECT_EQ(book_text(ws), before);
@@ -36,10 +30,10 @@ TEST(History, SaveBetweenSplitsTheRun) {
   ScratchDir dir;
   Workspace ws = open_three();
   ws.project->project_path = dir / "b.marrowleaf";
-  for (int i = 0; i < 5; ++i) ASSERT_TRUE(apply_ops(ws, {edit(0, "x" + std::to_string(i))}).ok());
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(apply_ops(ws, {first_chapter_edit(0, "x" + std::to_string(i))}).ok());
   ASSERT_TRUE(save_current_project(ws).ok());
   const std::string saved = book_text(ws);
-  for (int i = 5; i < 10; ++i) ASSERT_TRUE(apply_ops(ws, {edit(0, "x" + std::to_string(i))}).ok());
+  for (int i = 5; i < 10; ++i) ASSERT_TRUE(apply_ops(ws, {first_chapter_edit(0, "x" + std::to_string(i))}).ok());
   EXPECT_EQ(ws.project->history.undo.size(), 2u);
   auto undone = undo_redo(ws, true);
   ASSERT_TRUE(undone.ok());
@@ -49,14 +43,14 @@ TEST(History, SaveBetweenSplitsTheRun) {
 
 TEST(History, WhatDoesNotMerge) {
   Workspace ws = open_three();
-  ASSERT_TRUE(apply_ops(ws, {edit(0, "a")}).ok());
-  ASSERT_TRUE(apply_ops(ws, {edit(1, "b")}).ok());  // another block
+  ASSERT_TRUE(apply_ops(ws, {first_chapter_edit(0, "a")}).ok());
+  ASSERT_TRUE(apply_ops(ws, {first_chapter_edit(1, "b")}).ok());  // another block
   EXPECT_EQ(ws.project->history.undo.size(), 2u);
-  ASSERT_TRUE(apply_ops(ws, {edit(1, "c"), edit(1, "d")}).ok());  // two operations: no key
-  ASSERT_TRUE(apply_ops(ws, {edit(1, "e")}).ok());
+  ASSERT_TRUE(apply_ops(ws, {first_chapter_edit(1, "c"), first_chapter_edit(1, "d")}).ok());  // two operations: no key
+  ASSERT_TRUE(apply_ops(ws, {first_chapter_edit(1, "e")}).ok());
   EXPECT_EQ(ws.project->history.undo.size(), 4u);
   ASSERT_TRUE(undo_redo(ws, true).ok());
-  ASSERT_TRUE(apply_ops(ws, {edit(1, "f")}).ok());  // after an undo
+  ASSERT_TRUE(apply_ops(ws, {first_chapter_edit(1, "f")}).ok());  // after an undo
   EXPECT_EQ(ws.project->history.undo.size(), 4u);
   EXPECT_TRUE(ws.project->history.redo.empty());
   EXPECT_EQ(undo_redo(ws, false).error().message(), "there is nothing to redo");
@@ -74,7 +68,7 @@ TEST(History, WhatDoesNotMerge) {
 TEST(History, SerialsAndRevisions) {
   Workspace ws = open_three();
   EXPECT_EQ(ws.project->serial, 1u);
-  auto e = apply_ops(ws, {edit(0, "x")});
+  auto e = apply_ops(ws, {first_chapter_edit(0, "x")});
   ASSERT_TRUE(e.ok());
   EXPECT_EQ(ws.project->serial, 2u);
   ASSERT_TRUE(undo_redo(ws, true).ok());
@@ -123,7 +117,7 @@ TEST(History, Weights) {
 
 TEST(History, StepThatNoLongerFitsClearsAll) {
   Workspace ws = open_three();
-  ASSERT_TRUE(apply_ops(ws, {edit(0, "x")}).ok());
+  ASSERT_TRUE(apply_ops(ws, {first_chapter_edit(0, "x")}).ok());
   ws.project->history.undo.back().changes = {BookChange::SpliceBlocks{{}, 9, 0, 0}};
   auto r = undo_redo(ws, true);
   ASSERT_FALSE(r.ok());

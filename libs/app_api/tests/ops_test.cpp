@@ -15,12 +15,6 @@ namespace {
 using namespace testing;
 using model::Numbering;
 
-Workspace open_three(std::vector<model::Asset> pictures = {}) {
-  Workspace ws;
-  install_project(ws, std::nullopt, project_of(three_chapters(), std::move(pictures)), true);
-  return ws;
-}
-
 struct Refusal {
   const char* name;
   std::vector<Op> batch;

@@ -40,12 +40,6 @@ void sparse(const std::string& path, const std::string& head, off_t size) {
 
 std::string code(const AppError& e) { return std::string(error_code_wire(error_code(e))); }
 
-Workspace open_three() {
-  Workspace ws;
-  install_project(ws, std::nullopt, project_of(three_chapters()), true);
-  return ws;
-}
-
 TEST(Pictures, ReadingFiles) {
   ScratchDir dir;
   sparse(dir / "exact.png", png_bytes(), 104'857'600);

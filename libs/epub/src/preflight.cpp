@@ -40,7 +40,7 @@ std::optional<std::string> title_context(const model::Section& section) {
   return std::nullopt;
 }
 
-bool fragment_counts(const std::vector<Inline>& fragment, const std::string& text) {
+bool fragment_text_counts(const std::vector<Inline>& fragment, const std::string& text) {
   if (!unicode::trim_white_space(text).empty()) return true;
   return std::any_of(fragment.begin(), fragment.end(), [](const Inline& r) { return model::contains_footnote(r); });
 }
@@ -116,7 +116,7 @@ void table_walk(const model::Book& book, std::vector<EpubFinding>& out) {
       std::uint64_t sum = 0;
       for (const auto* fragment : cell.fragments) {
         const std::string text = model::plain_text(*fragment);
-        if (fragment_counts(*fragment, text)) sum += char_count(text);
+        if (fragment_text_counts(*fragment, text)) sum += char_count(text);
       }
       characters += sum;
       longest = std::max(longest, sum);
@@ -161,7 +161,7 @@ void space_walk(const model::Book& book, std::vector<EpubFinding>& out) {
   w.on_text = [&](std::string_view text) { total += odd_spaces(text); };
   w.on_image = [&](const Block::Image& im) { total += odd_spaces(im.alt); };
   w.on_cell = [&](const std::vector<Inline>& fragment) {
-    if (fragment_counts(fragment, model::plain_text(fragment))) w.inlines(fragment);
+    if (fragment_text_counts(fragment, model::plain_text(fragment))) w.inlines(fragment);
   };
   for (std::size_t i = 0; i < book.sections.size(); ++i) {
     const model::Section& s = book.sections[i];

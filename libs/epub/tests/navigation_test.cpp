@@ -14,7 +14,7 @@ using model::Block;
 using model::SectionKind;
 using testing::section;
 
-Block heading(std::uint8_t level, std::string s) { return Block::Heading{level, {testing::text(std::move(s))}, {}}; }
+Block heading_block(std::uint8_t level, std::string s) { return Block::Heading{level, {testing::text(std::move(s))}, {}}; }
 
 // Each group as "head:child,child".
 std::vector<std::string> groups_of(const model::Book& book, const EpubOptions& options = testing::default_options()) {
@@ -45,9 +45,9 @@ TEST(EpubNavigation, Groups) {
 
 TEST(EpubNavigation, EntriesDepthAndPlayOrder) {
   const model::Book book = testing::book_of(
-      {section(SectionKind::Chapter, "A", {heading(2, "early"), heading(1, "one"), heading(2, "one.a"), heading(3, "deep"),
-                                           heading(0, "two"), Block::BlockQuote{{heading(1, "quoted")}, {}}}),
-       section(SectionKind::Part, "P"), section(SectionKind::Chapter, "B", {heading(1, "b1")})});
+      {section(SectionKind::Chapter, "A", {heading_block(2, "early"), heading_block(1, "one"), heading_block(2, "one.a"), heading_block(3, "deep"),
+                                           heading_block(0, "two"), Block::BlockQuote{{heading_block(1, "quoted")}, {}}}),
+       section(SectionKind::Part, "P"), section(SectionKind::Chapter, "B", {heading_block(1, "b1")})});
   EpubOptions options = testing::default_options();
   const EbookDocuments docs = write_documents(book, {}, options);
   const EpubDocument& a = docs.documents[3];
@@ -95,7 +95,7 @@ TEST(EpubNavigation, EntriesDepthAndPlayOrder) {
 
 TEST(EpubNavigation, EntriesWithoutTextGiveWayToTheirChildren) {
   const model::Book book = testing::book_of(
-      {section(SectionKind::Chapter, "A", {heading(1, " \a "), heading(2, "kept"), heading(1, "next")})});
+      {section(SectionKind::Chapter, "A", {heading_block(1, " \a "), heading_block(2, "kept"), heading_block(1, "next")})});
   EpubOptions options = testing::default_options();
   options.toc_depth = 2;
   const EbookDocuments docs = write_documents(book, {}, options);

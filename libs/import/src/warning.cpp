@@ -13,7 +13,7 @@ struct KindNames {
   std::string_view name;
 };
 
-constexpr std::array<KindNames, 22> kKindNames{{
+constexpr std::array<KindNames, 22> kWarningKindNames{{
     {"no-title", "NoTitle"},
     {"no-chapters", "NoChapters"},
     {"text-before-first-chapter", "TextBeforeFirstChapter"},
@@ -41,11 +41,11 @@ constexpr std::array<KindNames, 22> kKindNames{{
 }  // namespace
 
 std::string_view warning_kind_tag(WarningKind kind) {
-  return kKindNames[static_cast<std::size_t>(kind)].tag;
+  return kWarningKindNames[static_cast<std::size_t>(kind)].tag;
 }
 
 std::string_view warning_kind_name(WarningKind kind) {
-  return kKindNames[static_cast<std::size_t>(kind)].name;
+  return kWarningKindNames[static_cast<std::size_t>(kind)].name;
 }
 
 std::string_view warning_detail_tag(const WarningDetail& detail) {

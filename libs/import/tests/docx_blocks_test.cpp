@@ -57,8 +57,6 @@ TEST(DocxBlocks, Verse) {
   EXPECT_EQ(verse_of({rec({br(), plain_text_item(" ")}), rec("x")}), "x");
 }
 
-std::string table_of(const StoryTable& t) { return mdtest::render(table_block(t)); }
-
 StoryTableCell cell(const std::string& text, std::uint64_t column, Alignment a, std::uint32_t colspan = 1) {
   StoryTableCell c;
   if (!text.empty()) c.content.push_back(plain_text_item(text));

@@ -18,7 +18,7 @@ RunItem t(std::string text, std::string flags = "", std::optional<std::string> l
   r.link = std::move(link);
   return r;
 }
-RunItem br() { return plain_break(); }
+RunItem break_run() { return plain_break(); }
 RunItem note() {
   RunItem r;
   model::Block::Paragraph p;
@@ -38,7 +38,7 @@ TEST(DocxRuns, Normalize) {
       {{t("one", "e"), t(" "), t("two", "e")}, "\"one two\"e", "em(\"one two\")"},
       {{t("word "), note(), t("next")}, "\"word\" [note: n] \" next\"", "\"word\" fn(p(\"n\")) \" next\""},
       {{t("a\t\tb\nc")}, "\"a b c\"", "\"a b c\""},
-      {{t("  lead"), br(), t("  line  "), br(), t("end  ")}, "\"lead\" / \"line\" / \"end\"",
+      {{t("  lead"), break_run(), t("  line  "), break_run(), t("end  ")}, "\"lead\" / \"line\" / \"end\"",
        "\"lead\" br \"line\" br \"end\""},
       {{t("keep\u00A0")}, "\"keep\u00A0\"", "\"keep\u00A0\""},
       {{t("a\u2028b\u200Bc\u000Cd")}, "\"a bcd\"", "\"a bcd\""},
@@ -63,8 +63,8 @@ TEST(DocxRuns, NestingOrderAndPlainText) {
   // Without cleaning, an empty text gives an empty text inline unless it follows a text.
   EXPECT_EQ(mdtest::render(runs_to_inlines({t("")})), "\"\"");
   EXPECT_EQ(mdtest::render(runs_to_inlines({t("a"), t("")})), "\"a\"");
-  EXPECT_EQ(runs_plain_text({t(" a"), br(), note(), t("b ")}), " a b ");
-  std::vector<RunItem> cell = {br()};
+  EXPECT_EQ(runs_plain_text({t(" a"), break_run(), note(), t("b ")}), " a b ");
+  std::vector<RunItem> cell = {break_run()};
   append_cell_paragraph(cell, {t("x")});
   EXPECT_EQ(docxtest::render_runs(cell), "/ \"x\"");
   append_cell_paragraph(cell, {t("y")});

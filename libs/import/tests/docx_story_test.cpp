@@ -11,7 +11,7 @@ namespace {
 
 using namespace docxtest;
 
-const char* kStyles =
+const char* kStoryStyles =
     "<w:style w:type=\"paragraph\" w:styleId=\"BoldPara\"><w:name w:val=\"Bold Body\"/><w:rPr><w:b/></w:rPr>"
     "</w:style>"
     "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/><w:rPr><w:b/></w:rPr>"
@@ -71,7 +71,7 @@ TEST(DocxStory, TextAndFormatting) {
   for (const Case& c : cases) {
     DocxSpec doc_parts;
     doc_parts.body = c.body;
-    doc_parts.styles = kStyles;
+    doc_parts.styles = kStoryStyles;
     doc_parts.rels.push_back({"web", "http://x/hyperlink", "http://example.com/", true});
     DocxStories s = stories(doc_parts);
     EXPECT_EQ(render_items(s.story.items), c.runs) << c.body;
@@ -80,7 +80,7 @@ TEST(DocxStory, TextAndFormatting) {
 
 TEST(DocxStory, ParagraphsBreaksAndProperties) {
   DocxSpec doc_parts;
-  doc_parts.styles = kStyles;
+  doc_parts.styles = kStoryStyles;
   doc_parts.body = p(r("x"), "<w:outlineLvl w:val=\"0\"/>") + p(r("y"), "<w:outlineLvl w:val=\"9\"/>") +
               p("<w:r><w:br w:type=\"page\"/><w:t>first</w:t></w:r>") +
               p("<w:r><w:t>one</w:t><w:br w:type=\"page\"/><w:t>two</w:t></w:r>") +

@@ -11,7 +11,7 @@ namespace {
 
 using namespace docxtest;
 
-std::string cell(const std::string& content, const std::string& tcpr = "") {
+std::string cell_xml(const std::string& content, const std::string& tcpr = "") {
   return "<w:tc>" + (tcpr.empty() ? "" : "<w:tcPr>" + tcpr + "</w:tcPr>") + content + "</w:tc>";
 }
 std::string row(const std::string& cells, const std::string& trpr = "") {
@@ -41,7 +41,7 @@ std::string render_table(const StoryTable& t) {
   return out;
 }
 
-const char* kNumbering =
+const char* kListNumbering =
     "<w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"decimal\"/></w:lvl></w:abstractNum>"
     "<w:abstractNum w:abstractNumId=\"2\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"bullet\"/></w:lvl></w:abstractNum>"
     "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"1\"/></w:num><w:num w:numId=\"2\"><w:abstractNumId w:val=\"2\"/></w:num>";
@@ -59,66 +59,66 @@ TEST(DocxTables, Outcomes) {
     std::string table;    // the table item, when one is made
     std::string warning;  // the one warning, or empty
   } cases[] = {
-      {table(row(cell(para("a"))) + row(cell(para("b")))), "\"a\" | \"b\"", "",
+      {table(row(cell_xml(para("a"))) + row(cell_xml(para("b")))), "\"a\" | \"b\"", "",
        "Paragraph 1: a table with one column was kept as paragraphs, in reading order; a table block needs at least "
        "two columns."},
-      {table(row(cell(para("")) + cell(para(" ")))), "", "",
+      {table(row(cell_xml(para("")) + cell_xml(para(" ")))), "", "",
        "Paragraph 1: a table could not be kept in full: it had no text, so it was left out."},
-      {table(row(cell(para("a") + para("b")) + cell(p(drawing("img")))))  , "\"a\" | \"b\" | {image.png}", "",
+      {table(row(cell_xml(para("a") + para("b")) + cell_xml(p(drawing("img")))))  , "\"a\" | \"b\" | {image.png}", "",
        "Paragraph 1: a table with a picture in a cell was kept as paragraphs, in reading order; a table block "
        "needs at least two columns."},
-      {table(row(cell(para("x")) + cell(numbered("one", 1) + numbered("two", 1) + numbered("three", 1) +
+      {table(row(cell_xml(para("x")) + cell_xml(numbered("one", 1) + numbered("two", 1) + numbered("three", 1) +
                                         numbered("dot", 2)))),
        "table", "2/0: [ 0+1x1(\"x\") 1+1x1(\"1. \" \"one\" / \"2. \" \"two\" / \"3. \" \"three\" / \"\u2022 \" \"dot\") ]",
        "Paragraph 1: a table could not be kept in full: a cell with several paragraphs became lines of one cell; a "
        "list in a cell became lines with typed markers."},
-      {table(row(cell(para("wide"), "<w:gridSpan w:val=\"100\"/>") + cell(para("b")))), "table",
+      {table(row(cell_xml(para("wide"), "<w:gridSpan w:val=\"100\"/>") + cell_xml(para("b")))), "table",
        "64/0: [ 0+64x1(\"wide\") 64+1x1(\"b\") ]", ""},
       // Spans wider than the grid are cut to what the grid leaves for them; the table keeps its
       // two columns.
-      {gridded_table(2, row(cell(para("wide"), "<w:gridSpan w:val=\"100\"/>") + cell(para("b"))) +
-                            row(cell(para("c"), "<w:gridSpan w:val=\"100\"/>")) +
-                            row(cell(para("d"), "<w:gridSpan w:val=\"2\"/>"), "<w:gridAfter w:val=\"1\"/>") +
-                            row(cell(para("e"), "<w:gridSpan w:val=\"2\"/>"))),
+      {gridded_table(2, row(cell_xml(para("wide"), "<w:gridSpan w:val=\"100\"/>") + cell_xml(para("b"))) +
+                            row(cell_xml(para("c"), "<w:gridSpan w:val=\"100\"/>")) +
+                            row(cell_xml(para("d"), "<w:gridSpan w:val=\"2\"/>"), "<w:gridAfter w:val=\"1\"/>") +
+                            row(cell_xml(para("e"), "<w:gridSpan w:val=\"2\"/>"))),
        "table", "2/0: [ 0+1x1(\"wide\") 1+1x1(\"b\") ] [ 0+2x1(\"c\") ] [ 0+1x1(\"d\") 1+1x1() ] [ 0+2x1(\"e\") ]",
        "Paragraph 1: a table could not be kept in full: a cell spanning more columns than the table has was cut to "
        "the table's width."},
       // A grid narrower than the row's cells cuts no span of one column.
-      {gridded_table(1, row(cell(para("a")) + cell(para("b")))), "table", "2/0: [ 0+1x1(\"a\") 1+1x1(\"b\") ]", ""},
-      {table(row(cell(para("a"), merge_down) + cell(para("b"))) + row(cell(para("c"), merged) + cell(para("d"))) +
-             row(cell(para(""), merged) + cell(para("e")))),
+      {gridded_table(1, row(cell_xml(para("a")) + cell_xml(para("b")))), "table", "2/0: [ 0+1x1(\"a\") 1+1x1(\"b\") ]", ""},
+      {table(row(cell_xml(para("a"), merge_down) + cell_xml(para("b"))) + row(cell_xml(para("c"), merged) + cell_xml(para("d"))) +
+             row(cell_xml(para(""), merged) + cell_xml(para("e")))),
        "table", "2/0: [ 0+1x3(\"a\" / \"c\") 1+1x1(\"b\") ] [ 1+1x1(\"d\") ] [ 1+1x1(\"e\") ]",
        "Paragraph 1: a table could not be kept in full: text in a covered cell of a merge went to the merged cell."},
-      {table(row(cell(para("a"), merge_down) + cell(para("b"))) +
-             row(cell(para("c"), merged) + cell(para("d")), "<w:gridBefore w:val=\"1\"/>")),
+      {table(row(cell_xml(para("a"), merge_down) + cell_xml(para("b"))) +
+             row(cell_xml(para("c"), merged) + cell_xml(para("d")), "<w:gridBefore w:val=\"1\"/>")),
        "table", "3/0: [ 0+1x1(\"a\") 1+1x1(\"b\") ] [ 0+1x1() 1+1x1(\"c\") 2+1x1(\"d\") ]",
        "Paragraph 1: a table could not be kept in full: a merged cell with nothing to merge into stayed an ordinary "
        "cell."},
-      {table(row(cell(para("H1")) + cell(para("H2")), "<w:tblHeader/>") +
-             row(cell(para("h"), merge_down) + cell(para("i")), "<w:tblHeader/>") +
-             row(cell(para(""), merged) + cell(para("j"))) + row(cell(para("k")) + cell(para("l")))),
+      {table(row(cell_xml(para("H1")) + cell_xml(para("H2")), "<w:tblHeader/>") +
+             row(cell_xml(para("h"), merge_down) + cell_xml(para("i")), "<w:tblHeader/>") +
+             row(cell_xml(para(""), merged) + cell_xml(para("j"))) + row(cell_xml(para("k")) + cell_xml(para("l")))),
        "table", "2/3: [ 0+1x1(\"H1\") 1+1x1(\"H2\") ] [ 0+1x2(\"h\") 1+1x1(\"i\") ] [ 1+1x1(\"j\") ] [ 0+1x1(\"k\") 1+1x1(\"l\") ]",
        ""},
-      {table(row(cell(para(""), "<w:textDirection w:val=\"btLr\"/>") + cell(para("x")))), "table",
+      {table(row(cell_xml(para(""), "<w:textDirection w:val=\"btLr\"/>") + cell_xml(para("x")))), "table",
        "2/0: [ 0+1x1() 1+1x1(\"x\") ]", ""},
-      {table(row(cell(para("up"), "<w:textDirection w:val=\"btLr\"/>") + cell(para("x")))), "table",
+      {table(row(cell_xml(para("up"), "<w:textDirection w:val=\"btLr\"/>") + cell_xml(para("x")))), "table",
        "2/0: [ 0+1x1(\"up\") 1+1x1(\"x\") ]",
        "Paragraph 1: a table could not be kept in full: rotated text in a cell became upright."},
-      {table(row(cell(table(row(cell(para("p")) + cell(para("q"))))) + cell(para("r")))), "table",
+      {table(row(cell_xml(table(row(cell_xml(para("p")) + cell_xml(para("q"))))) + cell_xml(para("r")))), "table",
        "2/0: [ 0+1x1(\"p\" \" \u00B7 \" \"q\") 1+1x1(\"r\") ]",
        "Paragraph 1: a table could not be kept in full: a table inside a cell became lines of that cell."},
-      {"<w:tbl>" + para("before") + row(cell(para("a")) + cell(para("b"))) + "</w:tbl>", "table",
+      {"<w:tbl>" + para("before") + row(cell_xml(para("a")) + cell_xml(para("b"))) + "</w:tbl>", "table",
        "2/0: [ 0+1x1(\"before\" / \"a\") 1+1x1(\"b\") ]",
        "Paragraph 1: a table could not be kept in full: a cell with several paragraphs became lines of one cell."},
       // A table still open where the document breaks off is ended with what was read.
-      {"<w:tbl>" + row(cell(para("a")) + cell(para("b"))), "table", "2/0: [ 0+1x1(\"a\") 1+1x1(\"b\") ]",
+      {"<w:tbl>" + row(cell_xml(para("a")) + cell_xml(para("b"))), "table", "2/0: [ 0+1x1(\"a\") 1+1x1(\"b\") ]",
        "The document is damaged after paragraph 2 (an end tag that does not match the open element at byte 363); "
        "the rest could not be read."},
   };
   for (const Case& c : cases) {
     DocxSpec doc_parts;
     doc_parts.body = c.body;
-    doc_parts.numbering = kNumbering;
+    doc_parts.numbering = kListNumbering;
     doc_parts.rels.push_back({"img", "http://x/image", "media/image.png"});
     doc_parts.parts["word/media/image.png"] = mdtest::png_bytes(10, 10);
     DocxStories s = stories(doc_parts);
@@ -135,8 +135,8 @@ TEST(DocxTables, Outcomes) {
 TEST(DocxTables, RowsInNotesBecomeParagraphs) {
   DocxSpec doc_parts;
   doc_parts.footnotes = "<w:footnote w:id=\"1\">" +
-                   table(row(cell(para("a")) + cell(para("")) + cell(para("c")), "<w:tblHeader/>") +
-                         row(cell(para("solo")))) +
+                   table(row(cell_xml(para("a")) + cell_xml(para("")) + cell_xml(para("c")), "<w:tblHeader/>") +
+                         row(cell_xml(para("solo")))) +
                    "</w:footnote>";
   doc_parts.body = p(r("x") + "<w:r><w:footnoteReference w:id=\"1\"/></w:r>");
   DocxStories s = stories(doc_parts);

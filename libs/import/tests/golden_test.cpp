@@ -16,7 +16,7 @@ PictureLoader fixture_pictures() {
                                 {"images/panorama.png", mdtest::png_bytes(4000, 1500)}});
 }
 
-std::string outcome_json(const std::string& markdown) {
+std::string markdown_outcome_json(const std::string& markdown) {
   auto outcome = read_markdown(markdown, fixture_pictures());
   if (!outcome) return "error: " + manuscript_error_message(outcome.error());
   auto text = outcome_to_json(outcome.value());
@@ -38,9 +38,9 @@ TEST_P(Golden, Outcome) {
   std::string base = std::string(MLF_FIXTURES) + "/" + GetParam();
   std::string markdown = mdtest::read_text_file(base + ".md");
   ASSERT_FALSE(markdown.empty());
-  std::string json = outcome_json(markdown);
+  std::string json = markdown_outcome_json(markdown);
   mdtest::expect_golden(base + ".json", json);
-  EXPECT_EQ(outcome_json(crlf_with_bom(markdown)), json);
+  EXPECT_EQ(markdown_outcome_json(crlf_with_bom(markdown)), json);
 }
 
 INSTANTIATE_TEST_SUITE_P(Manuscripts, Golden, ::testing::Values("english-novel", "german-novel"));

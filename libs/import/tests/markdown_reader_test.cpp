@@ -17,7 +17,7 @@ using mdtest::read_ok;
 using mdtest::render;
 using std::string;
 
-string kinds(const ImportOutcome& o) {
+string section_kinds(const ImportOutcome& o) {
   string s;
   for (const auto& sec : o.book.sections) {
     if (!s.empty()) s += ",";
@@ -60,7 +60,7 @@ TEST(Reader, BomAndCrlfReadAlike) {
 
 TEST(Reader, ChapterHeadingsAndNumbering) {
   auto o = read_ok("Title: T\n\n# Prologue\n\nx\n\n# Chapter 3\n\nx\n\n# Chapter 4 {-}\n\nx\n\n# Plain\n\nx\n\n#Not\n\n#   \n");
-  EXPECT_EQ(kinds(o), "prologue,chapter,chapter,chapter");
+  EXPECT_EQ(section_kinds(o), "prologue,chapter,chapter,chapter");
   using K = model::Numbering::Kind;
   EXPECT_EQ(o.book.sections[0].numbering.kind, K::None);
   EXPECT_EQ(o.book.sections[1].numbering, model::Numbering::explicit_number(3));
@@ -79,19 +79,19 @@ TEST(Reader, TextBeforeFirstChapterAndDedications) {
   const string long_text(290, 'w');
   auto o = read_ok("---\ntitle: T\ndedication: For Ann\n---\nfor my *parents*\n\n*To you*\n\n" + long_text +
                    "\n\nMore.\n\n# One\n\nx\n");
-  EXPECT_EQ(kinds(o), "dedication,dedication,other,chapter");
+  EXPECT_EQ(section_kinds(o), "dedication,dedication,other,chapter");
   EXPECT_EQ(body(o, 1), "p(\"for my \" em(\"parents\")) ; p(\"To you\")");
   EXPECT_EQ(body(o, 2), "p(\"" + long_text + "\") ; p(\"More.\")");
   EXPECT_EQ(warnings(o), "text-before-first-chapter@9#2");
 
   // A dedication holds at most four paragraphs; the fifth opens the untitled section.
   auto five = read_ok("Title: T\n\nFor A\n\nb\n\nc\n\nd\n\ne\n\n# One\n");
-  EXPECT_EQ(kinds(five), "dedication,other,chapter");
+  EXPECT_EQ(section_kinds(five), "dedication,other,chapter");
   EXPECT_EQ(body(five, 0), "p(\"For A\") ; p(\"b\") ; p(\"c\") ; p(\"d\")");
   EXPECT_EQ(warnings(five), "text-before-first-chapter@11#1");
 
   auto none = read_ok("Just text.\n");
-  EXPECT_EQ(kinds(none), "other");
+  EXPECT_EQ(section_kinds(none), "other");
   EXPECT_EQ(warnings(none), "text-before-first-chapter@1#0,no-title@1");
 
   auto empty_book = read_ok("---\ntitle: Only\n---\n");
@@ -306,7 +306,7 @@ TEST(Reader, VerseAndEpigraphFences) {
       "Title: T\n\n:::epigraph\nWords before.\n— Someone\n:::\n\n# C\n:::epigraph\nOn the chapter.\n\n"
       "Second.\n-- Author *Name*\n:::\n\nText.\n\n:::epigraph\n- Only line\n:::\n\n:::verse\n\n"
       "Line one \\\n    indented\n        more\n\n\nStanza two\n\n:::\n\n:::verse\nunclosed\n# D\n");
-  EXPECT_EQ(kinds(o), "epigraph,chapter,chapter");
+  EXPECT_EQ(section_kinds(o), "epigraph,chapter,chapter");
   EXPECT_EQ(render(o.book.sections[0].epigraph->text), "\"Words before.\"");
   EXPECT_EQ(o.book.sections[0].epigraph->attribution, std::optional<string>("Someone"));
   EXPECT_EQ(render(o.book.sections[1].epigraph->text), "\"On the chapter.\" br \"Second.\"");

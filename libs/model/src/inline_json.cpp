@@ -30,7 +30,7 @@ constexpr RecordSpec<Styled> styled(std::string_view expecting, std::string_view
 }
 
 // The variants' records, in index order.
-constexpr auto kVariants = std::make_tuple(
+constexpr auto kInlineVariants = std::make_tuple(
     RecordSpec<I::Text>{"struct variant Inline::Text", "struct variant Inline::Text with 1 element",
                         kTextFields},
     styled<I::Emphasis>("struct variant Inline::Emphasis",
@@ -54,7 +54,7 @@ constexpr auto kVariants = std::make_tuple(
 template <std::size_t Index>
 ReadStatus read_variant_object(const json::Object& object, Inline& out) {
   std::variant_alternative_t<Index, Inline::Value> variant;
-  auto status = read_object_fields(object, variant, std::get<Index>(kVariants), ReadMode::Buffered,
+  auto status = read_object_fields(object, variant, std::get<Index>(kInlineVariants), ReadMode::Buffered,
                                    "type");
   if (status) out.value.emplace<Index>(std::move(variant));
   return status;
@@ -63,7 +63,7 @@ ReadStatus read_variant_object(const json::Object& object, Inline& out) {
 template <std::size_t Index>
 ReadStatus read_variant_array(std::span<const json::Value> items, Inline& out) {
   std::variant_alternative_t<Index, Inline::Value> variant;
-  auto status = read_array_fields(items, variant, std::get<Index>(kVariants), ReadMode::Buffered);
+  auto status = read_array_fields(items, variant, std::get<Index>(kInlineVariants), ReadMode::Buffered);
   if (status) out.value.emplace<Index>(std::move(variant));
   return status;
 }
@@ -81,19 +81,19 @@ constexpr auto array_readers(std::index_sequence<Index...>) {
 constexpr auto kObjectReaders = object_readers(std::make_index_sequence<kInlineVariantCount>{});
 constexpr auto kArrayReaders = array_readers(std::make_index_sequence<kInlineVariantCount>{});
 
-void write_members(json::Writer& w, const I::Text& t) { write_string_member(w, "text", t.text); }
-void write_members(json::Writer& w, const I::Link& l) {
+void write_inline_members(json::Writer& w, const I::Text& t) { write_string_member(w, "text", t.text); }
+void write_inline_members(json::Writer& w, const I::Link& l) {
   write_string_member(w, "url", l.url);
   w.key("content");
   write_json(w, l.content);
 }
-void write_members(json::Writer& w, const I::Footnote& f) {
+void write_inline_members(json::Writer& w, const I::Footnote& f) {
   w.key("blocks");
   write_json(w, f.blocks);
 }
-void write_members(json::Writer&, const I::LineBreak&) {}
+void write_inline_members(json::Writer&, const I::LineBreak&) {}
 template <typename Styled>
-void write_members(json::Writer& w, const Styled& s) {
+void write_inline_members(json::Writer& w, const Styled& s) {
   w.key("content");
   write_json(w, s.content);
 }
@@ -112,7 +112,7 @@ ReadStatus read_value(const json::Value& v, Inline& out, ReadMode mode) {
 void write_json(json::Writer& w, const Inline& run) {
   w.begin_object();
   write_string_member(w, "type", kInlineTypeNames[run.index()]);
-  std::visit([&w](const auto& variant) { write_members(w, variant); }, run.value);
+  std::visit([&w](const auto& variant) { write_inline_members(w, variant); }, run.value);
   w.end_object();
 }
 

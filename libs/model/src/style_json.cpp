@@ -12,13 +12,13 @@ constexpr FieldSpec<TrimSize> kTrimFields[] = {
 };
 constexpr RecordSpec<TrimSize> kTrim{"struct TrimSize", "struct TrimSize with 2 elements", kTrimFields};
 
-constexpr FieldSpec<CustomThemeLink> kLinkFields[] = {
+constexpr FieldSpec<CustomThemeLink> kThemeLinkFields[] = {
     field<&CustomThemeLink::id>("id", kRequired),
     field<&CustomThemeLink::name>("name", kRequired),
     field<&CustomThemeLink::hash>("hash", kRequired),
 };
 constexpr RecordSpec<CustomThemeLink> kLink{
-    "struct CustomThemeLink", "", kLinkFields,
+    "struct CustomThemeLink", "", kThemeLinkFields,
     [](CustomThemeLink& l) { return &l.extra; }};
 
 constexpr FieldSpec<StyleSettings> kStyleFields[] = {

@@ -12,7 +12,7 @@
 namespace marrowleaf::model {
 namespace {
 
-struct Case {
+struct PictureCase {
   const char* file;
   const char* kind;  // media type, or the refused format's name
   std::optional<std::uint32_t> width, height;
@@ -21,7 +21,7 @@ struct Case {
 
 TEST(Picture, RecognisesAndMeasuresFixtures) {
   const std::string dir = testing::fixture_dir("make_pictures.py");
-  const Case cases[] = {
+  const PictureCase cases[] = {
       {"tiny.gif", "image/gif", 3, 2, {}},
       {"phys.png", "image/png", 640, 480, 2835 * 0.0254f},
       {"nophys.png", "image/png", 5, 7, {}},
@@ -60,7 +60,7 @@ TEST(Picture, RecognisesAndMeasuresFixtures) {
       {"upper.svg", "an unknown", {}, {}, {}},
       {"empty.bin", "an unknown", {}, {}, {}},
   };
-  for (const Case& c : cases) {
+  for (const PictureCase& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string bytes = testing::read_bytes(dir + "/" + c.file);
     const PictureKind kind = picture_kind(bytes);

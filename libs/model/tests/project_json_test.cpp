@@ -18,7 +18,7 @@ std::string with_version(const std::string& version) {
   return text;
 }
 
-Book new_book() {
+Book new_plain_book() {
   Metadata m;
   m.title = "T";
   m.lang = "en";
@@ -26,7 +26,7 @@ Book new_book() {
 }
 
 TEST(BookJson, WritesTheNewBookExactly) {
-  auto text = book_to_json(new_book());
+  auto text = book_to_json(new_plain_book());
   ASSERT_TRUE(text.ok()) << text.error().message();
   EXPECT_EQ(*text, kNewBook);
 }

@@ -60,7 +60,7 @@ const std::pair<const char*, WrapRun> kRunShapes[] = {
     {"link", [](Inline r) { Inline::Link l; l.content.push_back(std::move(r)); return Inline(std::move(l)); }},
 };
 
-Book book_with(Block block) {
+Book book_with_block(Block block) {
   Book book(Metadata{.title = "T", .lang = "en"});
   book.sections.emplace_back().blocks.push_back(std::move(block));
   return book;
@@ -84,14 +84,14 @@ TEST(RecordsDepth, WriterRefusesExactlyWhatTheReaderRefuses) {
     Block block = paragraph(Inline::Text{"x"});
     for (int n = 1; n <= 70; ++n) {
       block = wrap(std::move(block));
-      expect_same_verdict(book_with(block), std::string(name) + " " + std::to_string(n));
+      expect_same_verdict(book_with_block(block), std::string(name) + " " + std::to_string(n));
     }
   }
   for (const auto& [name, wrap] : kRunShapes) {
     Inline run = Inline::LineBreak{};
     for (int n = 1; n <= 70; ++n) {
       run = wrap(std::move(run));
-      expect_same_verdict(book_with(paragraph(run)), std::string(name) + " " + std::to_string(n));
+      expect_same_verdict(book_with_block(paragraph(run)), std::string(name) + " " + std::to_string(n));
       Book in_epigraph(Metadata{.title = "T", .lang = "en"});
       in_epigraph.sections.emplace_back().epigraph.emplace().text.push_back(run);
       expect_same_verdict(in_epigraph, std::string(name) + " epigraph " + std::to_string(n));
@@ -116,7 +116,7 @@ TEST(RecordsDepth, ValuesInMapsCountWhereTheyStand) {
     Table table;
     table.columns.emplace_back().extra.emplace("v", value);
     table.rows.emplace_back().emplace_back().extra.emplace("v", value);
-    expect_same_verdict(book_with(table), "table " + what);
+    expect_same_verdict(book_with_block(table), "table " + what);
     value = json::Object{{"k", std::move(value)}};
   }
 }

@@ -12,12 +12,12 @@
 namespace marrowleaf::model {
 namespace {
 
-Inline text(std::string s) { return Inline(Inline::Text{std::move(s)}); }
+Inline table_text(std::string s) { return Inline(Inline::Text{std::move(s)}); }
 
 TableCell cell(std::string s, std::uint32_t rowspan = 1, std::uint32_t colspan = 1,
                std::optional<Align> align = std::nullopt) {
   TableCell c;
-  if (!s.empty()) c.content.push_back(text(std::move(s)));
+  if (!s.empty()) c.content.push_back(table_text(std::move(s)));
   c.rowspan = rowspan;
   c.colspan = colspan;
   c.align = align;
@@ -221,7 +221,7 @@ TEST(CellContent, OnlyFragmentsThatCountLeaveText) {
   TableCell note;
   note.content.push_back(Inline(Inline::Footnote{}));
   TableCell styled;
-  styled.content.push_back(Inline(Inline::Emphasis{{Inline(Inline::LineBreak{}), text("\t")}}));
+  styled.content.push_back(Inline(Inline::Emphasis{{Inline(Inline::LineBreak{}), table_text("\t")}}));
   styled.content.push_back(Inline(Inline::Link{"https://example.org", {}}));
 
   const auto grid_cell = [](std::vector<const TableCell*> parts) {
@@ -237,12 +237,12 @@ TEST(CellContent, OnlyFragmentsThatCountLeaveText) {
     std::vector<Inline> expected;
   };
   const Case cases[] = {
-      {"white space before text", grid_cell({&space, &x}), {text("x")}},
-      {"empty between two", grid_cell({&a, &empty, &b}), {text("a"), line_break, text("b")}},
+      {"white space before text", grid_cell({&space, &x}), {table_text("x")}},
+      {"empty between two", grid_cell({&a, &empty, &b}), {table_text("a"), line_break, table_text("b")}},
       {"footnote alone counts", grid_cell({&note}), note.content},
       {"no-break spaces do not count", grid_cell({&nbsp}), {}},
       {"a zero-width space counts", grid_cell({&zero_width}), zero_width.content},
-      {"line breaks, tabs and an empty link do not count", grid_cell({&styled, &x, &styled}), {text("x")}},
+      {"line breaks, tabs and an empty link do not count", grid_cell({&styled, &x, &styled}), {table_text("x")}},
       {"filler", GridCell{}, {}},
   };
   for (const Case& c : cases) {
@@ -271,13 +271,13 @@ TEST(NormalizeTable, StoresTheGridShape) {
   TableCell b = cell("y", 1, 1, Align::Center);
   b.extra["lost"] = json::Value(true);
   Table merged = table(columns({Align::Left}), {{a, b}});
-  merged.caption = std::vector<Inline>{text("Caption")};
+  merged.caption = std::vector<Inline>{table_text("Caption")};
   merged.extra["zeta"] = json::Value(1);
   const Table merged_normal = normalize_table(merged);
   ASSERT_EQ(merged_normal.rows.size(), 1u);
   ASSERT_EQ(merged_normal.rows[0].size(), 1u);
   const TableCell& only = merged_normal.rows[0][0];
-  EXPECT_EQ(only.content, (std::vector<Inline>{text("x"), Inline(Inline::LineBreak{}), text("y")}));
+  EXPECT_EQ(only.content, (std::vector<Inline>{table_text("x"), Inline(Inline::LineBreak{}), table_text("y")}));
   EXPECT_EQ(only.align, Align::Right);
   EXPECT_EQ(only.extra, a.extra);
   EXPECT_EQ(merged_normal.caption, merged.caption);
@@ -296,8 +296,8 @@ TEST(NormalizeTable, StoresTheGridShape) {
   EXPECT_EQ(built, normalize_table(table(columns({Align::Center}), {{cell("A"), cell("B")}}, 3)));
   EXPECT_EQ(built.header_rows, 1u);
   EXPECT_FALSE(built.caption.has_value());
-  const Table captioned = set_table_caption(built, {text("New")});
-  EXPECT_EQ(captioned.caption, std::vector<Inline>{text("New")});
+  const Table captioned = set_table_caption(built, {table_text("New")});
+  EXPECT_EQ(captioned.caption, std::vector<Inline>{table_text("New")});
   EXPECT_EQ(captioned.rows, built.rows);
   EXPECT_EQ(set_table_caption(captioned, {}).caption, std::vector<Inline>{});
 }

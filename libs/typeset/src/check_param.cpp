@@ -12,8 +12,6 @@
 namespace marrowleaf::typeset {
 namespace {
 
-std::string bt(std::string_view s) { return "`" + std::string(s) + "`"; }
-
 bool blank(std::string_view text) { return base::unicode::trim_white_space(text).empty(); }
 
 bool is_kebab_case(std::string_view name) {

@@ -26,6 +26,9 @@ Result<double, std::string> read_number_field(const std::optional<toml_in::Node>
 Result<std::int64_t, std::string> read_integer_field(const std::optional<toml_in::Node>& value,
                                                      std::string_view field);
 
+// The name in backticks, as the messages quote names.
+inline std::string bt(std::string_view s) { return "`" + std::string(s) + "`"; }
+
 // Plain decimal with the fewest digits that read back (80, 0.5).
 std::string message_number(double value);
 

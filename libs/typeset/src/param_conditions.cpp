@@ -10,7 +10,6 @@
 namespace marrowleaf::typeset {
 namespace {
 
-std::string bt(std::string_view s) { return "`" + std::string(s) + "`"; }
 std::string bt2(std::string_view a, std::string_view b) {
   return "`" + std::string(a) + "." + std::string(b) + "`";
 }
@@ -20,7 +19,7 @@ bool is_picture_kind(const ParamKind& k) {
          std::holds_alternative<StripItemsKind>(k);
 }
 
-bool holds_changed(const std::vector<json::Value>& values) {
+bool values_hold_changed(const std::vector<json::Value>& values) {
   return std::any_of(values.begin(), values.end(),
                      [](const json::Value& v) { return v.is_string() && v.as_string() == "changed"; });
 }
@@ -50,7 +49,7 @@ Result<std::optional<ConditionMap>, std::string> read_conditions(std::string_vie
         return err(bt2(name, key) + " lists a value twice");
       }
     }
-    if (holds_changed(values)) {
+    if (values_hold_changed(values)) {
       if (name == "enabled-when") {
         return err(bt2(name, key) + ": \"changed\" is only for `show-when` and `show-when-any`");
       }
@@ -84,7 +83,7 @@ std::optional<std::string> check_param_links(const ParamDef& def, const std::vec
       if (key == def.name) return bt(cname) + " names the parameter itself";
       const ParamDef* target = find_def(all, key);
       if (!target) return bt(cname) + " names " + bt(key) + ", which the theme lacks";
-      if (holds_changed(values)) {
+      if (values_hold_changed(values)) {
         if (is_picture_kind(target->kind)) {
           return bt2(cname, key) + ": a picture is never \"changed\"; name what shows it";
         }

@@ -15,14 +15,14 @@ namespace uc = base::unicode;
 using model::Block;
 using model::SectionKind;
 
-bool blank(std::string_view s) { return uc::trim_white_space(s).empty(); }
+bool is_blank_text(std::string_view s) { return uc::trim_white_space(s).empty(); }
 
-bool is_bool(const ParamValue* v, bool expected) {
+bool is_bool_value(const ParamValue* v, bool expected) {
   const auto* b = v ? std::get_if<BoolValue>(v) : nullptr;
   return b != nullptr && b->value == expected;
 }
 
-bool is_choice(const ParamValue* v, std::string_view choice) {
+bool is_choice_value(const ParamValue* v, std::string_view choice) {
   const auto* c = v ? std::get_if<ChoiceValue>(v) : nullptr;
   return c != nullptr && c->value == choice;
 }
@@ -102,7 +102,7 @@ void alt_texts(const model::Book& book, std::vector<Finding>& out) {
 
 void titles_not_printed(const model::Book& book, const ResolvedDesign& design, const SectionParams& sections,
                         std::vector<Finding>& out) {
-  if (is_bool(book_param(design, "toc"), true)) return;
+  if (is_bool_value(book_param(design, "toc"), true)) return;
   const std::vector<SectionNumber> numbers = printed_section_numbers(book);
   const std::vector<ParamList>& lists = sections.sections;
   auto effective = [&](std::size_t i, std::string_view name) {
@@ -112,11 +112,11 @@ void titles_not_printed(const model::Book& book, const ResolvedDesign& design, c
   std::uint64_t count = 0;
   for (std::size_t i = 0; i < book.sections.size() && i < numbers.size(); ++i) {
     const model::Section& s = book.sections[i];
-    if (s.kind != SectionKind::Chapter || !numbers[i].number || !s.title || blank(*s.title)) continue;
+    if (s.kind != SectionKind::Chapter || !numbers[i].number || !s.title || is_blank_text(*s.title)) continue;
     const bool opener_hides = section_choice_is(lists, design.values, i, "chapter-opener", "number-alone") ||
-                              is_bool(effective(i, "chapter-heading"), false);
+                              is_bool_value(effective(i, "chapter-heading"), false);
     if (!opener_hides) continue;
-    if (is_bool(effective(i, "running-heads"), false)) {
+    if (is_bool_value(effective(i, "running-heads"), false)) {
       ++count;
       continue;
     }
@@ -136,13 +136,13 @@ FindingLocation page_location(const PreflightLayout& layout, std::uint64_t page)
 }
 
 bool block_has_text(const Block& block) {
-  if (const auto* p = block.get_if<Block::Paragraph>()) return !blank(model::plain_text(p->content));
-  if (const auto* h = block.get_if<Block::Heading>()) return !blank(model::plain_text(h->content));
+  if (const auto* p = block.get_if<Block::Paragraph>()) return !is_blank_text(model::plain_text(p->content));
+  if (const auto* h = block.get_if<Block::Heading>()) return !is_blank_text(model::plain_text(h->content));
   if (const auto* q = block.get_if<Block::BlockQuote>()) {
     return std::any_of(q->blocks.begin(), q->blocks.end(), [](const Block& b) { return block_has_text(b); });
   }
   if (const auto* v = block.get_if<Block::Verse>()) {
-    return std::any_of(v->lines.begin(), v->lines.end(), [](const auto& line) { return !blank(model::plain_text(line)); });
+    return std::any_of(v->lines.begin(), v->lines.end(), [](const auto& line) { return !is_blank_text(model::plain_text(line)); });
   }
   if (block.is<Block::Image>()) return true;
   if (const auto* l = block.get_if<Block::List>()) {
@@ -152,7 +152,7 @@ bool block_has_text(const Block& block) {
     return false;
   }
   if (const auto* t = block.get_if<model::Table>()) {
-    if (t->caption && !blank(model::plain_text(*t->caption))) return true;
+    if (t->caption && !is_blank_text(model::plain_text(*t->caption))) return true;
     const model::TableGrid grid = model::table_grid(*t);
     return std::any_of(grid.cells.begin(), grid.cells.end(), [](const model::GridCell& g) { return !model::cell_is_blank(g); });
   }
@@ -169,7 +169,7 @@ void book_checks(const model::Book& book, const ResolvedDesign* design, const Se
   if (design == nullptr || sections == nullptr) return;
   titles_not_printed(book, *design, *sections, out);
   const ParamValue* depth = book_param(*design, "toc-depth");
-  if (depth != nullptr && !is_choice(depth, "chapters") && contents_pages >= 2) {
+  if (depth != nullptr && !is_choice_value(depth, "chapters") && contents_pages >= 2) {
     out.push_back(new_finding(Severity::Info, finding::ContentsLong{contents_pages}));
   }
 }

@@ -7,12 +7,12 @@ namespace {
 using toml_in::Field;
 using toml_in::Node;
 
-constexpr std::string_view kGroupNames[] = {"page", "type", "chapters", "first-words",
+constexpr std::string_view kRawGroupNames[] = {"page", "type", "chapters", "first-words",
                                             "breaks", "pictures", "heads", "special"};
-constexpr std::string_view kKindNames[] = {"length", "number", "integer", "bool", "choice",
+constexpr std::string_view kRawKindNames[] = {"length", "number", "integer", "bool", "choice",
                                            "image", "pictures", "strip-items", "colour", "colours"};
-constexpr std::string_view kUnitNames[] = {"pt", "mm", "em", "percent"};
-constexpr std::string_view kScopeNames[] = {"book", "kind", "section"};
+constexpr std::string_view kRawUnitNames[] = {"pt", "mm", "em", "percent"};
+constexpr std::string_view kRawScopeNames[] = {"book", "kind", "section"};
 
 Result<RawConditions, std::string> read_conditions_table(const Node& node, const std::string& path) {
   MLF_TRY(map, toml_in::read_map(node, path, "a table of parameter names to arrays of values"));
@@ -40,7 +40,7 @@ Result<RawParam, std::string> read_param(const Node& node, const std::string& pa
   RawParam out;
   MLF_TRY(name, toml_in::read_string(*fields[0], at(0)));
   out.name = std::move(*name);
-  MLF_TRY(group, toml_in::read_name(*fields[1], at(1), "group name", kGroupNames));
+  MLF_TRY(group, toml_in::read_name(*fields[1], at(1), "group name", kRawGroupNames));
   out.group = static_cast<ParamGroup>(*group);
   if (fields[2]) out.advanced = *fields[2];
   if (fields[3]) {
@@ -57,13 +57,13 @@ Result<RawParam, std::string> read_param(const Node& node, const std::string& pa
     MLF_TRY(hint, toml_in::read_words(*fields[6], at(6)));
     out.hint = std::move(*hint);
   }
-  MLF_TRY(type, toml_in::read_name(*fields[7], at(7), "kind name", kKindNames));
-  out.type = *kind_from_name(kKindNames[*type]);
+  MLF_TRY(type, toml_in::read_name(*fields[7], at(7), "kind name", kRawKindNames));
+  out.type = *kind_from_name(kRawKindNames[*type]);
   if (fields[8]) out.default_value = *fields[8];
   if (fields[9]) out.min = *fields[9];
   if (fields[10]) out.max = *fields[10];
   if (fields[11]) {
-    MLF_TRY(unit, toml_in::read_name(*fields[11], at(11), "unit name", kUnitNames));
+    MLF_TRY(unit, toml_in::read_name(*fields[11], at(11), "unit name", kRawUnitNames));
     out.unit = static_cast<LengthUnit>(*unit);
   }
   if (fields[12]) {
@@ -98,7 +98,7 @@ Result<RawParam, std::string> read_param(const Node& node, const std::string& pa
     std::vector<Scope> scopes;
     for (std::size_t i = 0; i < items->size(); ++i) {
       MLF_TRY(scope, toml_in::read_name(*(*items)[i], toml_in::element_path(at(19), i),
-                                        "scope name", kScopeNames));
+                                        "scope name", kRawScopeNames));
       scopes.push_back(static_cast<Scope>(*scope));
     }
     out.scopes = std::move(scopes);

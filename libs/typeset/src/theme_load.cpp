@@ -13,8 +13,6 @@
 namespace marrowleaf::typeset {
 namespace {
 
-std::string bt(std::string_view s) { return "`" + std::string(s) + "`"; }
-
 std::optional<float> read_side(std::string_view text) {
   if (text.empty()) return std::nullopt;
   float value = 0;

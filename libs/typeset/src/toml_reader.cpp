@@ -12,7 +12,7 @@ namespace marrowleaf::typeset::toml_in {
 namespace {
 
 // toml++ bounds nesting while parsing; this bounds the copy as well.
-constexpr int kMaxDepth = 128;
+constexpr int kMaxTomlDepth = 128;
 
 std::string place(std::uint32_t line, std::uint32_t column) {
   return " at line " + std::to_string(line) + " column " + std::to_string(column);
@@ -30,7 +30,7 @@ bool convert(const toml::node& in, Node& out, int depth, std::string& error) {
   const auto& src = in.source();
   out.line = src.begin.line;
   out.column = src.begin.column;
-  if (depth > kMaxDepth) {
+  if (depth > kMaxTomlDepth) {
     error = "values nested too deeply" + place(out.line, out.column);
     return false;
   }

@@ -12,7 +12,7 @@ void trim(json::Writer& w, float width, float height) {
   w.number_f32(height);
 }
 
-void place(json::Writer& w, const ScopePlace& at) {
+void write_scope_place(json::Writer& w, const ScopePlace& at) {
   w.begin_object();
   w.key("level");
   w.string(scope_name(at.level));
@@ -89,7 +89,7 @@ void write_warning(json::Writer& w, const ParamWarning& warning) {
           text("name", v.name);
         } else if constexpr (std::is_same_v<V, warning::ScopeValue>) {
           w.key("at");
-          place(w, v.at);
+          write_scope_place(w, v.at);
           text("param", v.param);
           w.key("problem");
           problem(w, v.problem);

@@ -28,7 +28,7 @@ Block verse(std::vector<std::vector<Inline>> lines, std::vector<std::uint8_t> in
   return Block::Verse{std::move(lines), std::move(indents)};
 }
 
-Block picture(std::string asset, Placement placement = Placement::Inline, std::optional<std::uint8_t> width = {},
+Block picture_block(std::string asset, Placement placement = Placement::Inline, std::optional<std::uint8_t> width = {},
               model::Side side = model::Side::Outside) {
   Block::Image image;
   image.asset = std::move(asset);
@@ -58,7 +58,7 @@ TEST(Blocks, QuotationsHeadingsAndBreaks) {
   EXPECT_EQ(block_markup(w, {quote, quote}), "#block-quote[\n#\"q\"\n\n]\n\n#block-quote(follows: true)[\n#\"q\"\n\n]\n\n");
   EXPECT_EQ(block_markup(w, {quote, Block::PageBreak{}, quote}),
             "#block-quote[\n#\"q\"\n\n]\n\n#pagebreak(weak: true)\n#block-quote[\n#\"q\"\n\n]\n\n");
-  EXPECT_EQ(block_markup(w, {quote, picture("p.png"), quote}),
+  EXPECT_EQ(block_markup(w, {quote, picture_block("p.png"), quote}),
             "#block-quote[\n#\"q\"\n\n]\n\n#image-block(read(\"/assets/p.png\", encoding: none), alt: none, caption: none)\n\n"
             "#block-quote[\n#\"q\"\n\n]\n\n");
   EXPECT_EQ(block_markup(w, {Block::Heading{7, {text("h")}}, Block::SceneBreak{}}),
@@ -99,16 +99,16 @@ TEST(Blocks, PictureArguments) {
     Block block;
     std::string args;
   } cases[] = {
-      {picture(".hidden"), "read(\"/assets/.missing\", encoding: none), alt: none, caption: none"},
-      {picture("a b.png"), "read(\"/assets/.missing\", encoding: none), alt: none, caption: none"},
-      {picture("../x.png"), "read(\"/assets/.missing\", encoding: none), alt: none, caption: none"},
-      {picture(""), "read(\"/assets/.missing\", encoding: none), alt: none, caption: none"},
-      {picture(long_id), "read(\"/assets/.missing\", encoding: none), alt: none, caption: none"},
-      {picture("p.png", Placement::Beside, 70, model::Side::Left),
+      {picture_block(".hidden"), "read(\"/assets/.missing\", encoding: none), alt: none, caption: none"},
+      {picture_block("a b.png"), "read(\"/assets/.missing\", encoding: none), alt: none, caption: none"},
+      {picture_block("../x.png"), "read(\"/assets/.missing\", encoding: none), alt: none, caption: none"},
+      {picture_block(""), "read(\"/assets/.missing\", encoding: none), alt: none, caption: none"},
+      {picture_block(long_id), "read(\"/assets/.missing\", encoding: none), alt: none, caption: none"},
+      {picture_block("p.png", Placement::Beside, 70, model::Side::Left),
        "read(\"/assets/p.png\", encoding: none), alt: none, caption: none, width: 50%, placement: \"beside\", side: \"left\""},
-      {picture("p.png", Placement::Inline, 5), "read(\"/assets/p.png\", encoding: none), alt: none, caption: none, width: 10%"},
-      {picture("p.png", Placement::Bleed, 70), "read(\"/assets/p.png\", encoding: none), alt: none, caption: none, placement: \"bleed\""},
-      {picture("p.png", Placement::Page, 120, model::Side::Inside),
+      {picture_block("p.png", Placement::Inline, 5), "read(\"/assets/p.png\", encoding: none), alt: none, caption: none, width: 10%"},
+      {picture_block("p.png", Placement::Bleed, 70), "read(\"/assets/p.png\", encoding: none), alt: none, caption: none, placement: \"bleed\""},
+      {picture_block("p.png", Placement::Page, 120, model::Side::Inside),
        "read(\"/assets/p.png\", encoding: none), alt: none, caption: none, width: 100%, placement: \"page\""},
   };
   for (const auto& c : cases) {
@@ -116,7 +116,7 @@ TEST(Blocks, PictureArguments) {
     write_picture_args(w, *c.block.get_if<Block::Image>(), false);
     EXPECT_EQ(w.out, c.args);
   }
-  Block::Image captioned = *picture("p.png", Placement::Page).get_if<Block::Image>();
+  Block::Image captioned = *picture_block("p.png", Placement::Page).get_if<Block::Image>();
   captioned.alt = "A \"b\"";
   captioned.caption = std::vector<Inline>{text("\"c\"")};
   w.out.clear();
@@ -126,7 +126,7 @@ TEST(Blocks, PictureArguments) {
   write_picture_args(w, captioned, true);
   EXPECT_EQ(w.out, "data: read(\"/assets/p.png\", encoding: none), alt: \"A \\\"b\\\"\", caption: [#\"\xE2\x80\x9C" "c\xE2\x80\x9D\"], at: (3, 4)");
   w.out.clear();
-  write_picture_args(w, *picture("p.png", Placement::Beside, 10).get_if<Block::Image>(), false);
+  write_picture_args(w, *picture_block("p.png", Placement::Beside, 10).get_if<Block::Image>(), false);
   EXPECT_EQ(w.out, "read(\"/assets/p.png\", encoding: none), alt: none, caption: none, at: (3, 4), width: 25%");
 }
 
@@ -134,7 +134,7 @@ TEST(Blocks, BesidePictureWrapsUpToFifteenHundredCharacters) {
   MainWriter w = writer();
   const std::string words(400, 'x');
   const std::vector<Block> following{paragraph(words), paragraph(words), paragraph(words), paragraph(words), paragraph(words)};
-  const Block::Image beside = *picture("p.png", Placement::Beside).get_if<Block::Image>();
+  const Block::Image beside = *picture_block("p.png", Placement::Beside).get_if<Block::Image>();
   EXPECT_EQ(write_beside_picture(w, beside, following, true), 4u);
   EXPECT_EQ(w.out.find("#image-block(read(\"/assets/p.png\", encoding: none), alt: none, caption: none, placement: \"beside\", "
                        "indent-first: true)["),
@@ -254,7 +254,6 @@ TEST(Tables, AlignmentsCaptionsAndNesting) {
             "  table.cell(x: 0, y: 0, breakable: false)[#\"a\"])\n\n], )\n\n");
   // A table in a footnote is nested too.
   w.out.clear();
-  model::QuoteState state;
   write_inline_markup(w, {Inline::Footnote{{small}}});
   EXPECT_NE(w.out.find(", nested: true"), std::string::npos);
 }
@@ -285,7 +284,7 @@ TEST(SectionBody, ColumnRunsAroundTables) {
   // A pending opening paragraph opens the first run; a beside picture in a run is set inline.
   w.out.clear();
   const std::vector<Inline> opening{text("Hello there you")};
-  const std::vector<Block> run{picture("p.png", Placement::Beside), paragraph("b")};
+  const std::vector<Block> run{picture_block("p.png", Placement::Beside), paragraph("b")};
   write_section_body(w, 2, 1, run, true, &opening);
   EXPECT_EQ(w.out,
             "#columns-block[\n#opening-paragraph(\"H\", lead: \"ello there you\")[]\n\n"
@@ -296,7 +295,7 @@ TEST(SectionBody, ColumnsUnderSubheadingsAndBesideIndent) {
   MainWriter w = writer();
   w.columns_under_subheadings = true;
   const std::vector<Block> blocks{paragraph("a"), Block::Heading{1, {text("h")}}, paragraph("b"),
-                                  picture("f.png", Placement::Page), picture("p.png", Placement::Beside), paragraph("c")};
+                                  picture_block("f.png", Placement::Page), picture_block("p.png", Placement::Beside), paragraph("c")};
   write_section_body(w, 0, 0, blocks, false, nullptr);
   EXPECT_EQ(w.out,
             "#\"a\"\n\n#subheading(level: 1)[#\"h\"]\n\n#columns-block[\n#\"b\"\n\n]\n\n"

@@ -19,7 +19,7 @@ const std::string kSoft = "\xC2\xAD";
 const std::string kJoiner = "\xE2\x81\xA0";
 const std::string kEmDash = "\xE2\x80\x94";
 
-json::Object object(const std::string& text) {
+json::Object json_object(const std::string& text) {
   auto v = json::parse(text);
   return v && v->is_object() ? v->as_object() : json::Object{};
 }
@@ -69,7 +69,7 @@ TEST(InlineMarkup, AuthorsSoftHyphensByMode) {
       {"normal", "#\"Ein \"#text(hyphenate: false, \"Wun\\u{ad}derland\")"},
   };
   for (const auto& c : cases) {
-    MainWriter w = context_of(book_with("en", object(std::string(R"({"hyphenation": ")") + c.mode + "\"}")));
+    MainWriter w = context_of(book_with("en", json_object(std::string(R"({"hyphenation": ")") + c.mode + "\"}")));
     EXPECT_EQ(inline_markup(w, {text("Ein Wun" + kSoft + "derland")}), c.markup) << c.mode;
   }
 }
@@ -77,7 +77,7 @@ TEST(InlineMarkup, AuthorsSoftHyphensByMode) {
 TEST(NoHyphenRanges, StrictWalkOverRealPatterns) {
   // German with four letters before a break: "Auf-fahrts-stra-ße" blocks the first break
   // (widened over the ff ligature) and the last one (fewer than three letters after it).
-  MainWriter de = context_of(book_with("de", object(R"({"hyphen-left": 4})")));
+  MainWriter de = context_of(book_with("de", json_object(R"({"hyphen-left": 4})")));
   ASSERT_TRUE(de.strict_hyphen_lang);
   EXPECT_EQ(inline_markup(de, {text("Auffahrtsstraße")}),
             "#\"Au\"#text(hyphenate: false, \"ffa\")#\"hrtsstra\"#text(hyphenate: false, \"ße\")");
@@ -91,7 +91,7 @@ TEST(NoHyphenRanges, StrictWalkOverRealPatterns) {
   EXPECT_TRUE(no_hyphen_ranges(en, "hyphenation offering").empty());
 
   // Every break the patterns give that would leave fewer letters than asked lies in a range.
-  MainWriter strict = context_of(book_with("en", object(R"({"hyphen-left": 4, "hyphen-right": 4})")));
+  MainWriter strict = context_of(book_with("en", json_object(R"({"hyphen-left": 4, "hyphen-right": 4})")));
   const std::string words = "hyphenation considerable extraordinarily unbelievable information";
   const auto ranges = no_hyphen_ranges(strict, words);
   for (const auto& [start, end] : word_ranges(words)) {
@@ -142,7 +142,7 @@ TEST(InlineMarkup, SoftHyphensOnlyInWrappedText) {
   EXPECT_TRUE(w.in_wrapped_text);
   // With more letters asked after a break than "keit" leaves, the last break goes and the
   // ending is set without hyphenation.
-  MainWriter right5 = context_of(book_with("de", object(R"({"hyphen-right": 5})")));
+  MainWriter right5 = context_of(book_with("de", json_object(R"({"hyphen-right": 5})")));
   right5.in_wrapped_text = true;
   EXPECT_EQ(inline_markup(right5, {text("Wunderbarkeit")}),
             "#\"Wun\\u{ad}der\\u{ad}bar\"#text(hyphenate: false, \"keit\")");

@@ -92,7 +92,7 @@ TEST(MainContext, DesignSwitches) {
   EXPECT_FALSE(set.strips_on);  // no chapter to show it
 }
 
-model::Section section(model::SectionKind kind, const std::string& style = "{}") {
+model::Section styled_section(model::SectionKind kind, const std::string& style = "{}") {
   model::Section s;
   s.kind = kind;
   s.style = object(style);
@@ -113,12 +113,12 @@ TEST(AnySectionStrip, BookSwitchChaptersAndOwnValues) {
     std::vector<ParamList> lists;
     bool result;
   } cases[] = {
-      {"book on, a chapter", {section(K::Chapter)}, on, {}, true},
-      {"book on, the chapter's own off", {section(K::Chapter)}, on, {own_off}, false},
-      {"book on, own of another type", {section(K::Chapter)}, on, {own_other}, true},
-      {"book on, only a preface", {section(K::Preface)}, on, {{}}, false},
-      {"book off, a preface's own on", {section(K::Preface)}, off, {own_on}, true},
-      {"book off, a chapter", {section(K::Chapter)}, off, {{}}, false},
+      {"book on, a chapter", {styled_section(K::Chapter)}, on, {}, true},
+      {"book on, the chapter's own off", {styled_section(K::Chapter)}, on, {own_off}, false},
+      {"book on, own of another type", {styled_section(K::Chapter)}, on, {own_other}, true},
+      {"book on, only a preface", {styled_section(K::Preface)}, on, {{}}, false},
+      {"book off, a preface's own on", {styled_section(K::Preface)}, off, {own_on}, true},
+      {"book off, a chapter", {styled_section(K::Chapter)}, off, {{}}, false},
       {"no sections", {}, on, {}, false},
   };
   for (const auto& c : cases) EXPECT_EQ(any_section_strip(c.sections, c.book, c.lists), c.result) << c.name;
@@ -171,8 +171,8 @@ TEST(OpenerImage, ModesAndWidths) {
   for (const auto& c : cases) EXPECT_EQ(opener_image(object(c.style), pictures), c.choice) << c.style;
 
   using K = model::SectionKind;
-  const std::vector<model::Section> sections{section(K::Chapter), section(K::Chapter, R"({"opener-image": "Rose"})"),
-                                             section(K::Chapter, R"({"opener-image": false, "opener-image-width": 40})")};
+  const std::vector<model::Section> sections{styled_section(K::Chapter), styled_section(K::Chapter, R"({"opener-image": "Rose"})"),
+                                             styled_section(K::Chapter, R"({"opener-image": false, "opener-image-width": 40})")};
   EXPECT_EQ(opener_images(sections, pictures, 30),
             (std::vector<OpenerPicture>{{"leaf.png", 30}, {"rose.png", 30}, {std::nullopt, 40}}));
   EXPECT_EQ(opener_images(sections, {{"Rose", "rose.png", false}}, 300),

@@ -15,7 +15,7 @@ namespace {
 using namespace testing;
 using model::SectionKind;
 
-model::Section section(SectionKind kind, std::vector<model::Block> blocks = {}) {
+model::Section section_of(SectionKind kind, std::vector<model::Block> blocks = {}) {
   model::Section s;
   s.kind = kind;
   s.numbering = model::Numbering::none();
@@ -30,7 +30,7 @@ std::string main_of(const model::Book& book, std::optional<PreviewWindow> window
   return build_main_typ(book, design->values, sections, PageSetup{}, window, {});
 }
 
-std::size_t count(const std::string& text, const std::string& piece) {
+std::size_t occurrences(const std::string& text, const std::string& piece) {
   std::size_t n = 0;
   for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
   return n;
@@ -38,10 +38,10 @@ std::size_t count(const std::string& text, const std::string& piece) {
 
 TEST(MainDocument, ContentsAtTheEndWhenOnlyFrontPagesCome) {
   model::Book book = book_with("en");
-  book.sections = {section(SectionKind::HalfTitle), section(SectionKind::Dedication, {paragraph("For you.")}),
-                   section(SectionKind::Epigraph, {paragraph("Words.")})};
+  book.sections = {section_of(SectionKind::HalfTitle), section_of(SectionKind::Dedication, {paragraph("For you.")}),
+                   section_of(SectionKind::Epigraph, {paragraph("Words.")})};
   const std::string main = main_of(book);
-  EXPECT_EQ(count(main, "#table-of-contents("), 1u);
+  EXPECT_EQ(occurrences(main, "#table-of-contents("), 1u);
   EXPECT_TRUE(main.ends_with("]\n#table-of-contents(lang: \"en\")\n")) << main;
   // A book without sections still gets the header, the book call, the pages and the contents.
   book.sections.clear();
@@ -53,8 +53,8 @@ TEST(MainDocument, ContentsAtTheEndWhenOnlyFrontPagesCome) {
 
 TEST(MainDocument, WindowStartingAtATitlePage) {
   model::Book book = book_with("en");
-  book.sections = {section(SectionKind::Chapter, {paragraph("a")}), section(SectionKind::TitlePage),
-                   section(SectionKind::Chapter, {paragraph("b")}), section(SectionKind::Chapter, {paragraph("c")})};
+  book.sections = {section_of(SectionKind::Chapter, {paragraph("a")}), section_of(SectionKind::TitlePage),
+                   section_of(SectionKind::Chapter, {paragraph("b")}), section_of(SectionKind::Chapter, {paragraph("c")})};
   const std::string main = main_of(book, PreviewWindow{1, 2, 17});
   EXPECT_NE(main.find("#pagebreak(to: \"odd\", weak: true)\n#counter(page).update(17)\n\n#chapter("), std::string::npos);
   EXPECT_EQ(main.find("<vellar-section>#\"a\""), std::string::npos);
@@ -91,11 +91,11 @@ TEST(MainDocument, SectionStyleDictionaryKeepsOwnDifferingValues) {
 
 TEST(MainDocument, StripMarginsSwitchOnlyOnChange) {
   model::Book book = book_with("en", model::json::Object{{"edge-strip", model::json::Value(true)}});
-  book.sections = {section(SectionKind::Chapter, {paragraph("a")}), section(SectionKind::Chapter, {paragraph("b")}),
-                   section(SectionKind::Other, {paragraph("c")}), section(SectionKind::Chapter, {paragraph("d")})};
+  book.sections = {section_of(SectionKind::Chapter, {paragraph("a")}), section_of(SectionKind::Chapter, {paragraph("b")}),
+                   section_of(SectionKind::Other, {paragraph("c")}), section_of(SectionKind::Chapter, {paragraph("d")})};
   const std::string main = main_of(book);
-  EXPECT_EQ(count(main, "#show: _strip-margins.with(0.00mm, 0.00mm, true)\n"), 2u);
-  EXPECT_EQ(count(main, "#show: _strip-margins.with(0.00mm, 0.00mm, false)\n"), 1u);
+  EXPECT_EQ(occurrences(main, "#show: _strip-margins.with(0.00mm, 0.00mm, true)\n"), 2u);
+  EXPECT_EQ(occurrences(main, "#show: _strip-margins.with(0.00mm, 0.00mm, false)\n"), 1u);
   EXPECT_LT(main.find("#table-of-contents"), main.find("_strip-margins.with(0.00mm, 0.00mm, true)"));
   EXPECT_NE(main.find("#metadata(((), (), none, (), ))<vellar-strips>"),
             std::string::npos)

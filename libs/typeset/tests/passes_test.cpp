@@ -31,7 +31,7 @@ TypesetOptions opts(bool single_pass, bool window) {
   return o;
 }
 
-struct Case {
+struct PassCase {
   std::string name;
   PageSetup used, needed;
   double hang_in, hang_out;
@@ -47,7 +47,7 @@ TEST(PassDecision, Table) {
   other_pages.page_count = 720;  // page count and hang room are not compared
   other_pages.hang_inside = 1;
 
-  const std::vector<Case> cases = {
+  const std::vector<PassCase> cases = {
       {"same setup stands", narrow, narrow, 0, 0, {true, false}, opts(false, false), {false, false}},
       {"same setup, window: provisional", narrow, narrow, 0, 0, {true, false}, opts(false, true),
        {false, true}},
@@ -76,7 +76,7 @@ TEST(PassDecision, Table) {
       {"hang past the shrunk room, single pass: provisional", narrow, less_room, 3.5, 0,
        {true, false}, opts(true, false), {false, true}},
   };
-  for (const Case& c : cases) {
+  for (const PassCase& c : cases) {
     const PassDecision got = decide_pass(c.used, c.needed, c.hang_in, c.hang_out, c.state, c.options);
     EXPECT_EQ(got.another_pass, c.expected.another_pass) << c.name;
     EXPECT_EQ(got.provisional, c.expected.provisional) << c.name;

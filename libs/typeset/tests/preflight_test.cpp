@@ -23,7 +23,7 @@ using model::Placement;
 using model::Retailer;
 using model::SectionKind;
 
-const std::vector<TableSpan> kNoTables;
+const std::vector<TableSpan> kNoTableSpans;
 
 // A 6 × 9 in trim with the theme's margins.
 PageSetup trim_setup(double inside = 20) {
@@ -76,7 +76,7 @@ struct Preflight {
   std::uint64_t contents = 0;
   std::vector<Finding> findings() const {
     const auto labels = labels_for(doc);
-    return preflight_print(book, pictures, PreflightLayout{doc, labels, kNoTables, contents, setup, target}, pdf);
+    return preflight_print(book, pictures, PreflightLayout{doc, labels, kNoTableSpans, contents, setup, target}, pdf);
   }
 };
 
@@ -207,12 +207,12 @@ TEST(PreflightSort, ErrorsFirstInCheckOrder) {
   EXPECT_EQ(codes, "CONTENT_IN_MARGIN TOO_FEW_PAGES ODD_PAGE_COUNT ");
 }
 
-std::string object(int n, const std::string& body) { return fmt::format("{} 0 obj\n{}\nendobj\n", n, body); }
+std::string pdf_object(int n, const std::string& body) { return fmt::format("{} 0 obj\n{}\nendobj\n", n, body); }
 
 TEST(ScanPdfFonts, ByteCases) {
   using Names = std::vector<std::optional<std::string>>;
-  const std::string embedded = object(1, "<</Type/FontDescriptor/FontName/ABCDEF+Serif/FontFile2 5 0 R>>");
-  const std::string bare = object(2, "<</Type/FontDescriptor/FontName/ABCDEF+Literata/Flags 4>>");
+  const std::string embedded = pdf_object(1, "<</Type/FontDescriptor/FontName/ABCDEF+Serif/FontFile2 5 0 R>>");
+  const std::string bare = pdf_object(2, "<</Type/FontDescriptor/FontName/ABCDEF+Literata/Flags 4>>");
   struct Case {
     const char* name;
     std::string pdf;
@@ -222,28 +222,28 @@ TEST(ScanPdfFonts, ByteCases) {
   const std::vector<Case> cases = {
       {"embedded", embedded, true, {}},
       {"prefix goes", bare, true, {"Literata"}},
-      {"prefix of other letters stays", object(1, "<</Type/FontDescriptor/FontName/ABCDe+X>>") +
-                                            object(2, "<</Type/FontDescriptor/FontName/ABCDEFG+Y>>"),
+      {"prefix of other letters stays", pdf_object(1, "<</Type/FontDescriptor/FontName/ABCDe+X>>") +
+                                            pdf_object(2, "<</Type/FontDescriptor/FontName/ABCDEFG+Y>>"),
        true, {"ABCDe+X", "ABCDEFG+Y"}},
-      {"neighbours merged", bare + bare + object(3, "<</Type/FontDescriptor/FontName/Other>>") + bare, true,
+      {"neighbours merged", bare + bare + pdf_object(3, "<</Type/FontDescriptor/FontName/Other>>") + bare, true,
        {"Literata", "Other", "Literata"}},
-      {"white space between tokens", object(1, "<< /Type /FontDescriptor\n /FontName\n/ABCDEF+Serif /Flags 4 >>"),
+      {"white space between tokens", pdf_object(1, "<< /Type /FontDescriptor\n /FontName\n/ABCDEF+Serif /Flags 4 >>"),
        true, {"Serif"}},
-      {"font file key spelled out", object(1, "<< /Type /FontDescriptor /FontName /Serif /FontFile3 9 0 R >>"), true, {}},
+      {"font file key spelled out", pdf_object(1, "<< /Type /FontDescriptor /FontName /Serif /FontFile3 9 0 R >>"), true, {}},
       {"a stream holding ' obj'",
-       object(1, "<</Length 60>>\nstream\n 9 0 obj <</Type/FontDescriptor/FontName/Fake>> \nendstream") + embedded,
+       pdf_object(1, "<</Length 60>>\nstream\n 9 0 obj <</Type/FontDescriptor/FontName/Fake>> \nendstream") + embedded,
        true, {}},
       {"Type0 and Type3 are not checked",
-       object(1, "<</Type/Font/Subtype/Type0/BaseFont/Big>>") + object(2, "<</Type /Font /Subtype /Type3>>"), true, {}},
-      {"TrueType without descriptor", object(1, "<</Type/Font/Subtype/TrueType/BaseFont/Arial>>"), true, {"Arial"}},
-      {"font left to its descriptor", object(1, "<</Type/Font/Subtype/TrueType/BaseFont/Arial/FontDescriptor 2 0 R>>") + embedded,
+       pdf_object(1, "<</Type/Font/Subtype/Type0/BaseFont/Big>>") + pdf_object(2, "<</Type /Font /Subtype /Type3>>"), true, {}},
+      {"TrueType without descriptor", pdf_object(1, "<</Type/Font/Subtype/TrueType/BaseFont/Arial>>"), true, {"Arial"}},
+      {"font left to its descriptor", pdf_object(1, "<</Type/Font/Subtype/TrueType/BaseFont/Arial/FontDescriptor 2 0 R>>") + embedded,
        true, {}},
-      {"nameless descriptor", object(1, "<</Type/FontDescriptor/Flags 4>>"), true, {std::nullopt}},
-      {"a longer type is no font", object(1, "<</Type/Fonts/BaseFont/X>>"), true, {std::nullopt}},
-      {"no font and text", object(1, "<</Type/Page>>"), true, {std::nullopt}},
-      {"no font and no text", object(1, "<</Type/Page>>"), false, {}},
+      {"nameless descriptor", pdf_object(1, "<</Type/FontDescriptor/Flags 4>>"), true, {std::nullopt}},
+      {"a longer type is no font", pdf_object(1, "<</Type/Fonts/BaseFont/X>>"), true, {std::nullopt}},
+      {"no font and text", pdf_object(1, "<</Type/Page>>"), true, {std::nullopt}},
+      {"no font and no text", pdf_object(1, "<</Type/Page>>"), false, {}},
       {"no objects", "%PDF", true, {std::nullopt}},
-      {"ill-formed UTF-8", object(1, "<</Type/FontDescriptor/FontName/Bad\xff\xfeName>>"), true, {"Bad\uFFFD\uFFFDName"}},
+      {"ill-formed UTF-8", pdf_object(1, "<</Type/FontDescriptor/FontName/Bad\xff\xfeName>>"), true, {"Bad\uFFFD\uFFFDName"}},
       {"unterminated object", "1 0 obj <</Type/Font/Subtype/TrueType/BaseFont/Cut", true, {"Cut"}},
   };
   for (const Case& c : cases) EXPECT_EQ(scan_pdf_fonts(c.pdf, c.has_text), c.expected) << c.name;

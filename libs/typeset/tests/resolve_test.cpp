@@ -13,7 +13,7 @@
 namespace marrowleaf::typeset {
 namespace {
 
-json::Object O(const std::string& text) {
+json::Object design_object(const std::string& text) {
   auto v = json::parse(text);
   EXPECT_TRUE(v && v->is_object()) << text;
   return v ? v->as_object() : json::Object{};
@@ -22,12 +22,12 @@ json::Object O(const std::string& text) {
 model::StyleSettings style(const std::string& theme, const std::string& params = "{}") {
   model::StyleSettings s;
   s.theme = theme;
-  s.params = O(params);
+  s.params = design_object(params);
   s.params_version = 2;
   return s;
 }
 
-std::vector<std::string> kinds(const ResolvedDesign& d) {
+std::vector<std::string> warning_kinds(const ResolvedDesign& d) {
   std::vector<std::string> out;
   for (const auto& w : d.warnings) out.emplace_back(warning_kind(w));
   return out;
@@ -51,13 +51,13 @@ ResolvedDesign resolve(const model::StyleSettings& s) {
 TEST(ResolveDesign, ThemeAndValues) {
   ResolvedDesign unknown = resolve(style("gothic", R"({"nothing":1,"margins":150})"));
   EXPECT_EQ(unknown.theme->id, "classic");
-  EXPECT_EQ(kinds(unknown), (std::vector<std::string>{"unknown-theme", "out-of-range"}));
+  EXPECT_EQ(warning_kinds(unknown), (std::vector<std::string>{"unknown-theme", "out-of-range"}));
   EXPECT_EQ(std::get<warning::UnknownTheme>(unknown.warnings[0]), (warning::UnknownTheme{"gothic", "classic"}));
 
   ResolvedDesign modern = resolve(style("modern", R"({"zz-unknown":1,"margins":150,"text-columns":2,
       "opener-images":[{"name":"A","asset":"a.png"},{"name":"B"},{"name":"C"},{"name":"D"},{"name":"E"},{"name":"F"}]})"));
   EXPECT_EQ(modern.theme->id, "modern");
-  EXPECT_EQ(kinds(modern), (std::vector<std::string>{"out-of-range", "invalid",
+  EXPECT_EQ(warning_kinds(modern), (std::vector<std::string>{"out-of-range", "invalid",
                                                      "list-entries", "unknown-param"}));
   EXPECT_EQ(std::get<warning::OutOfRange>(modern.warnings[0]), (warning::OutOfRange{"margins", 150, 130}));
   EXPECT_EQ(std::get<warning::Invalid>(modern.warnings[1]), (warning::Invalid{"text-columns", json::Value(2), json::Value("one")}));
@@ -100,7 +100,7 @@ TEST(ResolveDesign, LegacyValuesAndOlderPictures) {
   EXPECT_TRUE(resolve(old).warnings.empty());
   old.params_version = 1;
   ResolvedDesign v1 = resolve(old);
-  EXPECT_EQ(kinds(v1), std::vector<std::string>{"unknown-param"});
+  EXPECT_EQ(warning_kinds(v1), std::vector<std::string>{"unknown-param"});
 
   auto pictures = style("classic", R"({"opener-image":"head.png"})");
   ResolvedDesign d = resolve(pictures);
@@ -112,13 +112,13 @@ TEST(ResolveDesign, LegacyValuesAndOlderPictures) {
 
 TEST(ResolveDesign, KindGroupValues) {
   auto s = style("classic");
-  s.kinds["chapters"] = O(R"({"initial":"dropped","margins":90})");
-  s.kinds["parts"] = O(R"({"initial":"dropped"})");
-  s.kinds["chapter"] = O(R"({"initial":"none"})");
+  s.kinds["chapters"] = design_object(R"({"initial":"dropped","margins":90})");
+  s.kinds["parts"] = design_object(R"({"initial":"dropped"})");
+  s.kinds["chapter"] = design_object(R"({"initial":"none"})");
   ResolvedDesign same = resolve(s);
   ASSERT_EQ(same.scope_values.size(), 1u);
   EXPECT_EQ(same.scope_values[0], (std::pair<std::string, ParamValue>{"initial", ChoiceValue{"dropped"}}));
-  s.kinds["parts"] = O(R"({"initial":"none"})");
+  s.kinds["parts"] = design_object(R"({"initial":"none"})");
   ResolvedDesign two = resolve(s);
   EXPECT_EQ(two.scope_values.size(), 2u);
 
@@ -135,7 +135,7 @@ TEST(ResolveDesign, KindGroupValues) {
   };
   for (const auto& c : cases) {
     ParamList list = two.scope_values;
-    apply_scope_values(*two.theme, O(c.stored), Scope::Section, list);
+    apply_scope_values(*two.theme, design_object(c.stored), Scope::Section, list);
     ASSERT_GE(list.size(), 2u);
     EXPECT_EQ(ParamList(list.begin(), list.begin() + 2), two.scope_values) << c.stored;
     std::vector<std::string> added;
@@ -181,7 +181,7 @@ TEST(ResolveDesign, MissingDefaultTheme) {
 TEST(ResolveDesign, SameResultFromTwoThreads) {
   auto s = style("literary", R"({"margins":150,"accent-cycle":["#a00","#0a0"],"opener-image":"x.png"})");
   s.params_version.reset();
-  s.kinds["chapters"] = O(R"({"initial":"dropped"})");
+  s.kinds["chapters"] = design_object(R"({"initial":"dropped"})");
   std::vector<json::Value> results(2);
   auto run = [&](std::size_t i) {
     for (int n = 0; n < 20; ++n) {

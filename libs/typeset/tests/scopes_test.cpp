@@ -16,7 +16,7 @@ json::Object O(const std::string& text) {
   return v ? v->as_object() : json::Object{};
 }
 
-model::Section section(SectionKind kind, const std::string& style = "{}", Numbering numbering = {}) {
+model::Section scoped_section(SectionKind kind, const std::string& style = "{}", Numbering numbering = {}) {
   model::Section s;
   s.kind = kind;
   s.style = O(style);
@@ -41,7 +41,7 @@ std::string choice(const SectionParams& p, std::size_t i, std::string_view name)
 TEST(SectionParams, QuickCaseAndGroups) {
   model::Book book;
   book.style.params = O(R"({"initial":"dropped"})");
-  book.sections = {section(SectionKind::Chapter), section(SectionKind::Chapter)};
+  book.sections = {scoped_section(SectionKind::Chapter), scoped_section(SectionKind::Chapter)};
   SectionParams quick = params(book);
   EXPECT_TRUE(quick.sections.empty());
   EXPECT_TRUE(quick.book.empty());
@@ -50,8 +50,8 @@ TEST(SectionParams, QuickCaseAndGroups) {
 
   book.style.kinds["chapter"] = O(R"({"initial":"none"})");
   book.style.kinds["chapters"] = O(R"({"initial":"dropped"})");
-  book.sections = {section(SectionKind::Prologue), section(SectionKind::Chapter, R"({"initial":"none"})"),
-                   section(SectionKind::Other), section(SectionKind::Dedication)};
+  book.sections = {scoped_section(SectionKind::Prologue), scoped_section(SectionKind::Chapter, R"({"initial":"none"})"),
+                   scoped_section(SectionKind::Other), scoped_section(SectionKind::Dedication)};
   SectionParams p = params(book);
   ASSERT_EQ(p.warnings.size(), 1u);
   EXPECT_EQ(std::get<warning::ScopeUnknownKind>(p.warnings[0]).name, "chapter");
@@ -68,10 +68,10 @@ TEST(SectionParams, ScopeWarnings) {
   book.style.params = O(R"({"opener-images":[{"name":"Fox","asset":"fox.png"}]})");
   book.style.kinds["parts"] = O(R"({"margins":90,"opener-image":"Fox","edge-strip-items":[]})");
   book.sections = {
-      section(SectionKind::Chapter, R"({"folio":"top-outside","initial-lines":9,"opener-image-width":80,
+      scoped_section(SectionKind::Chapter, R"({"folio":"top-outside","initial-lines":9,"opener-image-width":80,
           "opener-image":"Owl","edge-strip-items":["Star",3],"edge-strip-slots":5,"nothing":1,"initial":2})"),
-      section(SectionKind::Chapter, R"({"opener-image":false})"),
-      section(SectionKind::Chapter, R"({"opener-image":3})"),
+      scoped_section(SectionKind::Chapter, R"({"opener-image":false})"),
+      scoped_section(SectionKind::Chapter, R"({"opener-image":3})"),
   };
   SectionParams p = params(book);
   std::vector<std::string> seen;
@@ -109,9 +109,9 @@ TEST(SectionParams, ScopeWarnings) {
 TEST(SectionParams, ColourCycleTurns) {
   model::Book book;
   book.style.params = O(R"({"accent-cycle":["#100000","#200000","#300000"]})");
-  book.sections = {section(SectionKind::Part), section(SectionKind::Chapter), section(SectionKind::TitlePage),
-                   section(SectionKind::Chapter), section(SectionKind::Chapter, R"({"accent-colour":"#abcdef"})"),
-                   section(SectionKind::Chapter)};
+  book.sections = {scoped_section(SectionKind::Part), scoped_section(SectionKind::Chapter), scoped_section(SectionKind::TitlePage),
+                   scoped_section(SectionKind::Chapter), scoped_section(SectionKind::Chapter, R"({"accent-colour":"#abcdef"})"),
+                   scoped_section(SectionKind::Chapter)};
   SectionParams p = params(book);
   std::vector<std::string> colours;
   for (std::size_t i = 0; i < book.sections.size(); ++i) colours.push_back(choice(p, i, "accent-colour"));
@@ -122,9 +122,9 @@ TEST(SectionParams, ColourCycleTurns) {
 TEST(SectionParams, PlainPages) {
   model::Book book;
   book.style.kinds["chapters"] = O(R"({"initial":"dropped","lead-in":true})");
-  book.sections = {section(SectionKind::Chapter, R"({"plain-page":"left","text-align":"centred"})"),
-                   section(SectionKind::Part, R"({"plain-page":"centre","plain-page-title":"none"})"),
-                   section(SectionKind::Chapter)};
+  book.sections = {scoped_section(SectionKind::Chapter, R"({"plain-page":"left","text-align":"centred"})"),
+                   scoped_section(SectionKind::Part, R"({"plain-page":"centre","plain-page-title":"none"})"),
+                   scoped_section(SectionKind::Chapter)};
   SectionParams p = params(book);
   EXPECT_EQ(choice(p, 0, "initial"), "none");
   EXPECT_EQ(choice(p, 0, "lead-in"), "false");
@@ -148,27 +148,27 @@ std::string numbers(const model::Book& book) {
 
 TEST(PrintedSectionNumbers, Counting) {
   model::Book book;
-  book.sections = {section(SectionKind::Chapter), section(SectionKind::Chapter, R"({"plain-page":"centre"})"),
-                   section(SectionKind::Chapter), section(SectionKind::Chapter, "{}", Numbering::none()),
-                   section(SectionKind::Chapter)};
+  book.sections = {scoped_section(SectionKind::Chapter), scoped_section(SectionKind::Chapter, R"({"plain-page":"centre"})"),
+                   scoped_section(SectionKind::Chapter), scoped_section(SectionKind::Chapter, "{}", Numbering::none()),
+                   scoped_section(SectionKind::Chapter)};
   EXPECT_EQ(numbers(book), "1/1 -/2 2/2 -/3 3/3");
 
-  book.sections = {section(SectionKind::Chapter, "{}", Numbering::explicit_number(5)), section(SectionKind::Chapter),
-                   section(SectionKind::Chapter, "{}", Numbering::explicit_number(7)),
-                   section(SectionKind::Chapter, "{}", Numbering::explicit_number(3)), section(SectionKind::Chapter)};
+  book.sections = {scoped_section(SectionKind::Chapter, "{}", Numbering::explicit_number(5)), scoped_section(SectionKind::Chapter),
+                   scoped_section(SectionKind::Chapter, "{}", Numbering::explicit_number(7)),
+                   scoped_section(SectionKind::Chapter, "{}", Numbering::explicit_number(3)), scoped_section(SectionKind::Chapter)};
   EXPECT_EQ(numbers(book), "5/1 6/6 7/7 3/8 4/4");
 
-  book.sections = {section(SectionKind::Part), section(SectionKind::Chapter), section(SectionKind::Prologue),
-                   section(SectionKind::Chapter), section(SectionKind::Part, R"({"plain-page":"centre"})"),
-                   section(SectionKind::Chapter)};
+  book.sections = {scoped_section(SectionKind::Part), scoped_section(SectionKind::Chapter), scoped_section(SectionKind::Prologue),
+                   scoped_section(SectionKind::Chapter), scoped_section(SectionKind::Part, R"({"plain-page":"centre"})"),
+                   scoped_section(SectionKind::Chapter)};
   EXPECT_EQ(numbers(book).substr(0, 7), "1/1 1/1");
   auto n = printed_section_numbers(book);
   EXPECT_EQ(n[3].number, 2u);
   EXPECT_EQ(n[4].number, 2u);
   EXPECT_EQ(n[5].number, 3u);
 
-  book.sections = {section(SectionKind::Chapter, "{}", Numbering::explicit_number(4294967295u)),
-                   section(SectionKind::Chapter)};
+  book.sections = {scoped_section(SectionKind::Chapter, "{}", Numbering::explicit_number(4294967295u)),
+                   scoped_section(SectionKind::Chapter)};
   EXPECT_EQ(numbers(book), "4294967295/1 4294967295/4294967295");
 }
 

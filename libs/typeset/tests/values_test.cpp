@@ -10,7 +10,7 @@ namespace {
 
 using Status = ValueOutcome::Status;
 
-json::Value J(const std::string& text) {
+json::Value parsed_value(const std::string& text) {
   auto v = json::parse(text);
   EXPECT_TRUE(v) << text;
   return v ? *v : json::Value();
@@ -24,7 +24,7 @@ const ParamDef& def(std::string_view name) {
   return *d;
 }
 
-struct Case {
+struct ValueCase {
   const char* param;
   const char* stored;
   Status status;
@@ -32,7 +32,7 @@ struct Case {
 };
 
 TEST(ValueFromJson, Table) {
-  const Case cases[] = {
+  const ValueCase cases[] = {
       {"margins", "200", Status::Clamped, "130.0"},
       {"margins", "100", Status::Accepted, "100.0"},
       {"margins", "\"100\"", Status::Invalid, ""},
@@ -68,7 +68,7 @@ TEST(ValueFromJson, Table) {
       {"accent-cycle", R"(["#FFF", 3, "red", "#000000"])", Status::LostEntries, R"(["#ffffff","#000000"])"},
   };
   for (const auto& c : cases) {
-    ValueOutcome out = value_from_json(def(c.param), J(c.stored));
+    ValueOutcome out = value_from_json(def(c.param), parsed_value(c.stored));
     EXPECT_EQ(out.status, c.status) << c.param << " " << c.stored;
     if (c.status == Status::Invalid) {
       EXPECT_FALSE(out.value);
@@ -83,9 +83,9 @@ TEST(ValueFromJson, SeventyEntriesKeepSixtyFour) {
   const std::pair<const char*, json::Value (*)(int)> lists[] = {
       {"accent-cycle", [](int i) { return json::Value("#00000" + std::to_string(i % 10)); }},
       {"opener-images",
-       [](int i) { return J(R"({"name":"P)" + std::to_string(i) + R"(","asset":"p.png"})"); }},
+       [](int i) { return parsed_value(R"({"name":"P)" + std::to_string(i) + R"(","asset":"p.png"})"); }},
       {"edge-strip-items",
-       [](int i) { return J(R"({"name":"I)" + std::to_string(i) + R"(","kind":"text","text":"t"})"); }},
+       [](int i) { return parsed_value(R"({"name":"I)" + std::to_string(i) + R"(","kind":"text","text":"t"})"); }},
   };
   for (const auto& [param, entry] : lists) {
     json::Array stored;
@@ -101,7 +101,7 @@ TEST(ValueFromJson, SeventyEntriesKeepSixtyFour) {
 }
 
 TEST(ValueFromJson, StripItems) {
-  ValueOutcome out = value_from_json(def("edge-strip-items"), J(R"([
+  ValueOutcome out = value_from_json(def("edge-strip-items"), parsed_value(R"([
     {"name":"Words","kind":"text","text":"  two \n\n  words\t here ","lines":7,"size":30,"align":"middle",
      "colour":"red","weight":"bold","italic":true,"tracking":0.5},
     {"name":"Lines","kind":"text","text":"x","lines":3.0,"size":"big"},
@@ -133,7 +133,7 @@ TEST(ValueFromJson, StripItems) {
 
   std::string long_text(130, 'a');
   ValueOutcome cut = value_from_json(def("edge-strip-items"),
-                                     J(R"([{"name":"L","kind":"text","text":")" + long_text + R"("}])"));
+                                     parsed_value(R"([{"name":"L","kind":"text","text":")" + long_text + R"("}])"));
   EXPECT_EQ(std::get<StripItemsValue>(*cut.value).items[0].text.size(), 120u);
 }
 
@@ -155,7 +155,7 @@ TEST(ConvertOlderPictures, Cases) {
       {R"({"margins":90})", R"({"margins":90})", false},
   };
   for (const auto& c : cases) {
-    json::Object map = J(c.before).as_object();
+    json::Object map = parsed_value(c.before).as_object();
     EXPECT_EQ(convert_older_pictures(map), c.changed) << c.before;
     EXPECT_EQ(json::to_compact(json::Value(map)), c.after) << c.before;
   }

@@ -14,7 +14,7 @@
 namespace marrowleaf::typeset {
 namespace {
 
-const std::string kPage = "#set page(width: 200pt, height: 200pt, margin: 10pt)\n";
+const std::string kWorldPage = "#set page(width: 200pt, height: 200pt, margin: 10pt)\n";
 // Pictures reach the engine as bytes read without encoding, so their format comes from the data.
 
 BookWorld world_of(std::string main, std::vector<PictureView> pictures = {}) {
@@ -129,7 +129,7 @@ TEST(BookWorld, CompilesWithNotFoundErrorsAndTheFixedDate) {
       {"#datetime.today().display() #datetime.today(offset: 5).display()\n", ""},
   };
   for (const auto& c : cases) {
-    CompileOutcome out = compile_world(world_of(kPage + c.main));
+    CompileOutcome out = compile_world(world_of(kWorldPage + c.main));
     if (c.error.empty()) {
       EXPECT_TRUE(out.document) << c.main << first_error(out);
     } else {
@@ -139,7 +139,7 @@ TEST(BookWorld, CompilesWithNotFoundErrorsAndTheFixedDate) {
   }
   // Whatever the offset, the date is the same.
   CompileOutcome dated = compile_world(world_of(
-      kPage + "#datetime.today().display()\n\n#datetime.today(offset: -12).display()\n\n"
+      kWorldPage + "#datetime.today().display()\n\n#datetime.today(offset: -12).display()\n\n"
               "#datetime.today(offset: 14).display()\n"));
   ASSERT_TRUE(dated.document);
   std::string text;
@@ -150,7 +150,7 @@ TEST(BookWorld, CompilesWithNotFoundErrorsAndTheFixedDate) {
 }
 
 TEST(BookWorld, DamagedPictureShowsThePlaceholderBox) {
-  BookWorld w = world_of(kPage + "#image(read(\"/assets/photo.png\", encoding: none), width: 100pt)\n",
+  BookWorld w = world_of(kWorldPage + "#image(read(\"/assets/photo.png\", encoding: none), width: 100pt)\n",
                          {{"photo.png", "\x89PNG\r\n\x1a\ndamaged"}});
   CompileOutcome out = compile_world(w);
   ASSERT_TRUE(out.document) << first_error(out);

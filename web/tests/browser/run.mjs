@@ -1,10 +1,15 @@
 // Runs every *.test.mjs of this folder: each exports `tests`, a list of [name, async function].
-import { readdirSync } from 'node:fs';
+// The tests' temporary folders (and those of the test hosts they start) live in one folder of
+// this run, removed at its end.
+import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launch } from './browser.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
+const scratch = mkdtempSync(join(tmpdir(), 'mlf-browser-'));
+process.env.TMPDIR = scratch;
 const browser = await launch();
 let passed = 0;
 let failed = 0;
@@ -24,6 +29,7 @@ try {
   }
 } finally {
   await browser.close();
+  rmSync(scratch, { recursive: true, force: true });
 }
 console.log(`browser tests: ${passed} passed, ${failed} failed`);
 process.exit(failed === 0 ? 0 : 1);

@@ -25,7 +25,7 @@ class ThrowingWindow final : public Window {
   void close() override { throw std::runtime_error("the window is gone"); }
 };
 
-using Fixture = StateSet<MemoryLog>;
+using DispatchStates = StateSet<MemoryLog>;
 
 // Counts answers per call; every call must get exactly one.
 struct Answers {
@@ -56,7 +56,7 @@ TEST(Dispatch, TakesExactlyTheCommandNames) {
   const std::set<std::string_view> unique(command_names().begin(), command_names().end());
   EXPECT_EQ(unique.size(), 56u);
 
-  Fixture f;
+  DispatchStates f;
   ThreadTaskRunner runner(4);
   Answers answers(command_names().size());
   for (std::size_t i = 0; i < command_names().size(); ++i) {
@@ -86,7 +86,7 @@ TEST(Dispatch, MissingStatesAreNamed) {
 }
 
 TEST(Dispatch, AFailingBodyStillAnswersOnce) {
-  Fixture f;
+  DispatchStates f;
   ThreadTaskRunner runner(1);
   ThrowingWindow window;
   std::atomic<int> count{0};
@@ -102,7 +102,7 @@ TEST(Dispatch, AFailingBodyStillAnswersOnce) {
 }
 
 TEST(Dispatch, ManyCallsAtOnceEachAnswerOnce) {
-  Fixture f;
+  DispatchStates f;
   ThreadTaskRunner runner(6);
   constexpr std::size_t kCalls = 200;
   Answers answers(kCalls);
@@ -126,7 +126,7 @@ TEST(Dispatch, ManyCallsAtOnceEachAnswerOnce) {
 
 // A runner whose one worker is held until released.
 TEST(Dispatch, QuitCommandsAnswerWhileWorkersAreBusy) {
-  Fixture f;
+  DispatchStates f;
   ThreadTaskRunner runner(1);
   std::promise<void> release;
   auto released = release.get_future().share();
@@ -148,7 +148,7 @@ TEST(Dispatch, QuitCommandsAnswerWhileWorkersAreBusy) {
 }
 
 TEST(Dispatch, OpensAreTakenOnce) {
-  Fixture f;
+  DispatchStates f;
   f.queue.paths = {"/a.mlf", "/b \"c\".mlf"};
   ThreadTaskRunner runner(1);
   for (const char* expected : {R"(["/a.mlf","/b \"c\".mlf"])", "[]"}) {

@@ -22,7 +22,7 @@ namespace {
 namespace json = model::json;
 using app::JobEvent;
 
-class MemoryLog final : public Log {
+class LevelMemoryLog final : public Log {
  public:
   void write(LogLevel level, std::string_view message) override {
     std::lock_guard lock(mutex);
@@ -129,7 +129,7 @@ std::vector<json::Value> values(const std::string& array_text) {
   return parsed.ok() ? parsed->as_array() : std::vector<json::Value>{};
 }
 
-std::string written(const std::vector<json::Value>& findings, bool epub) {
+std::string findings_written(const std::vector<json::Value>& findings, bool epub) {
   json::StringSink sink;
   {
     json::Writer w(sink, false);
@@ -182,10 +182,10 @@ TEST(JobEvents, PrintFindingsKeepTheirMemberOrderThroughTheirJsonForm) {
   };
   // The findings' own writer sets the order; the JSON form loses it and this writer restores it.
   const std::string expected = findings_json(all);
-  EXPECT_EQ(written(values(expected), false), expected);
-  EXPECT_EQ(written({}, false), "[]");
+  EXPECT_EQ(findings_written(values(expected), false), expected);
+  EXPECT_EQ(findings_written({}, false), "[]");
 
-  const auto one = [](const Finding& f) { return written(values(findings_json({f})), false); };
+  const auto one = [](const Finding& f) { return findings_written(values(findings_json({f})), false); };
   EXPECT_EQ(one(all[0]),
             R"([{"severity":"error","code":"MARGIN_INSIDE","retailer":null,"pages":4,"inside_mm":12.5,)"
             R"("required_mm":15.0,"location":{"kind":"page","index":3,"label":"iv"},"message":")" +
@@ -222,10 +222,10 @@ TEST(JobEvents, EpubFindingsPutTheLocationBeforeTheCode) {
     all.push_back(f);
   }
   const std::string expected = epub::epub_findings_json(all);
-  EXPECT_EQ(written(values(expected), true), expected);
-  const std::string no_cover = written(values(epub::epub_findings_json({all[0]})), true);
+  EXPECT_EQ(findings_written(values(expected), true), expected);
+  const std::string no_cover = findings_written(values(epub::epub_findings_json({all[0]})), true);
   EXPECT_EQ(no_cover.rfind(R"([{"severity":"warning","code":"EPUB_NO_COVER","message":)", 0), 0u) << no_cover;
-  const std::string table = written(values(epub::epub_findings_json({all[7]})), true);
+  const std::string table = findings_written(values(epub::epub_findings_json({all[7]})), true);
   EXPECT_NE(table.find(R"(,"location":{"kind":"section","index":2},"code":"EPUB_TABLE_TOO_LARGE","number":1,)"
                        R"("rows":2,"columns":3,"characters":4,"message")"),
             std::string::npos)
@@ -264,7 +264,7 @@ JobEvent panic_failure(std::uint64_t job) {
 }
 
 TEST(JobEvents, AFailedJobIsLoggedAndKeepsItsRenderLog) {
-  MemoryLog log;
+  LevelMemoryLog log;
   Diagnostics diagnostics;
   Sent sent;
   auto send = job_event_sender(sent.sink(), log, diagnostics);
@@ -290,7 +290,7 @@ TEST(JobEvents, AFailedJobIsLoggedAndKeepsItsRenderLog) {
 }
 
 TEST(JobEvents, AFailingOrMissingSinkStillLogs) {
-  MemoryLog log;
+  LevelMemoryLog log;
   Diagnostics diagnostics;
   const auto kept = std::make_shared<const typeset::RenderLog>();
   auto throwing = job_event_sender([](std::string_view, std::string) { throw std::runtime_error("no view"); }, log,
@@ -314,7 +314,7 @@ TEST(JobEvents, APosterNeverWaitsForItsConsumer) {
       released.wait();
       delivered.sink()(name, std::move(text));
     });
-    MemoryLog log;
+    LevelMemoryLog log;
     Diagnostics diagnostics;
     auto send = job_event_sender(poster.sink(), log, diagnostics);
     // The consumer holds every event; the sender returns at once all the same.

@@ -186,6 +186,9 @@ void probe_page(Shell& s) {
       inline_ran: window.__MLF_TEST_INLINE__ === true,
       host: typeof window.__MARROWLEAF_HOST__,
       title: document.title,
+      // The built interface mounts into .root; the fallback page carries its status line.
+      interface: document.getElementById('status') ? 'fallback'
+        : (document.querySelector('.root')?.childElementCount ?? 0) > 0 ? 'web' : 'none',
       version: await window.__MLF__.app.version(),
       refused,
     });

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The window under a virtual display and a session bus of its own: the page's command channel
-# answers project_status with null, an inline script whose text no longer matches its hash is
+# The window under a virtual display and a session bus of its own: the page it shows is the
+# built interface (not the fallback page), the page's command channel answers project_status
+# with null, an inline script whose text no longer matches its hash is
 # refused, a second start hands its project file over and raises the window, both a stop
 # signal and the page's app_quit end with the log's "exit" line, and a close request reaches a
 # page whose process ended or that stopped answering no longer.
@@ -42,6 +43,9 @@ log="$dir/data1/app.marrowleaf.desktop/Logs/marrowleaf.log"
 XDG_DATA_HOME="$dir/data1" MLF_SHELL_TEST_REPORT="$dir/report1" "$program" first.marrowleaf > "$dir/out1" 2>&1 &
 pid=$!
 wait_for "$dir/report1" '^{' 60 || fail "the page gave no answer"
+grep -q '"interface":"fallback"' "$dir/report1" \
+  && fail "the window shows the fallback page: build the interface (npm run build in web/) before the program"
+grep -q '"interface":"web"' "$dir/report1" || fail "the window shows no interface"
 grep -q '"project_status":null' "$dir/report1" || fail "project_status is not null"
 grep -q '"inline_ran":true' "$dir/report1" || fail "the page's inline script did not run"
 grep -q '"refused":"`window_close` is not allowed"' "$dir/report1" || fail "a command outside the table ran"

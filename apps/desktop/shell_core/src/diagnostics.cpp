@@ -5,12 +5,12 @@
 #include "bridge/codecs/answers_write.h"
 #include "import/report_copy.h"
 #include "model/json_text.h"
+#include "shell_core/app.h"
 
 namespace marrowleaf::shell {
 
 namespace {
 
-constexpr std::string_view kVersion = "0.2.0";
 constexpr std::string_view kOs = "linux";
 constexpr std::string_view kArch = "x86_64";
 

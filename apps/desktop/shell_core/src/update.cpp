@@ -30,9 +30,9 @@ std::string_view type_word(Type type) {
   return "unavailable";
 }
 
-Answer json(std::string text) { return Answer{Answer::Kind::Json, std::move(text), {}}; }
+Answer json_answer(std::string text) { return Answer{Answer::Kind::Json, std::move(text), {}}; }
 Answer failure(const app::AppError& error) { return Answer{Answer::Kind::Error, {}, desktop::api_error_to_json(error)}; }
-Answer answer_of(const UpdateAnswer& a) { return json(update_answer_json(a)); }
+Answer answer_of(const UpdateAnswer& a) { return json_answer(update_answer_json(a)); }
 
 UpdateAnswer from_check(const app::UpdateCheck& check) {
   UpdateAnswer out;
@@ -241,7 +241,7 @@ Answer UpdateState::download(desktop::Log& log) {
   {
     std::lock_guard lock(mutex_);
     // A package stays only while it belongs to the pending update.
-    if (package_ && pending_update_ && package_->release == *pending_update_) return json("null");
+    if (package_ && pending_update_ && package_->release == *pending_update_) return json_answer("null");
     package_.reset();
     if (!pending_update_) return failure(app::AppError::UpdateInstall{});
     release = *pending_update_;
@@ -276,7 +276,7 @@ Answer UpdateState::download(desktop::Log& log) {
     package_ = Package{std::move(release), std::move(*bytes)};
   }
   log.write(LogLevel::Info, "update downloaded");
-  return json("null");
+  return json_answer("null");
 }
 
 Answer UpdateState::install(desktop::Backend& backend, desktop::Log& log) {
@@ -318,7 +318,7 @@ Answer UpdateState::install(desktop::Backend& backend, desktop::Log& log) {
     return failure(error);
   }
   mark.keep();
-  return json("null");
+  return json_answer("null");
 }
 
 model::json::Value updater_section(const UpdaterSettings& settings) {

@@ -76,6 +76,13 @@ inline void flush(Workspace& ws) {
   if (ws.autosave) (void)flush_autosave(*ws.autosave);
 }
 
+// A workspace with the three chapters open (and these pictures), without a path and clean.
+inline Workspace open_three(std::vector<model::Asset> pictures = {}) {
+  Workspace ws;
+  install_project(ws, std::nullopt, project_of(three_chapters(), std::move(pictures)), true);
+  return ws;
+}
+
 inline std::string book_text(const Workspace& ws) { return model::book_to_compact_json(*ws.project->book); }
 
 inline std::string picture_ids(const Workspace& ws) {

@@ -19,7 +19,7 @@ constexpr std::array<std::string_view, 20> kGerman{"er",  "zu",  "es",  "der", "
 constexpr std::size_t kWordLimit = 3000;
 
 template <std::size_t N>
-bool contains(const std::array<std::string_view, N>& list, std::string_view word) {
+bool is_listed(const std::array<std::string_view, N>& list, std::string_view word) {
   for (auto w : list) {
     if (w == word) return true;
   }
@@ -35,8 +35,8 @@ std::optional<std::string> guess_language(const std::vector<std::string_view>& l
     // The longest list word has five letters; longer words need no lower-casing.
     if (word.size() > 12) return;
     std::string lower = text::lower_case(word);
-    if (contains(kEnglish, lower)) ++english;
-    else if (contains(kGerman, lower)) ++german;
+    if (is_listed(kEnglish, lower)) ++english;
+    else if (is_listed(kGerman, lower)) ++german;
   };
   for (std::string_view line : lines) {
     std::size_t start = std::string_view::npos;

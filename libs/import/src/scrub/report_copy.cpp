@@ -61,7 +61,7 @@ std::string extension_of(const std::string& path) {
   return path.substr(dot + 1);
 }
 
-std::string parent_folder(const std::string& path) {
+std::string folder_of(const std::string& path) {
   std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return {};
   if (slash == 0) return "/";
@@ -271,7 +271,7 @@ Result<ReportAttachment, ManuscriptError> scramble_manuscript(const std::optiona
     return err(ManuscriptError::read(read.error().io));
   }
   const std::string& bytes = read.value();
-  std::string folder = parent_folder(*path);
+  std::string folder = folder_of(*path);
 
   std::string copy;
   std::vector<PlaceholderFile> placeholders;

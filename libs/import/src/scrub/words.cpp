@@ -54,11 +54,11 @@ constexpr std::u32string_view kLatinVowels =
 constexpr std::u32string_view kCyrillicVowelLetters = U"аеёиоуыэюяіїєѣ";
 constexpr std::u32string_view kGreekVowelLetters = U"αεηιουωάέήίόύώ";
 
-bool contains(std::u32string_view table, char32_t c) { return table.find(c) != std::u32string_view::npos; }
+bool table_has(std::u32string_view table, char32_t c) { return table.find(c) != std::u32string_view::npos; }
 
 char32_t draw(std::uint64_t& st, std::u32string_view table, char32_t c) {
   std::uint64_t z = next(st);
-  std::size_t n = table.size() - (contains(table, c) ? 1 : 0);
+  std::size_t n = table.size() - (table_has(table, c) ? 1 : 0);
   std::size_t pick = static_cast<std::size_t>(z % n);
   for (char32_t t : table) {
     if (t == c) continue;
@@ -74,14 +74,14 @@ char32_t draw_range(std::uint64_t& st, char32_t first, std::uint64_t count, char
 }
 
 char32_t random_same_class(std::uint64_t& st, char32_t c) {
-  if (contains(kDiaeresisVowels, c)) return draw(st, kUmlauts, c);
+  if (table_has(kDiaeresisVowels, c)) return draw(st, kUmlauts, c);
   if (c == U'ß') return c;
-  if (contains(kLatinVowels, c)) return draw(st, kVowels, c);
+  if (table_has(kLatinVowels, c)) return draw(st, kVowels, c);
   if (c >= 0x400 && c <= 0x52F) {
-    return draw(st, contains(kCyrillicVowelLetters, c) ? kCyrillicVowels : kCyrillicConsonants, c);
+    return draw(st, table_has(kCyrillicVowelLetters, c) ? kCyrillicVowels : kCyrillicConsonants, c);
   }
   if ((c >= 0x370 && c <= 0x3FF) || (c >= 0x1F00 && c <= 0x1FFF)) {
-    return draw(st, contains(kGreekVowelLetters, c) ? kGreekVowels : kGreekConsonants, c);
+    return draw(st, table_has(kGreekVowelLetters, c) ? kGreekVowels : kGreekConsonants, c);
   }
   if (c >= 0x3041 && c <= 0x3096) return draw_range(st, 0x3041, 85, c);
   if (c >= 0x30A1 && c <= 0x30FA) return draw_range(st, 0x30A1, 89, c);

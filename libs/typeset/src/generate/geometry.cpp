@@ -18,7 +18,7 @@ constexpr double kEdgeWithBleed = static_cast<double>(9.525f);
 constexpr double kHalfInch = static_cast<double>(12.7f);
 constexpr double kEighthInch = static_cast<double>(3.175f);
 
-double gutter_mm(std::uint64_t pages) {
+double gutter_table_mm(std::uint64_t pages) {
   struct Row { std::uint64_t pages; double inches; };
   static constexpr Row kRows[] = {{150, 0.375}, {300, 0.5}, {500, 0.625}, {700, 0.75}, {828, 0.875}};
   for (const Row& row : kRows) {
@@ -75,7 +75,7 @@ PageSetup page_geometry(const ParamList& values, std::string_view theme_id, bool
   const double sx = width / static_cast<double>(page.reference.width_mm);
   const double sy = height / static_cast<double>(page.reference.height_mm);
 
-  const double gutter = gutter_mm(page_count);
+  const double gutter = gutter_table_mm(page_count);
   double min_inside = gutter, edge = 0, extra = 0, bleed_size = 3.0;
   bool bleed_inside = false;
   if (retailer) {

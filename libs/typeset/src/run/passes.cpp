@@ -7,7 +7,7 @@ namespace marrowleaf::typeset {
 
 namespace {
 
-bool near(double a, double b) { return std::fabs(a - b) <= kSetupTolerance; }
+bool within_tolerance(double a, double b) { return std::fabs(a - b) <= kSetupTolerance; }
 
 // A measured hang only calls for another pass when it no longer fits the needed room and that
 // room has just shrunk: text set out that far was fine with the room it was generated for.
@@ -18,14 +18,14 @@ bool hang_outgrows(double hang, double needed_room, double used_room) {
 }  // namespace
 
 bool same_layout(const PageSetup& a, const PageSetup& b) {
-  if (!near(a.width_mm, b.width_mm) || !near(a.height_mm, b.height_mm)) return false;
-  if (!near(a.margin_inside, b.margin_inside) || !near(a.margin_outside, b.margin_outside) ||
-      !near(a.margin_top, b.margin_top) || !near(a.margin_bottom, b.margin_bottom))
+  if (!within_tolerance(a.width_mm, b.width_mm) || !within_tolerance(a.height_mm, b.height_mm)) return false;
+  if (!within_tolerance(a.margin_inside, b.margin_inside) || !within_tolerance(a.margin_outside, b.margin_outside) ||
+      !within_tolerance(a.margin_top, b.margin_top) || !within_tolerance(a.margin_bottom, b.margin_bottom))
     return false;
-  if (!near(a.header_ascent, b.header_ascent) || !near(a.footer_descent, b.footer_descent))
+  if (!within_tolerance(a.header_ascent, b.header_ascent) || !within_tolerance(a.footer_descent, b.footer_descent))
     return false;
   if (a.bleed.has_value() != b.bleed.has_value()) return false;
-  return !a.bleed || (near(a.bleed->size_mm, b.bleed->size_mm) && a.bleed->inside == b.bleed->inside);
+  return !a.bleed || (within_tolerance(a.bleed->size_mm, b.bleed->size_mm) && a.bleed->inside == b.bleed->inside);
 }
 
 PassDecision decide_pass(const PageSetup& used, const PageSetup& needed, double hang_inside,

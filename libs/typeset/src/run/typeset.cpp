@@ -20,10 +20,10 @@ namespace marrowleaf::typeset {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using StepClock = std::chrono::steady_clock;
 
-std::chrono::nanoseconds since(Clock::time_point start) {
-  const auto d = Clock::now() - start;
+std::chrono::nanoseconds elapsed_since(StepClock::time_point start) {
+  const auto d = StepClock::now() - start;
   return d.count() < 0 ? std::chrono::nanoseconds{0}
                        : std::chrono::duration_cast<std::chrono::nanoseconds>(d);
 }
@@ -85,7 +85,7 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
                                          std::optional<model::Retailer> retailer,
                                          std::optional<std::uint64_t> assumed_pages,
                                          const TypesetOptions& options) {
-  const auto start = Clock::now();
+  const auto start = StepClock::now();
   auto resolved = resolve_design(book.style);
   if (!resolved.ok()) return err(*theme_error(resolved.error()).log);
   ResolvedDesign design = std::move(resolved).value();
@@ -93,7 +93,7 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
 
   const float width = book.style.trim.width_mm, height = book.style.trim.height_mm;
   PageSetup used = page_geometry(design, bleed, retailer, assumed_pages.value_or(0), width, height);
-  std::chrono::nanoseconds generate_time = since(start);
+  std::chrono::nanoseconds generate_time = elapsed_since(start);
   std::chrono::nanoseconds compile_time{0};
 
   const ParamValue* hyphenation = find_value(design.values, "hyphenation");
@@ -107,9 +107,9 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
   bool provisional = false;
   std::optional<TypesetOutput> kept;
   while (true) {
-    const auto generate_start = Clock::now();
+    const auto generate_start = StepClock::now();
     Sources sources = build_sources(book, design, used, options, protected_endings);
-    generate_time += since(generate_start);
+    generate_time += elapsed_since(generate_start);
     auto compiled = compile_with_fallback(base, std::move(sources), pictures);
     if (!compiled.ok()) return err(std::move(compiled).error());
     kept = std::move(compiled).value();

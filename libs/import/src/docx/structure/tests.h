@@ -31,6 +31,8 @@ HeadingInfo heading_of_paragraph(const ParagraphInfo& p);
 bool is_heading_like(const ParagraphInfo& p);
 bool is_verse_like(const std::vector<RunItem>& runs);
 std::uint64_t effective_indent(const StoryItem& item);
+// A scene-break line typed as text, not a picture.
+inline bool is_typed_break(const ParagraphInfo& p) { return !p.has_picture() && is_scene_break_line(p.text); }
 
 // A heading in its context.
 bool is_short_heading_line(const ParagraphInfo& p);
