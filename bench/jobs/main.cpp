@@ -1,11 +1,14 @@
-// bench-jobs: a 300-page novel previewed through the job thread after a change in chapter 10
-// (pages 40 and 41 at scale 1.5), beside the bare engine compiling the same sources and
-// rasterising those pages; then, with the stand-in engine, 10,000 preview submits that supersede
+// bench-jobs: a 300-page novel and the dense 150,000-word novel previewed through the job thread
+// after a change in chapter 10 (pages 40 and 41 at scale 1.5), beside the engine's own
+// incremental recompile of the same change (the old sources compiled, then the new ones) with
+// those pages rasterised; then, with the stand-in engine, 10,000 preview submits that supersede
 // each other while the job thread is held, and inserts into a full page cache of 128 MiB.
+// MLF_BENCH_SHORT=1 leaves the dense novel out.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 
@@ -13,6 +16,7 @@
 #include "app_api/jobs.h"
 #include "app_api/system_engine.h"
 #include "autosave_book.h"
+#include "dense_novel.h"
 #include "timing.h"
 #include "typeset/compile.h"
 #include "typeset/engine_base.h"
@@ -34,10 +38,14 @@ struct Watch {
   std::uint64_t job = 0;
   std::optional<Clock::time_point> first_page, ended;
   bool failed = false;
+  bool provisional = false;  // the last rendered event was provisional
+  std::vector<std::uint64_t> early_pages;  // pages shown with a provisional document
 
   void note(const app::JobEvent& e) {
     std::lock_guard guard(lock);
     if (e.job != job) return;
+    if (const auto* r = std::get_if<app::JobEvent::Rendered>(&e.data)) provisional = r->provisional;
+    if (const auto* p = std::get_if<app::JobEvent::Page>(&e.data); p && provisional) early_pages.push_back(p->index);
     if (std::holds_alternative<app::JobEvent::Page>(e.data) && !first_page) first_page = Clock::now();
     const bool end = std::holds_alternative<app::JobEvent::Done>(e.data) ||
                      std::holds_alternative<app::JobEvent::Failed>(e.data) ||
@@ -53,6 +61,8 @@ struct Watch {
     job = n;
     first_page.reset();
     ended.reset();
+    provisional = false;
+    early_pages.clear();
   }
   void wait() {
     std::unique_lock guard(lock);
@@ -61,10 +71,13 @@ struct Watch {
 };
 
 // Both measurements start from the same engine memory: emptied, then the book as it was compiled.
-int novel_preview() {
-  model::Book book = bench::generated_novel().book;
+int novel_preview(const char* name, model::Book book) {
   const auto before = std::make_shared<const model::Book>(book);
-  auto* paragraph = book.sections[9].blocks[3].get_if<model::Block::Paragraph>();
+  std::size_t chapter = 0;
+  for (std::size_t s = 0, seen = 0; s < book.sections.size(); ++s) {
+    if (book.sections[s].kind == model::SectionKind::Chapter && ++seen == 10) chapter = s;
+  }
+  auto* paragraph = book.sections[chapter].blocks[3].get_if<model::Block::Paragraph>();
   if (paragraph == nullptr) return 1;
   paragraph->content.push_back(model::Inline(model::Inline::Text{"and a few words more"}));
   const auto changed = std::make_shared<const model::Book>(book);
@@ -110,19 +123,25 @@ int novel_preview() {
   }
   const double first = seconds(*watch.first_page - submitted), total = seconds(*watch.ended - submitted);
 
-  std::printf("novel: %zu pages, change in chapter 10, pages 40-41 at scale 1.5\n", new_run->document.page_count());
-  std::printf("bare compile + raster  %8.3f s\n", bare);
+  std::printf("%s: %zu pages, change in chapter 10, pages 40-41 at scale 1.5\n", name, new_run->document.page_count());
+  std::printf("engine's incremental recompile + raster  %8.3f s\n", bare);
   std::printf("typesetting run        %8.3f s  (%llu passes)\n", run_time, static_cast<unsigned long long>(again->passes));
   std::printf("picture placements     %8.3f s  (%zu placed)\n", walk_time, placed);
-  std::printf("job thread, first page %8.3f s\n", first);
-  std::printf("job thread, all done   %8.3f s  (%.2fx bare)\n", total, total / bare);
+  std::printf("job thread, first page %8.3f s  (provisional pages:", first);
+  for (std::uint64_t p : watch.early_pages) std::printf(" %llu", static_cast<unsigned long long>(p));
+  std::printf(")\n");
+  std::printf("job thread, all done   %8.3f s  (%.2fx the engine's recompile)\n", total, total / bare);
   return 0;
 }
 
 }  // namespace
 
 int main() {
-  if (const int failed = novel_preview(); failed != 0) return failed;
+  if (const int failed = novel_preview("novel", bench::generated_novel().book); failed != 0) return failed;
+  if (std::getenv("MLF_BENCH_SHORT") == nullptr) {
+    if (const int failed = novel_preview("dense novel, 150,000 words", bench::dense_novel(150000)); failed != 0)
+      return failed;
+  }
   model::Book book;
   book.metadata.title = "stub:gate:hold";
   book.style.trim = {100, 100};
