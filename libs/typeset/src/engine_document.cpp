@@ -40,7 +40,9 @@ std::vector<PageTextRun> Document::text_runs(std::size_t page) const {
 
 std::vector<WalkItem> Document::walk(std::size_t page, WalkParts parts) const {
   std::vector<WalkItem> out;
-  VellarWalk* walk = vellar_document_walk_with(handle_.get(), page, parts.texts ? 0 : VELLAR_WALK_NO_TEXTS);
+  const std::uint32_t flags = parts.texts ? 0 : VELLAR_WALK_NO_TEXTS;
+  VellarWalk* walk = parts.tag_label ? vellar_document_walk_labelled(handle_.get(), page, flags, glue::str(parts.tag_label))
+                                     : vellar_document_walk_with(handle_.get(), page, flags);
   const std::size_t count = vellar_walk_count(walk);
   out.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
