@@ -2,6 +2,8 @@
 // section starts, table spans, the length of the contents, the engine's warnings.
 #include "typeset/compile.h"
 
+#include <malloc.h>
+
 #include <chrono>
 #include <fmt/format.h>
 
@@ -22,6 +24,18 @@ std::chrono::nanoseconds since(Clock::time_point start) {
   const auto d = Clock::now() - start;
   return d.count() < 0 ? std::chrono::nanoseconds{0}
                        : std::chrono::duration_cast<std::chrono::nanoseconds>(d);
+}
+
+// The engine's memoised work is kept across compiles, so that the next compile of the same book
+// (its next pass, or the book after an edit with a provisional window compiled in between)
+// starts warm: what none of the last kMemoAge compiles used goes. Past kMemoBudget bytes of heap
+// in use only what the last compile used stays.
+constexpr std::size_t kMemoAge = 3;
+constexpr std::size_t kMemoBudget = std::size_t{3} << 30;
+
+void trim_memo() {
+  const struct mallinfo2 heap = mallinfo2();
+  vellar_evict(heap.uordblks + heap.hblkhd > kMemoBudget ? 1 : kMemoAge);
 }
 
 std::string diagnostics_text(const GeneratedSources& sources,
@@ -59,8 +73,7 @@ Result<TypesetOutput, RenderLog> compile_once(const EngineBase& base, Sources so
   GeneratedSources generated = base.generated_sources(sources.main, sources.params, theme_source);
 
   CompileOutcome outcome = compile_world(BookWorld(base, generated, std::move(views)));
-  // Keep only what this compile used, so the memo cache follows the book being edited.
-  vellar_evict(1);
+  trim_memo();
 
   std::string warnings = diagnostics_text(generated, outcome.diagnostics, false);
   if (!outcome.document) {
