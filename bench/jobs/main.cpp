@@ -4,6 +4,8 @@
 // those pages rasterised; then, with the stand-in engine, 10,000 preview submits that supersede
 // each other while the job thread is held, and inserts into a full page cache of 128 MiB.
 // MLF_BENCH_SHORT=1 leaves the dense novel out.
+#include <malloc.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -131,6 +133,14 @@ int novel_preview(const char* name, model::Book book) {
   for (std::uint64_t p : watch.early_pages) std::printf(" %llu", static_cast<unsigned long long>(p));
   std::printf(")\n");
   std::printf("job thread, all done   %8.3f s  (%.2fx the engine's recompile)\n", total, total / bare);
+  // The memory the engine's memo cache holds after the preview: the heap in use before and after
+  // emptying it.
+  const struct mallinfo2 full = mallinfo2();
+  vellar_evict(0);
+  const struct mallinfo2 emptied = mallinfo2();
+  const double held = static_cast<double>(full.uordblks + full.hblkhd), left = static_cast<double>(emptied.uordblks + emptied.hblkhd);
+  std::printf("memo cache             %8.0f MB  (heap in use %.0f MB, %.0f MB without it)\n", (held - left) / 1e6, held / 1e6,
+              left / 1e6);
   return 0;
 }
 

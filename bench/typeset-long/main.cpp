@@ -2,7 +2,8 @@
 // tables, scene breaks) at 15,000, 50,000 and 150,000 words, typeset with the print PDF, each
 // run in a child process of its own so that its time and peak memory stand alone:
 // - first: the first typesetting of the book (no page count assumed, automatic hyphenation);
-// - again: the same book typeset once more with what the first run learnt (its page count);
+// - again: the same book typeset once more from what the first run found (its page count and
+//   the words it kept whole at page ends), as the job thread does;
 // - bare: the engine alone compiling the first run's final sources from a plain in-memory
 //   world, then writing the PDF (what the engine's own command line does).
 // Prints each figure's range over the rounds (MLF_BENCH_ROUNDS, default 1) and the growth from
@@ -100,7 +101,25 @@ struct PlainWorld {
 
 std::string sources_file(std::size_t words) { return "/tmp/bench-typeset-long-" + std::to_string(getpid()) + "-" + std::to_string(words); }
 
-Figure typeset_run(const model::Book& book, std::optional<std::uint64_t> assumed, const std::string* keep) {
+// The first run's page-end words, one "letters context" line each.
+void write_endings(const std::string& path, const std::vector<typeset::PageEndWord>& endings) {
+  std::ofstream out(path, std::ios::binary);
+  for (const auto& e : endings) out << e.letters << ' ' << e.context << '\n';
+}
+
+std::vector<typeset::PageEndWord> read_endings(const std::string& path) {
+  std::vector<typeset::PageEndWord> out;
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t space = line.find(' ');
+    if (space == std::string::npos) continue;
+    out.push_back({line.substr(space + 1), std::strtoull(line.c_str(), nullptr, 10)});
+  }
+  return out;
+}
+
+Figure typeset_run(const model::Book& book, const typeset::TypesetAssumption& assumed, const std::string* keep) {
   const typeset::EngineBase& base = typeset::engine_base();
   const auto start = Clock::now();
   auto out = typeset::typeset(base, book, {}, false, model::Retailer::Kdp, assumed, {});
@@ -119,6 +138,7 @@ Figure typeset_run(const model::Book& book, std::optional<std::uint64_t> assumed
     std::ofstream(*keep + ".main", std::ios::binary) << out->sources.main;
     std::ofstream(*keep + ".params", std::ios::binary) << out->sources.params;
     std::ofstream(*keep + ".theme", std::ios::binary) << out->sources.theme;
+    write_endings(*keep + ".endings", out->protected_endings);
   }
   return f;
 }
@@ -195,8 +215,8 @@ int main() {
     unsigned long long pages = 0, passes = 0, again_passes = 0;
     bool failed = false;
     for (int r = 0; r < rounds; ++r) {
-      const Figure a = in_child([&] { return typeset_run(book, std::nullopt, &keep); });
-      const Figure b = in_child([&] { return typeset_run(book, a.pages, nullptr); });
+      const Figure a = in_child([&] { return typeset_run(book, {}, &keep); });
+      const Figure b = in_child([&] { return typeset_run(book, {a.pages, read_endings(keep + ".endings")}, nullptr); });
       const Figure c = in_child([&] { return bare_run(keep); });
       failed = failed || !a.ok || !b.ok || !c.ok;
       first.add(a.seconds);
@@ -209,12 +229,12 @@ int main() {
       passes = a.passes;
       again_passes = b.passes;
     }
-    for (const char* ext : {".main", ".params", ".theme"}) std::remove((keep + ext).c_str());
+    for (const char* ext : {".main", ".params", ".theme", ".endings"}) std::remove((keep + ext).c_str());
     first_time[words] = first;
     std::printf("%7zu words, %llu pages%s\n", words, pages, failed ? "  (A RUN FAILED)" : "");
     std::printf("  first typesetting + PDF  %-14s peak %-14s (%llu passes)  %.2fx bare\n", first.seconds().c_str(),
                 first_peak.gigabytes().c_str(), passes, first.low / bare.low);
-    std::printf("  again, page count known  %-14s peak %-14s (%llu passes)  %.2fx bare\n", again.seconds().c_str(),
+    std::printf("  again, last run's finds  %-14s peak %-14s (%llu passes)  %.2fx bare\n", again.seconds().c_str(),
                 again_peak.gigabytes().c_str(), again_passes, again.low / bare.low);
     std::printf("  bare engine + PDF        %-14s peak %-14s\n", bare.seconds().c_str(), bare_peak.gigabytes().c_str());
   }
