@@ -3,6 +3,7 @@
 #include "typeset/compile.h"
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fmt/format.h>
@@ -26,16 +27,23 @@ std::chrono::nanoseconds since(Clock::time_point start) {
                        : std::chrono::duration_cast<std::chrono::nanoseconds>(d);
 }
 
-// The engine's memoised work is kept across compiles, so that the next compile of the same book
-// (its next pass, or the book after an edit with a provisional window compiled in between)
-// starts warm: what none of the last kMemoAge compiles used goes. Past kMemoBudget bytes of heap
-// in use only what the last compile used stays.
-constexpr std::size_t kMemoAge = 3;
-constexpr std::size_t kMemoBudget = std::size_t{3} << 30;
+// The heap in use past which a compile keeps only the memoised work it used itself: a quarter
+// of the machine's memory.
+std::size_t memo_budget() {
+  static const std::size_t budget = [] {
+    const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+    constexpr std::size_t kFallback = std::size_t{2} << 30;
+    return pages > 0 && size > 0 ? static_cast<std::size_t>(pages) / 4 * static_cast<std::size_t>(size) : kFallback;
+  }();
+  return budget;
+}
 
-void trim_memo() {
+// Entries of the memo cache age by one with each trim and are dropped past age 1; a window's
+// compile does not trim, so the entries of the whole book's last compile do not age by it.
+void trim_memo(CompileKind kind) {
   const struct mallinfo2 heap = mallinfo2();
-  vellar_evict(heap.uordblks + heap.hblkhd > kMemoBudget ? 1 : kMemoAge);
+  if (kind == CompileKind::Window && heap.uordblks + heap.hblkhd <= memo_budget()) return;
+  vellar_evict(1);
 }
 
 std::string diagnostics_text(const GeneratedSources& sources,
@@ -50,7 +58,7 @@ std::string diagnostics_text(const GeneratedSources& sources,
 }  // namespace
 
 Result<TypesetOutput, RenderLog> compile_once(const EngineBase& base, Sources sources,
-                                              const std::vector<model::Asset>& pictures) {
+                                              const std::vector<model::Asset>& pictures, CompileKind kind) {
   const auto start = Clock::now();
   auto themes = built_in_themes();
   if (!themes.ok()) return err(*theme_error(themes.error()).log);
@@ -70,10 +78,11 @@ Result<TypesetOutput, RenderLog> compile_once(const EngineBase& base, Sources so
   }
   base.retain_pictures(ids);
   const Source theme_source = base.theme_source(theme->id, theme->typst_source);
-  GeneratedSources generated = base.generated_sources(sources.main, sources.params, theme_source);
+  GeneratedSources generated =
+      base.generated_sources(sources.main, sources.params, theme_source, kind == CompileKind::Window);
 
   CompileOutcome outcome = compile_world(BookWorld(base, generated, std::move(views)));
-  trim_memo();
+  trim_memo(kind);
 
   std::string warnings = diagnostics_text(generated, outcome.diagnostics, false);
   if (!outcome.document) {
@@ -96,13 +105,13 @@ Result<TypesetOutput, RenderLog> compile_once(const EngineBase& base, Sources so
 }
 
 Result<TypesetOutput, RenderLog> compile_with_fallback(const EngineBase& base, Sources sources,
-                                                       const std::vector<model::Asset>& pictures) {
+                                                       const std::vector<model::Asset>& pictures, CompileKind kind) {
   constexpr std::string_view kNotConverged = "did not converge";
-  auto first = compile_once(base, std::move(sources), pictures);
+  auto first = compile_once(base, std::move(sources), pictures, kind);
   if (!first.ok() || first->warnings.find(kNotConverged) == std::string::npos) return first;
   Sources retry = first->sources;
   retry.params = insert_param_line(retry.params, "#let params = (\n  \"wrap-float\": false,\n");
-  auto second = compile_once(base, std::move(retry), pictures);
+  auto second = compile_once(base, std::move(retry), pictures, kind);
   if (!second.ok() || second->warnings.find(kNotConverged) != std::string::npos) return first;
   return second;
 }

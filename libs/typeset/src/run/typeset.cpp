@@ -118,7 +118,8 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
     const auto generate_start = Clock::now();
     Sources sources = build_sources(book, design, used, options, protected_endings);
     generate_time += since(generate_start);
-    auto compiled = compile_with_fallback(base, std::move(sources), pictures);
+    auto compiled = compile_with_fallback(base, std::move(sources), pictures,
+                                          options.preview_window ? CompileKind::Window : CompileKind::WholeBook);
     if (!compiled.ok()) return err(std::move(compiled).error());
     kept = std::move(compiled).value();
     compile_time += kept->compile_time;
