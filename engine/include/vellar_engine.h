@@ -258,7 +258,7 @@ typedef struct VellarWalkItem {
   int32_t kind;
   VellarTransform transform;
   VellarStr label;   /* empty: none */
-  VellarStr text;
+  VellarStr text;    /* the views live as long as the walk and its document */
   double x, y, width, height;
   double size;
   size_t font_index; /* index into the base's fonts; SIZE_MAX when unknown */

@@ -54,6 +54,9 @@ struct Item {
     transform: VellarTransform,
     label: String,
     text: String,
+    /// A text run's characters where the document holds them (the walk lives no longer than
+    /// its document), so that they are not copied for the walk.
+    run_text: Option<(*const u8, usize)>,
     rect: [f64; 4],
     size: f64,
     font_index: usize,
@@ -245,11 +248,8 @@ fn walk_page(doc: &VellarDocument, page: usize, flags: u32, tags: Tags) -> Optio
                 let end = (pos + Point::new(text.width(), Abs::zero())).transform(ts);
                 items.push(Item {
                     kind: ITEM_TEXT,
-                    text: if flags & WALK_NO_TEXTS != 0 {
-                        String::new()
-                    } else {
-                        text.text.to_string()
-                    },
+                    run_text: (flags & WALK_NO_TEXTS == 0)
+                        .then(|| (text.text.as_str().as_ptr(), text.text.len())),
                     rect: [
                         start.x.to_pt(),
                         start.y.to_pt(),
@@ -376,7 +376,13 @@ pub extern "C" fn vellar_walk_get(
             kind: i.kind,
             transform: i.transform,
             label: VellarStr::from_str(&i.label),
-            text: VellarStr::from_str(&i.text),
+            text: match i.run_text {
+                Some((data, len)) => VellarStr {
+                    data,
+                    len,
+                },
+                None => VellarStr::from_str(&i.text),
+            },
             x: i.rect[0],
             y: i.rect[1],
             width: i.rect[2],

@@ -153,16 +153,17 @@ FramesAndExtents frames_and_extents(const LayoutInput& input) {
   const bool keep_texts = input.texts != nullptr;
   if (keep_texts && input.texts->items.size() < count) input.texts->items.resize(count);
   for (std::size_t page = 0; page < count; ++page) {
-    const std::vector<WalkItem> items =
+    std::vector<WalkItem> items =
         document.walk(page, Document::WalkParts{.texts = keep_texts, .tag_label = kImageRecord});
     collect_frames(items, page, pending, out.frames);
     out.extents.push_back(page_extents(items, document, page, input.setup));
     if (!keep_texts || input.texts->items[page]) continue;
+    // The runs' texts move into the page's text items; the walk is done with them.
     std::vector<TextItem>& texts = input.texts->items[page].emplace();
-    for (const WalkItem& item : items) {
+    for (WalkItem& item : items) {
       if (item.kind != WalkKind::Text) continue;
       const double advance = std::isfinite(item.width) ? item.width : 0;
-      texts.push_back(TextItem{item.text, item.y, item.x, item.x + advance, item.size, false});
+      texts.push_back(TextItem{std::move(item.text), item.y, item.x, item.x + advance, item.size, false});
     }
   }
   return out;

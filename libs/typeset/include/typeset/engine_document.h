@@ -104,7 +104,11 @@ class Document {
   const VellarDocument* handle() const { return handle_.get(); }
 
  private:
+  struct PictureHashes;
   std::shared_ptr<VellarDocument> handle_;
+  // The hashes of the pictures' bytes, by where the document holds them: a picture placed on
+  // many pages, or walked by several views, is hashed once.
+  std::shared_ptr<PictureHashes> picture_hashes_;
 };
 
 }  // namespace marrowleaf::typeset
