@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "dense_novel.h"
+#include "plain_world.h"
 #include "typeset/engine_base.h"
 #include "typeset/theme.h"
 #include "typeset/typeset.h"
@@ -86,19 +87,6 @@ Figure in_child(F&& f) {
   return out;
 }
 
-// Every file of the compile by (package, path), answered from memory.
-struct PlainWorld {
-  std::map<std::pair<std::string, std::string>, std::string> files;
-  static void answer(void* ctx, VellarFileId id, VellarFileAnswer* out) {
-    auto* self = static_cast<PlainWorld*>(ctx);
-    auto it = self->files.find({std::string(id.package.data, id.package.len), std::string(id.path.data, id.path.len)});
-    if (it == self->files.end()) return;
-    out->status = VELLAR_FILE_OK;
-    out->data.data = reinterpret_cast<const uint8_t*>(it->second.data());
-    out->data.len = it->second.size();
-  }
-};
-
 std::string sources_file(std::size_t words) { return "/tmp/bench-typeset-long-" + std::to_string(getpid()) + "-" + std::to_string(words); }
 
 // The first run's page-end words, one "letters context" line each.
@@ -150,17 +138,10 @@ std::string slurp(const std::string& path) {
 
 Figure bare_run(const std::string& keep) {
   const typeset::EngineBase& base = typeset::engine_base();
-  PlainWorld plain;
-  auto themes = typeset::built_in_themes();
-  const typeset::Theme* theme = themes ? typeset::find_theme(*themes, slurp(keep + ".theme")) : nullptr;
-  if (theme == nullptr) return {};
-  plain.files[{"", "/main.typ"}] = slurp(keep + ".main");
-  plain.files[{"", "/params.typ"}] = slurp(keep + ".params");
-  plain.files[{"", "/theme.typ"}] = std::string(theme->typst_source);
-  for (const auto& s : typeset::library_sources()) plain.files[{s.package(), s.path()}] = std::string(s.text());
-  for (const auto& s : typeset::package_sources()) plain.files[{s.package(), s.path()}] = std::string(s.text());
+  bench::PlainWorld plain;
+  plain.add_sources(slurp(keep + ".main"), slurp(keep + ".params"), slurp(keep + ".theme"));
   const auto start = Clock::now();
-  VellarWorld world{&plain, {"/main.typ", 9}, &PlainWorld::answer, &PlainWorld::answer, nullptr};
+  VellarWorld world = plain.world();
   VellarDocument* doc = nullptr;
   VellarDiagnostics* diags = nullptr;
   Figure f;
