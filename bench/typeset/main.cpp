@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "generated_novel.h"
+#include "plain_world.h"
 #include "timing.h"
 #include "typeset/engine_base.h"
 #include "typeset/theme.h"
@@ -21,20 +22,6 @@
 namespace {
 
 using namespace marrowleaf;
-
-// Every file of the compile by (package, path): the three sources, the library, the packages
-// and the pictures, answered from memory.
-struct PlainWorld {
-  std::map<std::pair<std::string, std::string>, std::string> files;
-  static void answer(void* ctx, VellarFileId id, VellarFileAnswer* out) {
-    auto* self = static_cast<PlainWorld*>(ctx);
-    auto it = self->files.find({std::string(id.package.data, id.package.len), std::string(id.path.data, id.path.len)});
-    if (it == self->files.end()) return;
-    out->status = VELLAR_FILE_OK;
-    out->data.data = reinterpret_cast<const uint8_t*>(it->second.data());
-    out->data.len = it->second.size();
-  }
-};
 
 double ms(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -80,19 +67,13 @@ int main() {
     passes = out.ok() ? out->passes : 0;
   });
 
-  PlainWorld plain;
-  auto themes = typeset::built_in_themes();
-  const typeset::Theme* theme = themes ? typeset::find_theme(*themes, first->sources.theme) : nullptr;
-  plain.files[{"", "/main.typ"}] = first->sources.main;
-  plain.files[{"", "/params.typ"}] = first->sources.params;
-  plain.files[{"", "/theme.typ"}] = theme ? std::string(theme->typst_source) : "";
-  for (const auto& s : typeset::library_sources()) plain.files[{s.package(), s.path()}] = std::string(s.text());
-  for (const auto& s : typeset::package_sources()) plain.files[{s.package(), s.path()}] = std::string(s.text());
+  bench::PlainWorld plain;
+  plain.add_sources(first->sources.main, first->sources.params, first->sources.theme);
   for (const auto& p : pictures) plain.files[{"", "/assets/" + p.id}] = p.bytes;
   bool failed = false;
   const double bare = bench::best_seconds(3, [&] {
     vellar_evict(0);
-    VellarWorld world{&plain, {"/main.typ", 9}, &PlainWorld::answer, &PlainWorld::answer, nullptr};
+    VellarWorld world = plain.world();
     VellarDocument* doc = nullptr;
     VellarDiagnostics* diags = nullptr;
     failed = vellar_compile(base.handle(), &world, &doc, &diags) != VELLAR_OK;

@@ -258,7 +258,7 @@ typedef struct VellarWalkItem {
   int32_t kind;
   VellarTransform transform;
   VellarStr label;   /* empty: none */
-  VellarStr text;
+  VellarStr text;    /* the views live as long as the walk and its document */
   double x, y, width, height;
   double size;
   size_t font_index; /* index into the base's fonts; SIZE_MAX when unknown */
@@ -283,6 +283,10 @@ VellarWalk* vellar_document_walk(const VellarDocument* document, size_t page);
  * positions and sizes stay), for walks that only measure. */
 enum { VELLAR_WALK_NO_TEXTS = 1 };
 VellarWalk* vellar_document_walk_with(const VellarDocument* document, size_t page, uint32_t flags);
+/* The same reading only the tags labelled tag_label (the text is not kept); NULL for no such page
+ * or a label that is not UTF-8. */
+VellarWalk* vellar_document_walk_labelled(const VellarDocument* document, size_t page, uint32_t flags,
+                                          VellarStr tag_label);
 size_t vellar_walk_count(const VellarWalk* walk);
 bool vellar_walk_get(const VellarWalk* walk, size_t index, VellarWalkItem* out);
 void vellar_walk_free(VellarWalk* walk);

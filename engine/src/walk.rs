@@ -54,6 +54,9 @@ struct Item {
     transform: VellarTransform,
     label: String,
     text: String,
+    /// A text run's characters where the document holds them (the walk lives no longer than
+    /// its document), so that they are not copied for the walk.
+    run_text: Option<(*const u8, usize)>,
     rect: [f64; 4],
     size: f64,
     font_index: usize,
@@ -211,7 +214,15 @@ fn image_data(kind: &ImageKind) -> Option<Bytes> {
 /// Text runs keep their boxes and sizes but not their characters.
 pub const WALK_NO_TEXTS: u32 = 1;
 
-fn walk_page(doc: &VellarDocument, page: usize, flags: u32) -> Option<Vec<Item>> {
+/// Which tags a walk reads: all of them, or those of one label only (their values are the costly
+/// part of a walk, and most walks look for one label).
+#[derive(Clone, Copy)]
+enum Tags<'a> {
+    All,
+    Labelled(&'a str),
+}
+
+fn walk_page(doc: &VellarDocument, page: usize, flags: u32, tags: Tags) -> Option<Vec<Item>> {
     let page = doc.doc.pages().get(page)?;
     let mut items = Vec::new();
     let mut boxes = doc.glyph_boxes.lock().unwrap_or_else(|e| e.into_inner());
@@ -237,11 +248,8 @@ fn walk_page(doc: &VellarDocument, page: usize, flags: u32) -> Option<Vec<Item>>
                 let end = (pos + Point::new(text.width(), Abs::zero())).transform(ts);
                 items.push(Item {
                     kind: ITEM_TEXT,
-                    text: if flags & WALK_NO_TEXTS != 0 {
-                        String::new()
-                    } else {
-                        text.text.to_string()
-                    },
+                    run_text: (flags & WALK_NO_TEXTS == 0)
+                        .then(|| (text.text.as_str().as_ptr(), text.text.len())),
                     rect: [
                         start.x.to_pt(),
                         start.y.to_pt(),
@@ -283,7 +291,11 @@ fn walk_page(doc: &VellarDocument, page: usize, flags: u32) -> Option<Vec<Item>>
                 });
             }
             FrameItem::Tag(Tag::Start(content, _)) => {
-                if let Some(label) = content.label() {
+                let wanted = |label: typst::foundations::Label| match tags {
+                    Tags::All => true,
+                    Tags::Labelled(only) => label.resolve().as_str() == only,
+                };
+                if let Some(label) = content.label().filter(|l| wanted(*l)) {
                     items.push(Item {
                         kind: ITEM_TAG,
                         transform: ts.pre_concat(Transform::translate(pos.x, pos.y)).into(),
@@ -316,9 +328,28 @@ pub extern "C" fn vellar_document_walk_with(
     page: usize,
     flags: u32,
 ) -> *mut VellarWalk {
+    walk_into_box(document, page, flags, Tags::All)
+}
+
+/// The page's walk with flags, reading only the tags labelled `tag_label`; NULL when the page
+/// does not exist or the label is not UTF-8.
+#[unsafe(no_mangle)]
+pub extern "C" fn vellar_document_walk_labelled(
+    document: *const VellarDocument,
+    page: usize,
+    flags: u32,
+    tag_label: VellarStr,
+) -> *mut VellarWalk {
+    match unsafe { tag_label.as_str() } {
+        Some(label) => walk_into_box(document, page, flags, Tags::Labelled(label)),
+        None => std::ptr::null_mut(),
+    }
+}
+
+fn walk_into_box(document: *const VellarDocument, page: usize, flags: u32, tags: Tags) -> *mut VellarWalk {
     guard(std::ptr::null_mut(), || {
         unsafe { document.as_ref() }
-            .and_then(|doc| walk_page(doc, page, flags))
+            .and_then(|doc| walk_page(doc, page, flags, tags))
             .map_or(std::ptr::null_mut(), |items| {
                 Box::into_raw(Box::new(VellarWalk { items }))
             })
@@ -345,7 +376,13 @@ pub extern "C" fn vellar_walk_get(
             kind: i.kind,
             transform: i.transform,
             label: VellarStr::from_str(&i.label),
-            text: VellarStr::from_str(&i.text),
+            text: match i.run_text {
+                Some((data, len)) => VellarStr {
+                    data,
+                    len,
+                },
+                None => VellarStr::from_str(&i.text),
+            },
             x: i.rect[0],
             y: i.rect[1],
             width: i.rect[2],

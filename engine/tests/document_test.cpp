@@ -29,7 +29,8 @@ void compile(MemoryWorld& w, Compiled& c) {
 struct Walk {
   VellarWalk* handle;
   std::vector<VellarWalkItem> items;
-  Walk(const VellarDocument* doc, size_t page) : handle(vellar_document_walk(doc, page)) {
+  Walk(const VellarDocument* doc, size_t page) : Walk(vellar_document_walk(doc, page)) {}
+  explicit Walk(VellarWalk* walk) : handle(walk) {
     items.resize(vellar_walk_count(handle));
     for (size_t i = 0; i < items.size(); ++i) vellar_walk_get(handle, i, &items[i]);
   }
@@ -85,6 +86,30 @@ TEST(VellarSource, HandleIsServedEditedAndGivesLines) {
   VellarSource* pkg = vellar_source_new(VellarFileId{str("@marrowleaf/wrap:0.2.0"), str("/src/lib.typ")}, str("#let x = 1"));
   EXPECT_NE(pkg, nullptr);
   vellar_source_free(pkg);
+}
+
+TEST(VellarWalk, ReadsTheTagsOfOneLabelOnly) {
+  MemoryWorld w;
+  w.add("/main.typ",
+        "#set page(width: 200pt, height: 200pt, margin: 10pt)\n"
+        "#metadata(1) <vellar-image>\n#metadata(2) <vellar-other>\nText\n#metadata(3) <vellar-image>\n");
+  Compiled c;
+  compile(w, c);
+  ASSERT_EQ(c.status, VELLAR_OK);
+  auto tags = [](const Walk& walk) {
+    std::vector<std::string> out;
+    for (const auto& it : walk.items) {
+      if (it.kind == VELLAR_ITEM_TAG) out.push_back(std::string(view(it.label)) + "=" + std::string(view(it.text)));
+    }
+    return out;
+  };
+  EXPECT_EQ(tags(Walk(c.doc, 0)), (std::vector<std::string>{"vellar-image=1", "vellar-other=2", "vellar-image=3"}));
+  const Walk images(vellar_document_walk_labelled(c.doc, 0, 0, str("vellar-image")));
+  EXPECT_EQ(tags(images), (std::vector<std::string>{"vellar-image=1", "vellar-image=3"}));
+  EXPECT_EQ(images.items.size() + 1, Walk(c.doc, 0).items.size());  // the text stays
+  EXPECT_TRUE(tags(Walk(vellar_document_walk_labelled(c.doc, 0, 0, str("")))).empty());
+  EXPECT_EQ(vellar_document_walk_labelled(c.doc, 0, 0, VellarStr{"\xff", 1}), nullptr);
+  EXPECT_EQ(vellar_document_walk_labelled(c.doc, 1, 0, str("vellar-image")), nullptr);
 }
 
 TEST(VellarWalk, YieldsGroupsTextShapesImagesAndTags) {

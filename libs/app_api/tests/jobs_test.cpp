@@ -194,6 +194,41 @@ TEST_F(Jobs, AWindowOfTheLastFinalDocumentComesFirst) {
   }
 }
 
+TEST_F(Jobs, AWindowShowsThePagesOfItsSectionsOnly) {
+  start();
+  const BookSnapshot first = stub_book("Long", 41, 2);
+  submit(first, preview({0}));
+  ASSERT_TRUE(log_.wait_for("done 1"));
+  // Pages 40 and 41 are section 20; the window document goes on with section 21's first page,
+  // which only the final document shows.
+  auto changed = std::make_shared<model::Book>(*first.book);
+  changed->metadata.title = "Long, changed";
+  submit(BookSnapshot{changed, first.pictures}, preview({40, 41, 42}));
+  ASSERT_TRUE(log_.wait_for("done 2"));
+  EXPECT_EQ(log_.of(2), (Strings{"queued 2 preview", "started 2 preview", "progress 2 typesetting",
+                                 "rendered 2 pages=82 provisional", "progress 2 pages", "page 2 40 283x283",
+                                 "page 2 41 283x283", "progress 2 typesetting", "rendered 2 pages=82",
+                                 "progress 2 pages", "page 2 40 283x283", "page 2 41 283x283",
+                                 "page 2 42 283x283", "done 2"}));
+}
+
+TEST_F(Jobs, EachRunStartsFromWhatTheLastFullOrQuickRunFound) {
+  start();
+  submit(stub_book("A", 2, 2), preview({0}));
+  ASSERT_TRUE(log_.wait_for("done 1"));
+  submit(stub_book("B", 3, 1), preflight());
+  ASSERT_TRUE(log_.wait_for("done 2"));
+  const std::vector<typeset::TypesetAssumption> given = engine_->assumptions();
+  ASSERT_EQ(given.size(), 3u);  // quick, final, preflight
+  EXPECT_FALSE(given[0].pages.has_value());
+  EXPECT_TRUE(given[0].endings.empty());
+  const std::vector<typeset::PageEndWord> a{{"A", 1}};
+  EXPECT_EQ(given[1].pages, 4u);
+  EXPECT_EQ(given[1].endings, a);
+  EXPECT_EQ(given[2].pages, 4u);
+  EXPECT_EQ(given[2].endings, a);
+}
+
 TEST_F(Jobs, AQuickRunThatIsNotProvisionalIsFinal) {
   start();
   submit(stub_book("One section", 1, 3), preview({0, 7}));

@@ -12,7 +12,7 @@ using testing::three_chapters;
 
 std::shared_ptr<const TypesetOutput> typeset_book(SystemJobEngine& engine, const model::Book& book,
                                                   const typeset::TypesetOptions& options = {}) {
-  auto out = engine.typeset(book, {}, model::PrintTarget{}, std::nullopt, options);
+  auto out = engine.typeset(book, {}, model::PrintTarget{}, {}, options);
   EXPECT_TRUE(out.ok());
   return out.ok() ? *out : nullptr;
 }

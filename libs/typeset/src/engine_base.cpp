@@ -30,8 +30,9 @@ struct EngineBase::Cache {
   std::map<std::string, LoadedPicture, std::less<>> pictures;
   std::size_t examined = 0;
   std::map<std::string, Source, std::less<>> theme_sources;
-  std::optional<Source> main_source;
-  std::optional<Source> params_source;
+  // The kept main and parameter sources of whole-book compiles [0] and window compiles [1].
+  std::optional<Source> main_source[2];
+  std::optional<Source> params_source[2];
 };
 
 EngineBase::EngineBase() : handle_(nullptr), cache_(std::make_unique<Cache>()) {
@@ -88,12 +89,13 @@ Source EngineBase::theme_source(std::string_view theme_id, std::string_view text
 }
 
 GeneratedSources EngineBase::generated_sources(std::string_view main, std::string_view params,
-                                               const Source& theme) const {
+                                               const Source& theme, bool window) const {
+  const std::size_t slot = window ? 1 : 0;
   std::optional<Source> kept_main, kept_params;
   {
     std::lock_guard guard(cache_->lock);
-    kept_main = std::exchange(cache_->main_source, std::nullopt);
-    kept_params = std::exchange(cache_->params_source, std::nullopt);
+    kept_main = std::exchange(cache_->main_source[slot], std::nullopt);
+    kept_params = std::exchange(cache_->params_source[slot], std::nullopt);
   }
   // Edited outside the lock; a text that cannot replace the kept one is made afresh.
   auto reuse = [](std::optional<Source>& kept, std::string_view path, std::string_view text) {
@@ -103,8 +105,8 @@ GeneratedSources EngineBase::generated_sources(std::string_view main, std::strin
   GeneratedSources out{reuse(kept_main, "/main.typ", main), reuse(kept_params, "/params.typ", params),
                        theme};
   std::lock_guard guard(cache_->lock);
-  cache_->main_source = out.main;
-  cache_->params_source = out.params;
+  cache_->main_source[slot] = out.main;
+  cache_->params_source[slot] = out.params;
   return out;
 }
 

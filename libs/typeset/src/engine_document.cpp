@@ -1,12 +1,22 @@
 // The compiled document over the binding's handle: pages, walk, label queries, raster, PDF.
 #include "typeset/engine_document.h"
 
+#include <map>
+#include <mutex>
+#include <utility>
+
 #include "base/siphash.h"
 #include "engine_glue.h"
 
 namespace marrowleaf::typeset {
 
-Document::Document(VellarDocument* handle) : handle_(handle, &vellar_document_free) {}
+struct Document::PictureHashes {
+  std::mutex lock;
+  std::map<std::pair<const void*, std::size_t>, std::uint64_t> known;
+};
+
+Document::Document(VellarDocument* handle)
+    : handle_(handle, &vellar_document_free), picture_hashes_(std::make_shared<PictureHashes>()) {}
 
 std::size_t Document::page_count() const { return vellar_document_page_count(handle_.get()); }
 
@@ -40,7 +50,9 @@ std::vector<PageTextRun> Document::text_runs(std::size_t page) const {
 
 std::vector<WalkItem> Document::walk(std::size_t page, WalkParts parts) const {
   std::vector<WalkItem> out;
-  VellarWalk* walk = vellar_document_walk_with(handle_.get(), page, parts.texts ? 0 : VELLAR_WALK_NO_TEXTS);
+  const std::uint32_t flags = parts.texts ? 0 : VELLAR_WALK_NO_TEXTS;
+  VellarWalk* walk = parts.tag_label ? vellar_document_walk_labelled(handle_.get(), page, flags, glue::str(parts.tag_label))
+                                     : vellar_document_walk_with(handle_.get(), page, flags);
   const std::size_t count = vellar_walk_count(walk);
   out.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
@@ -66,7 +78,11 @@ std::vector<WalkItem> Document::walk(std::size_t page, WalkParts parts) const {
     w.own_height = it.own_height;
     if (parts.picture_hashes && w.kind == WalkKind::Image && it.data.len > 0) {
       const std::string_view data = glue::view(it.data);
-      w.data_hash = picture_data_hash(data);
+      const std::pair<const void*, std::size_t> key{data.data(), data.size()};
+      std::lock_guard guard(picture_hashes_->lock);
+      auto known = picture_hashes_->known.find(key);
+      if (known == picture_hashes_->known.end()) known = picture_hashes_->known.emplace(key, picture_data_hash(data)).first;
+      w.data_hash = known->second;
       w.data_size = data.size();
     }
     out.push_back(std::move(w));

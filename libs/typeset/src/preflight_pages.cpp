@@ -13,6 +13,9 @@
 namespace marrowleaf::typeset {
 namespace {
 
+// Picture records are the only tags these walks read.
+constexpr const char* kImageRecord = "vellar-image";
+
 // A product of the transform; infinite products count as 0.
 double term(double factor, double value) {
   const double p = factor * value;
@@ -56,7 +59,7 @@ void collect_frames(const std::vector<WalkItem>& items, std::size_t page, std::o
     switch (item.kind) {
       case WalkKind::Text: out.has_text = true; break;
       case WalkKind::Tag:
-        if (item.label == "vellar-image" && item.format == "metadata") {
+        if (item.label == kImageRecord && item.format == "metadata") {
           auto value = model::json::parse(item.text);
           if (value.ok() && value->is_object()) pending = std::move(value).value();
         }
@@ -121,8 +124,8 @@ PageExtents page_extents(const std::vector<WalkItem>& items, const Document& doc
   return e;
 }
 
-constexpr Document::WalkParts kMeasuring{.texts = false, .picture_hashes = false};
-constexpr Document::WalkParts kPictures{.texts = false, .picture_hashes = true};
+constexpr Document::WalkParts kMeasuring{.texts = false, .picture_hashes = false, .tag_label = ""};
+constexpr Document::WalkParts kPictures{.texts = false, .picture_hashes = true, .tag_label = kImageRecord};
 
 }  // namespace
 
@@ -150,15 +153,17 @@ FramesAndExtents frames_and_extents(const LayoutInput& input) {
   const bool keep_texts = input.texts != nullptr;
   if (keep_texts && input.texts->items.size() < count) input.texts->items.resize(count);
   for (std::size_t page = 0; page < count; ++page) {
-    const std::vector<WalkItem> items = document.walk(page, Document::WalkParts{.texts = keep_texts});
+    std::vector<WalkItem> items =
+        document.walk(page, Document::WalkParts{.texts = keep_texts, .tag_label = kImageRecord});
     collect_frames(items, page, pending, out.frames);
     out.extents.push_back(page_extents(items, document, page, input.setup));
     if (!keep_texts || input.texts->items[page]) continue;
+    // The runs' texts move into the page's text items; the walk is done with them.
     std::vector<TextItem>& texts = input.texts->items[page].emplace();
-    for (const WalkItem& item : items) {
+    for (WalkItem& item : items) {
       if (item.kind != WalkKind::Text) continue;
       const double advance = std::isfinite(item.width) ? item.width : 0;
-      texts.push_back(TextItem{item.text, item.y, item.x, item.x + advance, item.size, false});
+      texts.push_back(TextItem{std::move(item.text), item.y, item.x, item.x + advance, item.size, false});
     }
   }
   return out;

@@ -75,6 +75,52 @@ TEST(Typeset, AWindowIsAlwaysProvisional) {
   EXPECT_EQ(out->section_pages.front().first, 2u);
 }
 
+TEST(Typeset, AWindowEndsWithTheBlankPageBeforeTheNextSection) {
+  // One-page chapters on right-hand pages, each followed by a blank page in the book.
+  const model::Book book = chapters_book(6, 152.4f, 228.6f);
+  TypesetOptions window;
+  window.preview_window = PreviewWindow{2, 2, 5};
+  auto out = typeset(engine_base(), book, {}, false, std::nullopt, 12, window);
+  ASSERT_TRUE(out.ok()) << out.error().details;
+  // The chapter's page, the blank page, and the page where the next section would start.
+  ASSERT_EQ(out->document.page_count(), 3u);
+  EXPECT_FALSE(out->document.text_runs(0).empty());
+  EXPECT_TRUE(out->document.text_runs(1).empty());
+  // The book's last section has nothing after it.
+  window.preview_window = PreviewWindow{5, 5, 11};
+  auto last = typeset(engine_base(), book, {}, false, std::nullopt, 12, window);
+  ASSERT_TRUE(last.ok()) << last.error().details;
+  EXPECT_EQ(last->document.page_count(), 1u);
+}
+
+TEST(Typeset, TheEndingsOfThePreviousRunSpareThePageEndPass) {
+  // Long words in narrow columns: some pages end on a hyphenated word.
+  std::string words;
+  for (int i = 0; i < 400; ++i) words += i % 3 == 0 ? "incomprehensibilities " : "extraordinarily ";
+  model::Book book = chapters_book(4, 152.4f, 228.6f);
+  for (model::Section& s : book.sections) {
+    s.blocks.assign(3, model::Block(model::Block::Paragraph{{model::Inline(model::Inline::Text{words})}}));
+  }
+  auto first = typeset(engine_base(), book, {}, false, model::Retailer::Kdp, std::nullopt, {});
+  ASSERT_TRUE(first.ok()) << first.error().details;
+  ASSERT_FALSE(first->protected_endings.empty()) << first->passes << " passes, " << first->document.page_count() << " pages";
+  ASSERT_GE(first->passes, 2u);
+
+  const TypesetAssumption learnt{first->document.page_count(), first->protected_endings};
+  auto again = typeset(engine_base(), book, {}, false, model::Retailer::Kdp, learnt, {});
+  ASSERT_TRUE(again.ok()) << again.error().details;
+  EXPECT_EQ(again->passes, 1u);
+  EXPECT_FALSE(again->provisional);
+  EXPECT_EQ(again->sources.main, first->sources.main);
+  EXPECT_EQ(again->protected_endings, first->protected_endings);
+
+  // With hyphenation off the endings are not used.
+  book.style.params["hyphenation"] = model::json::Value("off");
+  auto off = typeset(engine_base(), book, {}, false, model::Retailer::Kdp, learnt, {});
+  ASSERT_TRUE(off.ok()) << off.error().details;
+  EXPECT_TRUE(off->protected_endings.empty());
+}
+
 TEST(Typeset, PicturesTheBookDoesNotHaveStandAsPlaceholders) {
   // A text picture, opener pictures, strip pictures and the scene-break picture all name
   // pictures the book lacks: the run must still typeset every page.

@@ -248,6 +248,13 @@ TEST(EngineBase, KeepsThemeSourcesAndEditsTheLastGeneratedSources) {
   CompileOutcome out = compile_world(BookWorld(base, second, {}));
   EXPECT_TRUE(out.document);
 
+  // A window's sources are its own: the whole book's stay as they were for its next compile.
+  GeneratedSources window = base.generated_sources("= Window\n", "#let params = (:)\n", theme, true);
+  EXPECT_NE(window.main.handle(), second.main.handle());
+  GeneratedSources third = base.generated_sources("= Three\n", "#let params = (:)\n", theme);
+  EXPECT_EQ(third.main.handle(), second.main.handle());
+  EXPECT_EQ(base.generated_sources("= Window 2\n", "", theme, true).main.handle(), window.main.handle());
+
   // Bytes that are not UTF-8 are replaced rather than failing the run.
   GeneratedSources bad = base.generated_sources("ok \xff end", "", theme);
   EXPECT_EQ(bad.main.text(), "ok \xEF\xBF\xBD end");

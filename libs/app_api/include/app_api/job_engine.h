@@ -52,6 +52,7 @@ struct TypesetOutput {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> section_starts;  // (section, page), by page
   std::vector<std::optional<std::string>> labels;                       // at most one per page
   std::vector<RawPlacement> placements;
+  std::vector<typeset::PageEndWord> protected_endings;  // kept whole at page ends by the run
   std::shared_ptr<const void> engine_data;
 
   std::uint64_t page_count() const { return pages.size(); }
@@ -102,7 +103,7 @@ class JobEngine {
 
   virtual Result<std::shared_ptr<const TypesetOutput>, TypesetError> typeset(
       const model::Book& book, const std::vector<model::Asset>& pictures,
-      const model::PrintTarget& target, std::optional<std::uint64_t> assumed_page_count,
+      const model::PrintTarget& target, const typeset::TypesetAssumption& assumed,
       const typeset::TypesetOptions& options) = 0;
   virtual Result<std::string, TypesetError> write_pdf(const TypesetOutput& output) = 0;
   virtual std::vector<model::json::Value> preflight_print(const model::Book& book,

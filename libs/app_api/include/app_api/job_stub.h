@@ -1,11 +1,14 @@
 // A stand-in typesetting engine for the job tests and the developer tool: sections make one page
 // per block (at least one), pages are the book's trim size painted one premultiplied colour,
 // and a few titles provoke failures ("stub:render", "stub:panic") or hold the run at a gate
-// ("stub:gate:NAME") until it is opened.
+// ("stub:gate:NAME") until it is opened. A window followed by another section ends with that
+// section's first page, as the real window document does; every run keeps the book's title
+// whole at a page end beside the endings it was given, and the assumptions given are kept.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app_api/job_engine.h"
 
@@ -20,10 +23,12 @@ class StubJobEngine : public JobEngine {
   void open_gate(const std::string& name);
   // Opens every gate, now and for later runs.
   void open_all_gates();
+  // The assumptions the runs were given, in order.
+  std::vector<typeset::TypesetAssumption> assumptions() const;
 
   Result<std::shared_ptr<const TypesetOutput>, TypesetError> typeset(
       const model::Book& book, const std::vector<model::Asset>& pictures,
-      const model::PrintTarget& target, std::optional<std::uint64_t> assumed_page_count,
+      const model::PrintTarget& target, const typeset::TypesetAssumption& assumed,
       const typeset::TypesetOptions& options) override;
   Result<std::string, TypesetError> write_pdf(const TypesetOutput& output) override;
   std::vector<model::json::Value> preflight_print(const model::Book& book,

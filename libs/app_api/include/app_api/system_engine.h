@@ -10,7 +10,7 @@ class SystemJobEngine : public JobEngine {
  public:
   Result<std::shared_ptr<const TypesetOutput>, TypesetError> typeset(
       const model::Book& book, const std::vector<model::Asset>& pictures,
-      const model::PrintTarget& target, std::optional<std::uint64_t> assumed_page_count,
+      const model::PrintTarget& target, const typeset::TypesetAssumption& assumed,
       const typeset::TypesetOptions& options) override;
   Result<std::string, TypesetError> write_pdf(const TypesetOutput& output) override;
   std::vector<model::json::Value> preflight_print(const model::Book& book,

@@ -67,6 +67,11 @@ std::shared_ptr<const TypesetOutput> find_compiled(WorkerState& state, DocumentI
   return state.compiled.front().second;
 }
 
+void remember_assumption(WorkerState& state, const TypesetOutput& output) {
+  state.assumed.pages = output.page_count();
+  state.assumed.endings = output.protected_endings;
+}
+
 void keep_compiled(WorkerState& state, DocumentId id, std::shared_ptr<const TypesetOutput> output) {
   if (state.compiled.size() > 1) state.compiled.resize(1);
   state.compiled.insert(state.compiled.begin(), {id, std::move(output)});
@@ -77,9 +82,9 @@ Result<std::shared_ptr<const TypesetOutput>, TypesetError> typeset_for_job(
     const model::PrintTarget& target, const typeset::TypesetOptions& options, DocumentId id) {
   if (auto hit = find_compiled(state, id)) return hit;
   emit(state, number, ProgressStep::Typesetting);
-  auto output = state.engine->typeset(*snapshot.book, *snapshot.pictures, target, state.assumed_page_count, options);
+  auto output = state.engine->typeset(*snapshot.book, *snapshot.pictures, target, state.assumed, options);
   if (!output.ok()) return output;
-  state.assumed_page_count = (*output)->page_count();
+  remember_assumption(state, **output);
   keep_compiled(state, id, *output);
   return output;
 }

@@ -3,6 +3,7 @@
 // then the final one; pages rasterised once, converted to straight RGBA and cached.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "base/siphash.h"
@@ -80,6 +81,7 @@ struct Window {
   std::uint64_t first = 0, last = 0;
   std::uint32_t page_number = 0;
   std::uint64_t offset = 0;
+  std::uint64_t end = 0;  // the page where the section after the window starts
 };
 
 // The section of the last outline entry whose page is at most `page`.
@@ -124,7 +126,15 @@ std::optional<Window> window_for(const PreviewSummary& prev, const model::Book& 
     n = n * 10 + static_cast<std::uint64_t>(c - '0');
   }
   if (n > UINT32_MAX) return std::nullopt;
-  return Window{*s0, s1, static_cast<std::uint32_t>(n), *q};
+  // The window's pages end where a later section starts; the window document may go on with the
+  // first page of that section, which it does not typeset.
+  std::uint64_t end = prev.page_count;
+  for (const auto& [section, page] : prev.outline) {
+    if (section > s1 && page > *q) {
+      end = std::min(end, page);
+    }
+  }
+  return Window{*s0, s1, static_cast<std::uint32_t>(n), *q, end};
 }
 
 void remember(WorkerState& state, std::shared_ptr<const PreviewSummary> summary) {
@@ -141,7 +151,8 @@ Result<PagesDone, JobError> render_preview_pages(WorkerState& state, std::uint64
                                                  float scale, DocumentId id,
                                                  std::shared_ptr<const PreviewSummary> summary,
                                                  std::shared_ptr<const TypesetOutput> output, bool provisional,
-                                                 const std::vector<std::uint64_t>& pages, std::uint64_t offset) {
+                                                 const std::vector<std::uint64_t>& pages, std::uint64_t offset,
+                                                 std::uint64_t end) {
   JobQueue& q = *state.queue;
   if (!emit_if_latest(q, number, TaskKind::Preview, JobEvent{number, JobEvent::Rendered{summary, provisional}})) {
     return PagesDone{false};
@@ -152,7 +163,7 @@ Result<PagesDone, JobError> render_preview_pages(WorkerState& state, std::uint64
   }
   emit(state, number, ProgressStep::Pages);
   for (std::uint64_t p : pages) {
-    if (p < offset || p >= summary->page_count) continue;
+    if (p < offset || p >= end || p >= summary->page_count) continue;
     if (!is_latest_preview(q, number)) return PagesDone{false};
     std::shared_ptr<const PreviewPage> page;
     {
@@ -218,9 +229,10 @@ JobStatus run_preview_job(WorkerState& state, std::uint64_t number, const JobTas
     if (std::find(pages.begin(), pages.end(), p) == pages.end()) pages.push_back(p);
   }
   auto render = [&](DocumentId doc, std::shared_ptr<const PreviewSummary> summary,
-                    std::shared_ptr<const TypesetOutput> output, bool provisional, std::uint64_t offset) {
+                    std::shared_ptr<const TypesetOutput> output, bool provisional, std::uint64_t offset,
+                    std::uint64_t end = UINT64_MAX) {
     return render_preview_pages(state, number, snapshot, task.target, task.scale, doc, std::move(summary),
-                                std::move(output), provisional, pages, offset);
+                                std::move(output), provisional, pages, offset, end);
   };
 
   // Fast path: a document rendered before whose requested pages are all still cached.
@@ -258,7 +270,7 @@ JobStatus run_preview_job(WorkerState& state, std::uint64_t number, const JobTas
         typeset::TypesetOptions options;
         options.preview_window = typeset::PreviewWindow{window->first, window->last, window->page_number};
         options.single_pass = true;
-        auto made = state.engine->typeset(book, *snapshot.pictures, task.target, state.assumed_page_count, options);
+        auto made = state.engine->typeset(book, *snapshot.pictures, task.target, state.assumed, options);
         if (!made.ok()) return err(JobError{JobError::Typeset{std::move(made).error()}});
         output = *made;
         keep_compiled(state, wid, output);
@@ -267,7 +279,7 @@ JobStatus run_preview_job(WorkerState& state, std::uint64_t number, const JobTas
       auto summary = std::make_shared<PreviewSummary>(*prev);
       summary->doc = wid;
       summary->warnings = output->warnings;
-      auto done = render(wid, summary, output, true, window->offset);
+      auto done = render(wid, summary, output, true, window->offset, window->end);
       if (!done.ok()) return err(std::move(done).error());
       if (!done->all || !is_latest_preview(*state.queue, number)) return ok_unit();
     } else {
@@ -279,12 +291,12 @@ JobStatus run_preview_job(WorkerState& state, std::uint64_t number, const JobTas
         emit(state, number, ProgressStep::Typesetting);
         typeset::TypesetOptions options;
         options.single_pass = true;
-        auto made = state.engine->typeset(book, *snapshot.pictures, task.target, state.assumed_page_count, options);
+        auto made = state.engine->typeset(book, *snapshot.pictures, task.target, state.assumed, options);
         if (!made.ok()) return err(JobError{JobError::Typeset{std::move(made).error()}});
         output = *made;
         provisional = output->provisional;
         doc = provisional ? qid : id;
-        state.assumed_page_count = output->page_count();
+        remember_assumption(state, *output);
         keep_compiled(state, doc, output);
       }
       auto summary = summarize_document(*output, doc, book.sections);

@@ -1,6 +1,7 @@
 // The stand-in engine of the job tests and the developer tool.
 #include "app_api/job_stub.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -20,6 +21,7 @@ struct StubJobEngine::Gates {
   std::condition_variable opened;
   std::set<std::string> open;
   bool all_open = false;
+  std::vector<typeset::TypesetAssumption> assumptions;
 
   void wait(const std::string& name) {
     std::unique_lock guard(lock);
@@ -28,6 +30,11 @@ struct StubJobEngine::Gates {
 };
 
 StubJobEngine::StubJobEngine() : gates_(std::make_unique<Gates>()) {}
+
+std::vector<typeset::TypesetAssumption> StubJobEngine::assumptions() const {
+  std::lock_guard guard(gates_->lock);
+  return gates_->assumptions;
+}
 StubJobEngine::~StubJobEngine() = default;
 
 void StubJobEngine::open_gate(const std::string& name) {
@@ -44,8 +51,12 @@ void StubJobEngine::open_all_gates() {
 
 Result<std::shared_ptr<const TypesetOutput>, TypesetError> StubJobEngine::typeset(
     const model::Book& book, const std::vector<model::Asset>&, const model::PrintTarget&,
-    std::optional<std::uint64_t>, const typeset::TypesetOptions& options) {
+    const typeset::TypesetAssumption& assumed, const typeset::TypesetOptions& options) {
   const std::string& title = book.metadata.title;
+  {
+    std::lock_guard guard(gates_->lock);
+    gates_->assumptions.push_back(assumed);
+  }
   if (title == "stub:render") {
     typeset::RenderLog log;
     log.stage = typeset::RenderStage::Compile;
@@ -72,6 +83,15 @@ Result<std::shared_ptr<const TypesetOutput>, TypesetError> StubJobEngine::typese
       out->pages.push_back(size);
       out->labels.push_back(std::to_string(number++));
     }
+  }
+  if (options.preview_window && last + 1 < book.sections.size()) {
+    out->pages.push_back(size);
+    out->labels.push_back(std::to_string(number));
+  }
+  out->protected_endings = assumed.endings;
+  const typeset::PageEndWord own{title, 1};
+  if (std::find(out->protected_endings.begin(), out->protected_endings.end(), own) == out->protected_endings.end()) {
+    out->protected_endings.push_back(own);
   }
   out->provisional = options.single_pass && !options.preview_window && book.sections.size() >= 2;
   return std::shared_ptr<const TypesetOutput>(std::move(out));

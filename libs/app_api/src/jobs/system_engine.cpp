@@ -64,9 +64,9 @@ bool has_picture_blocks(const model::Book& book) {
 
 Result<std::shared_ptr<const TypesetOutput>, TypesetError> SystemJobEngine::typeset(
     const model::Book& book, const std::vector<model::Asset>& pictures, const model::PrintTarget& target,
-    std::optional<std::uint64_t> assumed_page_count, const typeset::TypesetOptions& options) {
-  auto run = typeset::typeset(typeset::engine_base(), book, pictures, target.bleed, target.retailer,
-                              assumed_page_count, options);
+    const typeset::TypesetAssumption& assumed, const typeset::TypesetOptions& options) {
+  auto run = typeset::typeset(typeset::engine_base(), book, pictures, target.bleed, target.retailer, assumed,
+                              options);
   if (!run.ok()) return err(TypesetError::render(std::move(run).error()));
   auto kept = std::make_shared<const typeset::TypesetOutput>(std::move(run).value());
 
@@ -82,6 +82,7 @@ Result<std::shared_ptr<const TypesetOutput>, TypesetError> SystemJobEngine::type
     }
   }
   out->provisional = kept->provisional;
+  out->protected_endings = kept->protected_endings;
   out->warnings = kept->sources.warnings;  // the design's, then the sections'
   out->section_starts = kept->section_pages;
   std::stable_sort(out->section_starts.begin(), out->section_starts.end(),

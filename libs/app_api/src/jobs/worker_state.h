@@ -16,7 +16,9 @@ inline constexpr std::size_t kCompiledDocuments = 2;
 struct WorkerState {
   std::shared_ptr<JobQueue> queue;
   std::shared_ptr<JobEngine> engine;
-  std::optional<std::uint64_t> assumed_page_count;
+  // From the last full or quick typesetting: its page count and the words it kept whole at page
+  // ends, the starting point of the next run.
+  typeset::TypesetAssumption assumed;
   // Most recently used first, at most kCompiledDocuments.
   std::vector<std::pair<DocumentId, std::shared_ptr<const TypesetOutput>>> compiled;
   std::vector<DocumentId> provisional_windows;
@@ -29,6 +31,8 @@ void emit(WorkerState& state, std::uint64_t number, ProgressStep step);
 
 // The compiled document under `id`, moved to the front; null when there is none.
 std::shared_ptr<const TypesetOutput> find_compiled(WorkerState& state, DocumentId id);
+// Remembers what a full or quick run found for the next run to start from.
+void remember_assumption(WorkerState& state, const TypesetOutput& output);
 // Keeps the front entry only, then puts (id, output) first.
 void keep_compiled(WorkerState& state, DocumentId id, std::shared_ptr<const TypesetOutput> output);
 

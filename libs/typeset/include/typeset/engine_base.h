@@ -53,8 +53,10 @@ class EngineBase {
   Source theme_source(std::string_view theme_id, std::string_view text) const;
   // The generated sources of a compile: the last compile's main and parameter sources edited
   // in place to the new texts (so that what did not change is not parsed again), and the theme.
+  // Compiles of a preview window keep sources of their own, so that a window compiled between
+  // two compiles of the whole book does not make the second parse the book afresh.
   GeneratedSources generated_sources(std::string_view main, std::string_view params,
-                                     const Source& theme) const;
+                                     const Source& theme, bool window = false) const;
 
  private:
   struct Cache;

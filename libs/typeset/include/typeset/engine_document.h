@@ -82,11 +82,12 @@ class Document {
   std::optional<std::pair<double, double>> page_size(std::size_t page) const;
   // The logical page number the engine's page counter gave the page; nullopt for no such page.
   std::optional<std::uint64_t> page_number(std::size_t page) const;
-  // What a walk reads: the characters of text runs and the hashes of pictures' bytes; walks
-  // that only measure leave them out.
+  // What a walk reads: the characters of text runs, the hashes of pictures' bytes and the tags
+  // (every labelled element, or those of one label only); walks that only measure leave them out.
   struct WalkParts {
     bool texts = true;
     bool picture_hashes = true;
+    const char* tag_label = nullptr;  // null: every tag
   };
   // The page's items in frame order.
   std::vector<WalkItem> walk(std::size_t page) const { return walk(page, WalkParts{}); }
@@ -103,7 +104,11 @@ class Document {
   const VellarDocument* handle() const { return handle_.get(); }
 
  private:
+  struct PictureHashes;
   std::shared_ptr<VellarDocument> handle_;
+  // The hashes of the pictures' bytes, by where the document holds them: a picture placed on
+  // many pages, or walked by several views, is hashed once.
+  std::shared_ptr<PictureHashes> picture_hashes_;
 };
 
 }  // namespace marrowleaf::typeset

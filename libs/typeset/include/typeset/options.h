@@ -1,9 +1,13 @@
 // The caller's options of one typesetting run: an optional section range to typeset alone
-// (previews) and whether a second compile is allowed.
+// (previews) and whether a second compile is allowed; and what the caller assumes from the
+// previous run of the same book.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <vector>
+
+#include "typeset/page_end_word.h"
 
 namespace marrowleaf::typeset {
 
@@ -18,6 +22,14 @@ struct TypesetOptions {
   std::optional<PreviewWindow> preview_window;
   bool single_pass = false;
   bool operator==(const TypesetOptions&) const = default;
+};
+
+// What the previous typesetting of the same book found: its page count (for the page setup) and
+// the words it kept from breaking at page ends. Starting from both, an unchanged book compiles
+// once.
+struct TypesetAssumption {
+  std::optional<std::uint64_t> pages;
+  std::vector<PageEndWord> endings;
 };
 
 }  // namespace marrowleaf::typeset

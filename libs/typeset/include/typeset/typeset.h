@@ -40,14 +40,25 @@ struct TypesetOutput {
   bool bleed = false;
   std::optional<model::Retailer> retailer;
   bool provisional = false;
+  // The words kept whole at page ends by the last pass (the assumed ones included).
+  std::vector<PageEndWord> protected_endings;
 };
 
-// Typesets the book; the failure is the failed run's render log (stage Theme or Compile).
+// Typesets the book; the failure is the failed run's render log (stage Theme or Compile). The
+// first pass starts from the assumed page count and keeps the assumed endings whole.
 Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Book& book,
                                          const std::vector<model::Asset>& pictures, bool bleed,
                                          std::optional<model::Retailer> retailer,
-                                         std::optional<std::uint64_t> assumed_pages,
-                                         const TypesetOptions& options);
+                                         const TypesetAssumption& assumed, const TypesetOptions& options);
+
+// The same with only a page count assumed.
+inline Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Book& book,
+                                                const std::vector<model::Asset>& pictures, bool bleed,
+                                                std::optional<model::Retailer> retailer,
+                                                std::optional<std::uint64_t> assumed_pages,
+                                                const TypesetOptions& options) {
+  return typeset(base, book, pictures, bleed, retailer, TypesetAssumption{assumed_pages, {}}, options);
+}
 
 // The print PDF of a typesetting result: every page, tagged, no timestamp; a writer failure is
 // a render error of stage PDF export.

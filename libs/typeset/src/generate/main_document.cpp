@@ -382,6 +382,11 @@ void write_main_typ(MainWriter& w, const model::Book& book, const PageSetup& set
   }
   w.section_style.reset();
   if (!contents_done) write_contents_call(w);
+  // A window ends with the page break the next section would begin with, so that a page left
+  // blank before that section's recto is part of the window as it is of the book.
+  if (w.preview_window && w.preview_window->last_section + 1 < book.sections.size()) {
+    w.out.append("#recto-break()#box()\n");
+  }
 }
 
 std::string build_main_typ(const model::Book& book, const ParamList& values, const SectionParams& sections,

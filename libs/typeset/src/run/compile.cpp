@@ -2,6 +2,9 @@
 // section starts, table spans, the length of the contents, the engine's warnings.
 #include "typeset/compile.h"
 
+#include <malloc.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <fmt/format.h>
 
@@ -24,6 +27,25 @@ std::chrono::nanoseconds since(Clock::time_point start) {
                        : std::chrono::duration_cast<std::chrono::nanoseconds>(d);
 }
 
+// The heap in use past which a compile keeps only the memoised work it used itself: a quarter
+// of the machine's memory.
+std::size_t memo_budget() {
+  static const std::size_t budget = [] {
+    const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+    constexpr std::size_t kFallback = std::size_t{2} << 30;
+    return pages > 0 && size > 0 ? static_cast<std::size_t>(pages) / 4 * static_cast<std::size_t>(size) : kFallback;
+  }();
+  return budget;
+}
+
+// Entries of the memo cache age by one with each trim and are dropped past age 1; a window's
+// compile does not trim, so the entries of the whole book's last compile do not age by it.
+void trim_memo(CompileKind kind) {
+  const struct mallinfo2 heap = mallinfo2();
+  if (kind == CompileKind::Window && heap.uordblks + heap.hblkhd <= memo_budget()) return;
+  vellar_evict(1);
+}
+
 std::string diagnostics_text(const GeneratedSources& sources,
                              const std::vector<EngineDiagnostic>& all, bool errors) {
   std::vector<EngineDiagnostic> picked;
@@ -36,7 +58,7 @@ std::string diagnostics_text(const GeneratedSources& sources,
 }  // namespace
 
 Result<TypesetOutput, RenderLog> compile_once(const EngineBase& base, Sources sources,
-                                              const std::vector<model::Asset>& pictures) {
+                                              const std::vector<model::Asset>& pictures, CompileKind kind) {
   const auto start = Clock::now();
   auto themes = built_in_themes();
   if (!themes.ok()) return err(*theme_error(themes.error()).log);
@@ -56,11 +78,11 @@ Result<TypesetOutput, RenderLog> compile_once(const EngineBase& base, Sources so
   }
   base.retain_pictures(ids);
   const Source theme_source = base.theme_source(theme->id, theme->typst_source);
-  GeneratedSources generated = base.generated_sources(sources.main, sources.params, theme_source);
+  GeneratedSources generated =
+      base.generated_sources(sources.main, sources.params, theme_source, kind == CompileKind::Window);
 
   CompileOutcome outcome = compile_world(BookWorld(base, generated, std::move(views)));
-  // Keep only what this compile used, so the memo cache follows the book being edited.
-  vellar_evict(1);
+  trim_memo(kind);
 
   std::string warnings = diagnostics_text(generated, outcome.diagnostics, false);
   if (!outcome.document) {
@@ -83,13 +105,13 @@ Result<TypesetOutput, RenderLog> compile_once(const EngineBase& base, Sources so
 }
 
 Result<TypesetOutput, RenderLog> compile_with_fallback(const EngineBase& base, Sources sources,
-                                                       const std::vector<model::Asset>& pictures) {
+                                                       const std::vector<model::Asset>& pictures, CompileKind kind) {
   constexpr std::string_view kNotConverged = "did not converge";
-  auto first = compile_once(base, std::move(sources), pictures);
+  auto first = compile_once(base, std::move(sources), pictures, kind);
   if (!first.ok() || first->warnings.find(kNotConverged) == std::string::npos) return first;
   Sources retry = first->sources;
   retry.params = insert_param_line(retry.params, "#let params = (\n  \"wrap-float\": false,\n");
-  auto second = compile_once(base, std::move(retry), pictures);
+  auto second = compile_once(base, std::move(retry), pictures, kind);
   if (!second.ok() || second->warnings.find(kNotConverged) != std::string::npos) return first;
   return second;
 }

@@ -83,8 +83,8 @@ std::pair<double, double> measured_hangs(const Document& document) {
 Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Book& book,
                                          const std::vector<model::Asset>& pictures, bool bleed,
                                          std::optional<model::Retailer> retailer,
-                                         std::optional<std::uint64_t> assumed_pages,
-                                         const TypesetOptions& options) {
+                                         const TypesetAssumption& assumed, const TypesetOptions& options) {
+  const std::optional<std::uint64_t> assumed_pages = assumed.pages;
   const auto start = StepClock::now();
   auto resolved = resolve_design(book.style);
   if (!resolved.ok()) return err(*theme_error(resolved.error()).log);
@@ -101,7 +101,15 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
   const bool page_end_checks =
       !hyphenation_choice || (hyphenation_choice->value != "off" && hyphenation_choice->value != "own");
 
+  // Words the previous run of the book kept whole stay whole from the first pass on, so that a
+  // book whose page ends did not change needs no page-end pass.
   std::vector<PageEndWord> protected_endings;
+  if (page_end_checks) {
+    for (const PageEndWord& word : assumed.endings) {
+      if (std::find(protected_endings.begin(), protected_endings.end(), word) == protected_endings.end())
+        protected_endings.push_back(word);
+    }
+  }
   int page_end_passes = 0;
   std::uint64_t passes = 0;
   bool provisional = false;
@@ -110,7 +118,8 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
     const auto generate_start = StepClock::now();
     Sources sources = build_sources(book, design, used, options, protected_endings);
     generate_time += elapsed_since(generate_start);
-    auto compiled = compile_with_fallback(base, std::move(sources), pictures);
+    auto compiled = compile_with_fallback(base, std::move(sources), pictures,
+                                          options.preview_window ? CompileKind::Window : CompileKind::WholeBook);
     if (!compiled.ok()) return err(std::move(compiled).error());
     kept = std::move(compiled).value();
     compile_time += kept->compile_time;
@@ -132,7 +141,8 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
     std::vector<PageEndWord> fresh;
     const std::optional<PageSetup> kept_setup = used;
     for (auto& word : page_end_words(LayoutInput{kept->document, kept->tables, kept_setup})) {
-      if (std::find(protected_endings.begin(), protected_endings.end(), word) == protected_endings.end())
+      if (std::find(protected_endings.begin(), protected_endings.end(), word) == protected_endings.end() &&
+          std::find(fresh.begin(), fresh.end(), word) == fresh.end())
         fresh.push_back(std::move(word));
     }
     if (fresh.empty()) break;
@@ -154,6 +164,7 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
   out.provisional = provisional;
   out.generate_time = generate_time;
   out.compile_time = compile_time;
+  out.protected_endings = std::move(protected_endings);
   return out;
 }
 
