@@ -3,8 +3,10 @@
 #include "typeset/inline_markup.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "base/unicode.h"
+#include "model/link.h"
 #include "runs.h"
 #include "blocks.h"
 
@@ -305,8 +307,14 @@ void write_inline_markup(MainWriter& w, const std::vector<Inline>& runs) {
           } else if constexpr (std::is_same_v<T, Inline::Subscript>) {
             write_container(w, "#sub[", v.content, "]");
           } else if constexpr (std::is_same_v<T, Inline::Link>) {
+            // The PDF links what the e-book links; any other target leaves the text alone.
+            const std::optional<std::string> target = model::link_target(v.url);
+            if (!target) {
+              write_inline_markup(w, v.content);
+              return;
+            }
             w.out.append("#link(");
-            append_typst_string(w.out, v.url);
+            append_typst_string(w.out, *target);
             w.out.append(")[");
             const bool wrapped = w.in_wrapped_text;
             w.in_wrapped_text = false;
