@@ -3,6 +3,7 @@
 #include "svg.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <vector>
@@ -50,10 +51,25 @@ bool is_name(std::string_view name) {
   return true;
 }
 
-// Elements left out with everything inside them.
+bool is_one_of(std::string_view local, std::initializer_list<std::string_view> names) {
+  for (std::string_view name : names) {
+    if (equal_ascii_lower(local, name)) return true;
+  }
+  return false;
+}
+
+// Elements left out with everything inside them: scripts, foreign content, and the elements of
+// other vocabularies that embed, load or submit anything.
 bool is_dropped_element(std::string_view local) {
-  return equal_ascii_lower(local, "script") || equal_ascii_lower(local, "foreignobject") ||
-         equal_ascii_lower(local, "handler") || equal_ascii_lower(local, "listener");
+  return is_one_of(local, {"script", "foreignobject", "handler", "listener", "iframe", "frame", "frameset", "embed",
+                           "object", "applet", "audio", "video", "canvas", "link", "base", "meta", "form", "input",
+                           "button", "textarea", "select"});
+}
+
+// Attributes that name something to load or go to, as href does.
+bool is_reference(std::string_view local) {
+  return is_one_of(local, {"href", "src", "srcset", "data", "poster", "action", "formaction", "background", "codebase",
+                           "archive", "longdesc", "usemap", "cite", "ping", "manifest", "profile"});
 }
 
 bool is_animation(std::string_view local) {
@@ -271,11 +287,12 @@ class SvgRewriter {
       std::optional<std::string> text = value(a.value);
       if (!text) return refuse(SvgRefusal::Entities);
       if (a.name == "xmlns" && root && e.name == "svg" && *text != kSvgNamespace) return refuse(SvgRefusal::NotSvg);
-      if (attribute_local == "href") {
+      if (is_reference(attribute_local)) {
+        const bool href = attribute_local == "href";
         const std::string_view target = unicode::trim_white_space(*text);
-        if (target.starts_with('#') || (local != "a" && is_raster_data_url(target))) {
+        if (href && (target.starts_with('#') || (local != "a" && is_raster_data_url(target)))) {
           text = std::string(target);
-        } else if (auto link = local == "a" ? model::link_target(target) : std::nullopt) {
+        } else if (auto link = href && local == "a" ? model::link_target(target) : std::nullopt) {
           text = std::move(*link);
         } else {
           continue;

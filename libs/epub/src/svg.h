@@ -24,9 +24,10 @@ std::string_view svg_refusal_text(SvgRefusal refusal);
 // references to the picture's own parts ("#id"), raster pictures as data URLs, and links of the
 // schemes the e-book's text links. Left out: the XML and DOCTYPE declarations (entities the
 // internal subset gives as plain text are written out in place), processing instructions,
-// comments, script, foreignObject and handler elements with their content, style elements that
-// load anything, animations of references, event attributes (on…), xml:base, and every
-// reference or url() that points outside the picture.
+// comments, script, foreignObject and handler elements and the embedding elements of other
+// vocabularies (iframe, object, video, form and the like) with their content, style elements
+// that load anything, animations of references, event attributes (on…), xml:base, and every
+// reference (href, src and the like) or url() that points outside the picture.
 Result<std::string, SvgRefusal> ebook_svg(std::string_view bytes);
 
 }  // namespace marrowleaf::epub

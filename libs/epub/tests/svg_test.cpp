@@ -21,7 +21,8 @@ TEST(EbookSvg, LeavesOutWhatIsUnsafeAndKeepsThePicture) {
       {"scripts, handlers and foreign content",
        "<svg " + kNs + " onload=\"alert(1)\" width=\"10\"><script>alert(2)</script><g ONCLICK=\"x\">"
                        "<foreignObject><div xmlns=\"http://www.w3.org/1999/xhtml\"><b>html</b></div></foreignObject>"
-                       "<handler type=\"application/ecmascript\">x()</handler><rect/></g></svg>",
+                       "<handler type=\"application/ecmascript\">x()</handler><iframe src=\"http://e/\">x</iframe>"
+                       "<rect src=\"http://e/x.png\" data=\"x\"/></g></svg>",
        "<svg " + kNs + " width=\"10\"" + kXlink + "><g><rect/></g></svg>\n"},
       {"declarations, instructions and comments; the subset's plain entities written out",
        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<?xml-stylesheet href=\"http://e/s.css\"?>"
