@@ -313,10 +313,18 @@ void vellar_query_free(VellarQuery* query);
 /* The raster format the engine recognises from the leading bytes: 0 none, 1 PNG, 2 JPEG, 3 GIF,
  * 4 WebP. */
 int32_t vellar_raster_format(const uint8_t* data, size_t len);
-/* Whether the engine's raster decoder decodes the whole picture. */
-bool vellar_raster_decodes(const uint8_t* data, size_t len);
-/* Whether the engine's SVG reader parses the data (plain or gzip-compressed). */
-bool vellar_svg_parses(const uint8_t* data, size_t len);
+/* The most a picture may decode to: pixels a side, pixels in all and decoded bytes. */
+typedef struct VellarPictureBudget {
+  uint32_t max_side;
+  uint64_t max_pixels;
+  uint64_t max_bytes;
+} VellarPictureBudget;
+/* Whether the engine's raster decoder decodes the whole picture. The size is read from the
+ * header first: a picture beyond the budget is not decoded and counts as not decoding. */
+bool vellar_raster_decodes(const uint8_t* data, size_t len, VellarPictureBudget budget);
+/* Whether the engine's SVG reader parses the data (plain or gzip-compressed) and the rasters it
+ * embeds stay within the budget together, by their headers. */
+bool vellar_svg_parses(const uint8_t* data, size_t len, VellarPictureBudget budget);
 
 /* Whether the engine has hyphenation patterns for a two-letter language code (two bytes, e.g.
  * "de"); sets the language's minimum letters before and after a break. */

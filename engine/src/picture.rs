@@ -1,13 +1,65 @@
 //! Picture checks by the engine's own decoders: the raster format the engine recognises from the
-//! leading bytes, whether the whole raster picture decodes, and whether an SVG parses.
+//! leading bytes, whether the whole raster picture decodes, and whether an SVG parses. Both
+//! checks first read the raster sizes from the headers, as the decoders see them, and refuse a
+//! picture beyond the caller's budget without decoding it: a header may claim any size.
 
+use std::io::Cursor;
+
+use image::ImageDecoder;
+use image::codecs::gif::GifDecoder;
+use image::codecs::jpeg::JpegDecoder;
+use image::codecs::png::PngDecoder;
+use image::codecs::webp::WebPDecoder;
 use typst::foundations::{Bytes, Smart};
 use typst::visualize::{ExchangeFormat, RasterImage, SvgImage};
 
 use crate::ffi::{VellarStr, guard};
 
+/// The most a picture may decode to: pixels a side, pixels in all and decoded bytes.
+#[repr(C)]
+#[derive(Clone, Copy)]
+pub struct VellarPictureBudget {
+    pub max_side: u32,
+    pub max_pixels: u64,
+    pub max_bytes: u64,
+}
+
+/// What the rasters of one picture add up to.
+#[derive(Default)]
+struct Spent {
+    pixels: u64,
+    bytes: u64,
+}
+
+impl Spent {
+    /// Adds one raster of the given header size; false when the sum leaves the budget.
+    fn add(&mut self, (width, height, bytes): (u32, u32, u64), budget: VellarPictureBudget) -> bool {
+        if width > budget.max_side || height > budget.max_side {
+            return false;
+        }
+        self.pixels = self.pixels.saturating_add(u64::from(width) * u64::from(height));
+        self.bytes = self.bytes.saturating_add(bytes);
+        self.pixels <= budget.max_pixels && self.bytes <= budget.max_bytes
+    }
+}
+
 fn bytes_of(data: *const u8, len: usize) -> &'static [u8] {
     unsafe { VellarStr { data, len }.as_bytes() }
+}
+
+/// Width, height and decoded size from the header, read by the decoder the engine decodes with.
+fn header_size(data: &[u8], format: ExchangeFormat) -> Option<(u32, u32, u64)> {
+    fn of(decoder: impl ImageDecoder) -> (u32, u32, u64) {
+        let (width, height) = decoder.dimensions();
+        (width, height, decoder.total_bytes())
+    }
+    let cursor = Cursor::new(data);
+    match format {
+        ExchangeFormat::Png => PngDecoder::new(cursor).ok().map(of),
+        ExchangeFormat::Jpg => JpegDecoder::new(cursor).ok().map(of),
+        ExchangeFormat::Gif => GifDecoder::new(cursor).ok().map(of),
+        ExchangeFormat::Webp => WebPDecoder::new(cursor).ok().map(of),
+    }
 }
 
 /// 0: no raster format; 1 PNG, 2 JPEG, 3 GIF, 4 WebP.
@@ -23,19 +75,64 @@ pub extern "C" fn vellar_raster_format(data: *const u8, len: usize) -> i32 {
 }
 
 #[unsafe(no_mangle)]
-pub extern "C" fn vellar_raster_decodes(data: *const u8, len: usize) -> bool {
+pub extern "C" fn vellar_raster_decodes(data: *const u8, len: usize, budget: VellarPictureBudget) -> bool {
     guard(false, || {
         let bytes = bytes_of(data, len);
         let Some(format) = ExchangeFormat::detect(bytes) else {
             return false;
         };
+        match header_size(bytes, format) {
+            Some(size) if Spent::default().add(size, budget) => {}
+            _ => return false,
+        }
         RasterImage::new(Bytes::new(bytes.to_vec()), format, Smart::Auto).is_ok()
     })
 }
 
 #[unsafe(no_mangle)]
-pub extern "C" fn vellar_svg_parses(data: *const u8, len: usize) -> bool {
+pub extern "C" fn vellar_svg_parses(data: *const u8, len: usize, budget: VellarPictureBudget) -> bool {
     guard(false, || {
-        SvgImage::new(Bytes::new(bytes_of(data, len).to_vec())).is_ok()
+        let Ok(svg) = SvgImage::new(Bytes::new(bytes_of(data, len).to_vec())) else {
+            return false;
+        };
+        embedded_rasters_fit(svg.tree(), budget)
     })
+}
+
+/// Whether the rasters the SVG embeds (as data URLs, in nested SVG pictures, patterns, masks
+/// and the like too), which the renderers decode, stay within the budget together. The tree
+/// is walked with a list of groups still to visit rather than by recursion.
+fn embedded_rasters_fit(tree: &usvg::Tree, budget: VellarPictureBudget) -> bool {
+    let mut spent = Spent::default();
+    // The tree owns every group and stays borrowed for the whole walk, so the pointers stay
+    // valid; the sub-roots are only handed out for the length of a call.
+    let mut pending: Vec<*const usvg::Group> = vec![tree.root()];
+    while let Some(group) = pending.pop() {
+        let group = unsafe { &*group };
+        for node in group.children() {
+            match node {
+                usvg::Node::Group(inner) => pending.push(inner.as_ref()),
+                usvg::Node::Image(picture) => {
+                    let raster = match picture.kind() {
+                        usvg::ImageKind::PNG(d) => Some((d, ExchangeFormat::Png)),
+                        usvg::ImageKind::JPEG(d) => Some((d, ExchangeFormat::Jpg)),
+                        usvg::ImageKind::GIF(d) => Some((d, ExchangeFormat::Gif)),
+                        usvg::ImageKind::WEBP(d) => Some((d, ExchangeFormat::Webp)),
+                        usvg::ImageKind::SVG(_) => None,
+                    };
+                    // A raster whose header does not read is drawn as nothing by the renderers,
+                    // which read it with the same decoders.
+                    if let Some((d, format)) = raster
+                        && let Some(size) = header_size(d.as_slice(), format)
+                        && !spent.add(size, budget)
+                    {
+                        return false;
+                    }
+                }
+                _ => {}
+            }
+            node.subroots(|root| pending.push(root as *const usvg::Group));
+        }
+    }
+    true
 }

@@ -251,23 +251,63 @@ TEST(VellarQuery, FindsLabelledElementsWithPageAndPosition) {
   EXPECT_EQ(vellar_document_query(c.doc, str("")), nullptr);
 }
 
+std::string base64(const std::string& bytes) {
+  static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    std::uint32_t n = static_cast<std::uint8_t>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) n |= static_cast<std::uint8_t>(bytes[i + 1]) << 8;
+    if (i + 2 < bytes.size()) n |= static_cast<std::uint8_t>(bytes[i + 2]);
+    for (std::size_t k = 0; k < 4; ++k) out.push_back(i + k <= bytes.size() ? digits[(n >> (18 - 6 * k)) & 63] : '=');
+  }
+  return out;
+}
+
 TEST(VellarPictures, DecodersDecideWhatIsUsable) {
   auto u8 = [](const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); };
+  const VellarPictureBudget ample{40000, 1u << 28, 1u << 30};
   const std::string png = make_png(3, 3, 0, 0, 255);
   EXPECT_EQ(vellar_raster_format(u8(png), png.size()), 1);
-  EXPECT_TRUE(vellar_raster_decodes(u8(png), png.size()));
+  EXPECT_TRUE(vellar_raster_decodes(u8(png), png.size(), ample));
   const std::string cut = png.substr(0, png.size() - 20);
   EXPECT_EQ(vellar_raster_format(u8(cut), cut.size()), 1);
-  EXPECT_FALSE(vellar_raster_decodes(u8(cut), cut.size()));
+  EXPECT_FALSE(vellar_raster_decodes(u8(cut), cut.size(), ample));
   const std::string fake = "\x89PNG\r\n\x1a\nnot really a picture";
-  EXPECT_FALSE(vellar_raster_decodes(u8(fake), fake.size()));
+  EXPECT_FALSE(vellar_raster_decodes(u8(fake), fake.size(), ample));
   const std::string text = "hello";
   EXPECT_EQ(vellar_raster_format(u8(text), text.size()), 0);
 
   const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"/>";
-  EXPECT_TRUE(vellar_svg_parses(u8(svg), svg.size()));
+  EXPECT_TRUE(vellar_svg_parses(u8(svg), svg.size(), ample));
   const std::string broken = "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect</svg";
-  EXPECT_FALSE(vellar_svg_parses(u8(broken), broken.size()));
+  EXPECT_FALSE(vellar_svg_parses(u8(broken), broken.size(), ample));
+}
+
+TEST(VellarPictures, ABudgetRefusesBeforeDecoding) {
+  auto u8 = [](const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); };
+  // A 3 × 3 RGB picture: 9 pixels, 27 bytes decoded.
+  const std::string png = make_png(3, 3, 0, 0, 255);
+  const std::string embedded = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"9\" height=\"3\">"
+                               "<image href=\"data:image/png;base64," + base64(png) + "\" width=\"3\" height=\"3\"/>"
+                               "<g><image href=\"data:image/png;base64," + base64(png) + "\" x=\"3\" width=\"3\" height=\"3\"/></g>"
+                               "<image href=\"data:image/png;base64,AAAA\" x=\"6\" width=\"3\" height=\"3\"/></svg>";
+  const struct {
+    VellarPictureBudget budget;
+    bool raster;  // the picture alone
+    bool svg;     // two of it in an SVG, beside an embedded picture whose header does not read
+  } cases[] = {
+      {{3, 18, 54}, true, true},
+      {{2, 18, 54}, false, false},
+      {{3, 9, 54}, true, false},
+      {{3, 8, 54}, false, false},
+      {{3, 18, 53}, true, false},
+      {{3, 18, 26}, false, false},
+  };
+  for (const auto& c : cases) {
+    const auto& b = c.budget;
+    EXPECT_EQ(vellar_raster_decodes(u8(png), png.size(), b), c.raster) << b.max_side << " " << b.max_pixels << " " << b.max_bytes;
+    EXPECT_EQ(vellar_svg_parses(u8(embedded), embedded.size(), b), c.svg) << b.max_side << " " << b.max_pixels << " " << b.max_bytes;
+  }
 }
 
 TEST(VellarHyphenation, PatternsAndMinimums) {

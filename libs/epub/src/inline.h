@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/inline.h"
+#include "model/link.h"
 #include "model/text.h"
 #include "xhtml.h"
 
@@ -20,8 +21,6 @@ void write_inlines(XhtmlWriter& w, std::span<const model::Inline> runs);
 // Records the note (numbered per document) and writes its reference.
 void write_note_ref(XhtmlWriter& w, const std::vector<model::Block>& note);
 
-// The href a link's url gives: http(s) with a plain host, or mailto, the rest percent-encoded;
-// none for anything else.
-std::optional<std::string> link_target(std::string_view url);
+using model::link_target;
 
 }  // namespace marrowleaf::epub

@@ -7,6 +7,7 @@
 
 #include "base/unicode.h"
 #include "model/picture.h"
+#include "svg.h"
 
 namespace marrowleaf::epub {
 
@@ -136,6 +137,12 @@ const EpubPicture* PictureRegistry::register_picture(std::string_view asset_id) 
   if (asset == nullptr) return nullptr;
   const model::PictureKind kind = model::picture_kind(asset->bytes);
   if (!kind.accepted) return nullptr;
+  std::shared_ptr<const std::string> rewritten;
+  if (kind.media_type == "image/svg+xml") {
+    auto svg = ebook_svg(asset->bytes);
+    if (!svg) return nullptr;
+    rewritten = std::make_shared<const std::string>(std::move(svg).value());
+  }
   std::string_view stem = asset_id;
   if (auto dot = stem.rfind('.'); dot != std::string_view::npos) stem = stem.substr(0, dot);
   if (!safe_stem(stem)) stem = "image";
@@ -149,7 +156,8 @@ const EpubPicture* PictureRegistry::register_picture(std::string_view asset_id) 
   picture.manifest_id = fmt::format("img{}", pictures_.size() + 1);
   picture.href = std::move(href);
   picture.asset_id = std::string(asset_id);
-  picture.bytes = asset->bytes;
+  picture.bytes = rewritten ? std::string_view(*rewritten) : std::string_view(asset->bytes);
+  picture.rewritten = std::move(rewritten);
   picture.media_type = kind.media_type;
   picture.extension = kind.extension;
   pictures_.push_back(std::move(picture));

@@ -10,6 +10,7 @@
 #include "base/unicode.h"
 #include "model/picture.h"
 #include "model/table.h"
+#include "svg.h"
 
 namespace marrowleaf::epub {
 
@@ -212,7 +213,15 @@ void picture_walk(const model::Book& book, const std::vector<model::Asset>& pict
     const model::PictureKind kind = model::picture_kind(asset->bytes);
     if (!kind.accepted) return;
     if (kind.media_type == "image/svg+xml") {
-      ++svgs;
+      if (auto svg = ebook_svg(asset->bytes); !svg) {
+        EpubFinding f;
+        f.kind = K::SvgUnsafe;
+        f.reason = svg_refusal_text(svg.error());
+        place(f);
+        out.push_back(std::move(f));
+      } else {
+        ++svgs;
+      }
     } else if (kind.media_type == "image/gif" || kind.media_type == "image/webp") {
       EpubFinding f;
       f.kind = K::ImageFormat;
@@ -269,6 +278,15 @@ std::vector<EpubFinding> check_cover(const model::Book& book, const std::vector<
     f.format = format;
     out.push_back(std::move(f));
   }
+  if (format == "SVG") {
+    if (auto svg = ebook_svg(asset->bytes); !svg) {
+      EpubFinding f = base;
+      f.kind = K::SvgUnsafe;
+      f.reason = svg_refusal_text(svg.error());
+      out.push_back(std::move(f));
+      return out;
+    }
+  }
   if (asset->bytes.size() > 4'000'000) {
     EpubFinding f = base;
     f.kind = K::CoverTooLarge;
@@ -305,7 +323,7 @@ std::string_view epub_finding_code(const EpubFinding& f) {
       "EPUB_NO_COVER",       "EPUB_COVER_MISSING",   "EPUB_COVER_UNSUPPORTED", "EPUB_COVER_FORMAT",
       "EPUB_COVER_TOO_LARGE", "EPUB_COVER_TOO_SMALL", "EPUB_COVER_RATIO",       "EPUB_TABLE_TOO_LARGE",
       "EPUB_TABLE_LARGE",    "EPUB_ODD_SPACES",      "EPUB_IMAGE_FORMAT",      "EPUB_SVG_MANY",
-      "EPUB_ALT_TOO_LONG"};
+      "EPUB_ALT_TOO_LONG",   "EPUB_SVG_UNSAFE"};
   return kCodes[static_cast<int>(f.kind)];
 }
 
@@ -319,7 +337,8 @@ std::optional<std::size_t> epub_finding_section(const EpubFinding& f) {
     case K::TableLarge:
     case K::OddSpaces:
     case K::ImageFormat:
-    case K::AltTooLong: return f.section;
+    case K::AltTooLong:
+    case K::SvgUnsafe: return f.section;
     default: return std::nullopt;
   }
 }
@@ -345,6 +364,7 @@ std::vector<std::pair<std::string_view, FindingFieldValue>> epub_finding_fields(
     case K::SvgMany: return {{"count", V{f.count}}};
     case K::ImageFormat: return {{"asset", asset}, {"format", format}};
     case K::AltTooLong: return {{"asset", asset}, {"length", V{f.length}}};
+    case K::SvgUnsafe: return {{"asset", asset}, {"reason", V{std::string(f.reason)}}};
   }
   return {};
 }
@@ -419,6 +439,11 @@ std::string epub_finding_message(const EpubFinding& f) {
     case K::AltTooLong:
       return fmt::format("The description of the picture `{}`{} has {} characters. Kindle asks for no more than {}.",
                          f.asset, place_phrase(f, false), f.length, 140);
+    case K::SvgUnsafe:
+      return fmt::format(
+          "The SVG picture `{}`{} cannot go into the e-book safely ({}), so the e-book leaves it out. Save it again "
+          "as plain SVG, or as PNG or JPEG.",
+          f.asset, place_phrase(f, false), f.reason);
   }
   return {};
 }

@@ -322,6 +322,25 @@ TEST(EpubBuilder, ArchiveLayout) {
   EXPECT_EQ(built.value().fonts, (std::vector<std::string>{"F-Regular.ttf"}));
 }
 
+TEST(EpubBuilder, SvgPicturesGoInMadeSafeOrNotAtAll) {
+  auto image = [](std::string id) { return model::Block::Image{std::move(id), "", std::nullopt, std::nullopt, {}, {}, {}}; };
+  model::Book book = book_of({section(SectionKind::Chapter, "One", {image("safe.svg"), image("laughs.svg")})});
+  const std::string ns = "xmlns=\"http://www.w3.org/2000/svg\"";
+  const std::vector<model::Asset> assets{
+      testing::asset("safe.svg", "<!DOCTYPE svg [<!ENTITY w \"4\">]><svg " + ns + " width=\"&w;\" onload=\"alert(1)\">"
+                                 "<script>alert(2)</script><image href=\"http://example.org/x.png\"/></svg>"),
+      testing::asset("laughs.svg", "<!DOCTYPE svg [<!ENTITY a \"ha\"><!ENTITY b \"&a;&a;\">]><svg " + ns + ">&b;</svg>")};
+  auto built = build_epub_package(book, assets, testing::default_options());
+  ASSERT_TRUE(built.ok());
+  const testing::Archive a = testing::read_archive(built.value().bytes);
+  EXPECT_EQ(a.files.at("OEBPS/images/safe.svg"),
+            "<svg " + ns + " width=\"4\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"><image/></svg>\n");
+  EXPECT_EQ(built.value().pictures, std::vector<std::string>{"images/safe.svg"});
+  EXPECT_EQ(a.files.count("OEBPS/images/laughs.svg"), 0u);
+  EXPECT_EQ(a.files.at("OEBPS/content.opf").find("laughs"), std::string::npos);
+  EXPECT_EQ(a.files.at("OEBPS/text/s000.xhtml").find("laughs"), std::string::npos);
+}
+
 TEST(EpubBuilder, BoldFacesFollowWhatIsBold) {
   EpubOptions options = testing::default_options();
   options.fonts = {{"F", "F-Regular.otf", "r", false, false}, {"F", "F-Bold.otf", "b", false, true}};

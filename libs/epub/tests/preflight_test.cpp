@@ -197,5 +197,36 @@ TEST(EpubPreflight, Pictures) {
   EXPECT_EQ(codes(body_findings(book, pictures)).back(), "EPUB_ALT_TOO_LONG");
 }
 
+TEST(EpubPreflight, SvgPicturesTheEbookLeavesOut) {
+  const std::string ns = "xmlns=\"http://www.w3.org/2000/svg\"";
+  const std::string hostile = "<svg " + ns + " onload=\"alert(1)\"><script>alert(2)</script></svg>";
+  const std::string laughs = "<!DOCTYPE svg [<!ENTITY a \"ha\"><!ENTITY b \"&a;&a;\">]><svg " + ns + ">&b;</svg>";
+  std::vector<model::Asset> pictures{testing::asset("made-safe.svg", hostile), testing::asset("laughs.svg", laughs),
+                                     testing::asset("page.svg", "<html><svg " + ns + "/></html>")};
+  auto image = [](std::string asset) { return Block::Image{std::move(asset), "", std::nullopt, std::nullopt, {}, {}, {}}; };
+  std::vector<Block> blocks{image("made-safe.svg"), image("laughs.svg"), image("page.svg"), image("laughs.svg")};
+  model::Book book = testing::book_of({section(SectionKind::Chapter, "One", blocks)});
+  const auto findings = body_findings(book, pictures);
+  ASSERT_EQ(codes(findings), (std::vector<std::string>{"EPUB_SVG_UNSAFE", "EPUB_SVG_UNSAFE"}));
+  EXPECT_EQ(findings[0].asset, "laughs.svg");
+  EXPECT_EQ(findings[0].section, std::optional<std::size_t>(0));
+  EXPECT_EQ(epub_finding_message(findings[0]),
+            "The SVG picture `laughs.svg` (in \u201COne\u201D) cannot go into the e-book safely (it uses entities that "
+            "cannot be written out), so the e-book leaves it out. Save it again as plain SVG, or as PNG or JPEG.");
+  EXPECT_EQ(findings[1].reason, "it is not one svg element");
+  const auto fields = epub_finding_fields(findings[1]);
+  ASSERT_EQ(fields.size(), 2u);
+  EXPECT_EQ(fields[1].first, "reason");
+
+  // An SVG cover that cannot be made safe leaves the e-book without a cover.
+  book.metadata.cover = "laughs.svg";
+  const auto cover = check_cover(book, pictures);
+  EXPECT_EQ(codes(cover), (std::vector<std::string>{"EPUB_COVER_FORMAT", "EPUB_SVG_UNSAFE"}));
+  EXPECT_EQ(epub_finding_section(cover[1]), std::nullopt);
+  EXPECT_EQ(epub_finding_message(cover[1]),
+            "The SVG picture `laughs.svg` cannot go into the e-book safely (it uses entities that cannot be written out), "
+            "so the e-book leaves it out. Save it again as plain SVG, or as PNG or JPEG.");
+}
+
 }  // namespace
 }  // namespace marrowleaf::epub

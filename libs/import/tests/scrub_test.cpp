@@ -498,7 +498,12 @@ TEST(Placeholder, FailureTexts) {
       {png_header(0, 0, 8, 2), "a PNG of 0×0 pixels"},
       {png_header(10, 10, 8, 5), "a PNG colour type 5"},
       {png_header(10, 10, 3, 0), "a PNG bit depth 3"},
-      {png_header(20'000'000, 1, 16, 6), "a PNG row of 20000000 pixels"},
+      // Beyond a side of 40,000 pixels, whatever the count.
+      {png_header(20'000'000, 1, 16, 6), "a PNG of 20000000×1 pixels"},
+      {png_header(40'001, 1, 8, 0), "a PNG of 40001×1 pixels"},
+      {jpeg_with_frame(1, 40'001, 1), "a JPEG of 1×40001 pixels"},
+      {std::string("GIF89a\x41\x9C\x01\0", 10), "a GIF of 40001×1 pixels"},
+      {std::string("RIFF\0\0\0\0WEBPVP8X\x0A\0\0\0\0\0\0\0\x40\x9C\0\0\0\0", 30), "a WebP of 40001×1 pixels"},
       {std::string("GIF89a\0\0\x05\0", 10), "a GIF of 0×5 pixels"},
       {std::string("RIFF\0\0\0\0WEBPVP8Z", 16), "a WebP of a kind we cannot read"},
       {std::string("RIFF\0\0\0\0WEBPVP8L\0\0\0\0\x2F", 21), "short WebP"},

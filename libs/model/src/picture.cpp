@@ -109,6 +109,11 @@ std::optional<PictureSize> webp_size(std::string_view b) {
 
 }  // namespace
 
+bool within_pixel_budget(std::uint32_t width, std::uint32_t height) {
+  return width <= kPixelBudget.max_side && height <= kPixelBudget.max_side &&
+         std::uint64_t{width} * height <= kPixelBudget.max_pixels;
+}
+
 bool PictureKind::is_compressed_raster() const {
   return accepted && media_type != kSvg.media_type;
 }

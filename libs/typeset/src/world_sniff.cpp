@@ -1,9 +1,11 @@
 // The damaged-picture test: a picture is unusable when the engine's own readers fail on it,
-// when an SVG refers to an outside file, or when its name claims a picture format it is not.
+// when it would decode to more than the pixel budget (read from its header, never by decoding
+// it), when an SVG refers to an outside file, or when its name claims a picture format it is not.
 #include "typeset/engine_base.h"
 
 #include <string>
 
+#include "model/picture.h"
 #include "vellar_engine.h"
 
 namespace marrowleaf::typeset {
@@ -12,6 +14,9 @@ namespace {
 constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg";
 
 const uint8_t* u8(std::string_view s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+
+constexpr VellarPictureBudget kBudget{model::kPixelBudget.max_side, model::kPixelBudget.max_pixels,
+                                      model::kPixelBudget.max_bytes};
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
@@ -50,12 +55,12 @@ bool svg_refers_outside(std::string_view bytes) {
 
 bool sniff_picture(std::string_view id, std::string_view bytes) {
   if (vellar_raster_format(u8(bytes), bytes.size()) != 0) {
-    return !vellar_raster_decodes(u8(bytes), bytes.size());
+    return !vellar_raster_decodes(u8(bytes), bytes.size(), kBudget);
   }
   const std::string_view head = bytes.substr(0, 2048);
   if (bytes.substr(0, 2) == "\x1f\x8b" || head.find(kSvgNamespace) != std::string_view::npos) {
     if (svg_refers_outside(bytes)) return true;
-    return !vellar_svg_parses(u8(bytes), bytes.size());
+    return !vellar_svg_parses(u8(bytes), bytes.size(), kBudget);
   }
   if (head.find("%PDF-") != std::string_view::npos) return false;
   const std::size_t dot = id.rfind('.');

@@ -40,6 +40,11 @@ Block picture_block(std::string asset, Placement placement = Placement::Inline, 
 
 MainWriter writer() { return context_of(book_with("en")); }
 
+json::Object object(const std::string& text) {
+  auto v = json::parse(text);
+  return v && v->is_object() ? v->as_object() : json::Object{};
+}
+
 TEST(Blocks, ParagraphsAndAlignment) {
   MainWriter w = writer();
   EXPECT_EQ(block_markup(w, {aligned("c", "center"), paragraph("a"), paragraph("b")}),
@@ -170,6 +175,87 @@ TEST(Blocks, OpeningParagraph) {
   w.section_style = "(\"x\": 1, )";
   write_opening_paragraph(w, {text("Ab")}, true);
   EXPECT_EQ(w.out, "#opening-paragraph(\"A\", style: (\"x\": 1, ), after-heading: true, lead: \"b\")[]\n\n");
+}
+
+// Runs of `characters` characters: words with a soft hyphen the author set, emphasis, a line
+// break after every ten words and a note at the end (whose text does not count).
+std::vector<Inline> long_runs(std::size_t characters) {
+  const std::string word = "hyphen\xC2\xAD" "ation ";  // 13 characters
+  std::vector<Inline> runs;
+  std::string text;
+  std::size_t count = 0;
+  for (std::size_t words = 1; count + 14 <= characters; ++words, count += 13) {
+    text += word;
+    if (words % 10 == 0) {
+      runs.push_back(Inline::Text{std::exchange(text, {})});
+      if (words % 20 == 0) {
+        runs.push_back(emph({Inline::Text{"x"}}));
+        ++count;
+      } else {
+        runs.push_back(Inline::LineBreak{});
+      }
+    }
+  }
+  text.append(characters - count, 'a');
+  runs.push_back(Inline::Text{text});
+  runs.push_back(Inline::Footnote{{paragraph("note")}});
+  return runs;
+}
+
+bool holds(const std::string& text, std::string_view what) { return text.find(what) != std::string::npos; }
+
+TEST(Blocks, LongParagraphsAreSetLineByLineWithoutHyphenation) {
+  const std::string rules = "#[#set par(linebreaks: \"simple\")\n#set text(hyphenate: false)\n";
+  // Strict hyphenation and a protected page-end word: outside a long paragraph both write
+  // pieces that keep words from breaking.
+  const model::Book book = book_with("en", object(R"({"hyphen-left": 6})"));
+  MainWriter w = context_of(book, {{"a hyphen", 6}});
+  const std::vector<Inline> runs = long_runs(65'537);
+  const Block centred = aligned("c", "center");
+  const struct {
+    const char* name;
+    std::vector<Block> before;
+    std::string_view inner;  // how the paragraph itself begins inside the rules
+  } cases[] = {
+      {"body", {}, "#\"hyphenation hyphenation"},
+      {"after a centred one", {centred}, "#[#set par(first-line-indent: 0em)\n#\"hyphenation"},
+  };
+  for (const auto& c : cases) {
+    std::vector<Block> blocks = c.before;
+    blocks.push_back(Block::Paragraph{runs});
+    blocks.push_back(paragraph("a hyphenation"));
+    const std::string out = block_markup(w, blocks);
+    const std::size_t at = out.find(rules);
+    ASSERT_NE(at, std::string::npos) << c.name;
+    const std::size_t end = out.rfind("#\"a \"");
+    ASSERT_NE(end, std::string::npos) << c.name;
+    const std::string paragraph = out.substr(at, end - at);
+    EXPECT_EQ(paragraph.substr(rules.size(), c.inner.size()), c.inner) << c.name;
+    EXPECT_TRUE(paragraph.ends_with("\n\n]\n\n")) << c.name;
+    // Line breaks go into the text, soft hyphens and the pieces against breaking go.
+    EXPECT_TRUE(holds(paragraph, "hyphenation \\nhyphenation")) << c.name;
+    EXPECT_TRUE(holds(paragraph, "#emph[#\"x\"]")) << c.name;
+    EXPECT_TRUE(holds(paragraph, "#footnote[#\"note\"]")) << c.name;
+    for (std::string_view gone : {"#linebreak()", "\\u{ad}", "hyphenate: false,"}) {
+      EXPECT_FALSE(holds(paragraph, gone)) << c.name << ": " << gone;
+    }
+    // The paragraph after it is written as before.
+    EXPECT_TRUE(holds(out.substr(end), "#text(hyphenate: false, \"hyphenation\")")) << c.name << ": " << out.substr(end);
+  }
+
+  // One character fewer is an ordinary paragraph.
+  const std::string shorter = block_markup(w, {Block::Paragraph{long_runs(65'536)}});
+  EXPECT_FALSE(holds(shorter, "linebreaks"));
+  EXPECT_TRUE(holds(shorter, "#linebreak()"));
+
+  // The opening paragraph and a note's paragraph alike.
+  w.out.clear();
+  write_opening_paragraph(w, runs, false);
+  EXPECT_EQ(w.out.rfind(rules + "#opening-paragraph(\"h\", lead: \"yphenation", 0), 0u) << w.out.substr(0, 200);
+  EXPECT_TRUE(w.out.ends_with("\n\n]\n\n"));
+  const std::string note = inline_markup(w, {Inline::Footnote{{Block::Paragraph{runs}, paragraph("b")}}});
+  EXPECT_EQ(note.rfind("#footnote[" + rules + "#\"hyphenation", 0), 0u) << note.substr(0, 200);
+  EXPECT_TRUE(note.ends_with("]#parbreak()#\"b\"]")) << note.substr(note.size() - 50);
 }
 
 model::Table table_of(std::vector<std::vector<model::TableCell>> rows, std::uint32_t header_rows = 0,

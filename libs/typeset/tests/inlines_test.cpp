@@ -38,7 +38,13 @@ TEST(InlineMarkup, TextRunsAndKinds) {
        "#emph[#\"e\"]#strong[#\"s\"]#smallcaps[#\"c\"]"},
       {{Inline::Redacted{{text("x")}}}, "#highlight(fill: black)[#text(fill: black)[#\"x\"]]"},
       {{Inline::Superscript{{text("2")}}, Inline::Subscript{{text("3")}}}, "#super[#\"2\"]#sub[#\"3\"]"},
-      {{Inline::Link{"https://x/\"", {text("l")}}}, "#link(\"https://x/\\\"\")[#\"l\"]"},
+      {{Inline::Link{"https://x/\"", {text("l")}}}, "#link(\"https://x/%22\")[#\"l\"]"},
+      {{Inline::Link{" MAILTO:ann@example.org", {text("m")}}}, "#link(\"mailto:ann@example.org\")[#\"m\"]"},
+      // Only the schemes the e-book links: the others keep their text and lose the link.
+      {{Inline::Link{"javascript:alert(1)", {text("j")}}}, "#\"j\""},
+      {{Inline::Link{"file:///etc/passwd", {emph({text("f")})}}}, "#emph[#\"f\"]"},
+      {{Inline::Link{"data:text/html,<b>x</b>", {text("d")}}}, "#\"d\""},
+      {{Inline::Link{"chapter-2", {text("c")}}}, "#\"c\""},
       {{text("a"), Inline::LineBreak{}, text("\"b\"")}, "#\"a\"#linebreak()#\"\xE2\x80\x9C" "b\xE2\x80\x9D\""},
       {{Inline::Footnote{{paragraph("one"), paragraph("two")}}}, "#footnote[#\"one\"#parbreak()#\"two\"]"},
   };
@@ -134,11 +140,11 @@ TEST(NoHyphenRanges, ProtectedPageEndWords) {
 
 TEST(InlineMarkup, SoftHyphensOnlyInWrappedText) {
   MainWriter w = context_of(book_with("de"));
-  const std::vector<Inline> runs{text("Donaudampfschifffahrt"), Inline::Link{"u", {text("Donaudampfschifffahrt")}}};
-  EXPECT_EQ(inline_markup(w, runs), "#\"Donaudampfschifffahrt\"#link(\"u\")[#\"Donaudampfschifffahrt\"]");
+  const std::vector<Inline> runs{text("Donaudampfschifffahrt"), Inline::Link{"https://u", {text("Donaudampfschifffahrt")}}};
+  EXPECT_EQ(inline_markup(w, runs), "#\"Donaudampfschifffahrt\"#link(\"https://u\")[#\"Donaudampfschifffahrt\"]");
   w.in_wrapped_text = true;
   const std::string wrapped = inline_markup(w, runs);
-  EXPECT_EQ(wrapped, "#\"Do\\u{ad}nau\\u{ad}dampf\\u{ad}schiff\\u{ad}fahrt\"#link(\"u\")[#\"Donaudampfschifffahrt\"]");
+  EXPECT_EQ(wrapped, "#\"Do\\u{ad}nau\\u{ad}dampf\\u{ad}schiff\\u{ad}fahrt\"#link(\"https://u\")[#\"Donaudampfschifffahrt\"]");
   EXPECT_TRUE(w.in_wrapped_text);
   // With more letters asked after a break than "keit" leaves, the last break goes and the
   // ending is set without hyphenation.

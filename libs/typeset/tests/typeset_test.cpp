@@ -179,5 +179,25 @@ TEST(Typeset, AnUnknownThemeIsTypesetInClassic) {
   EXPECT_EQ(out->sources.theme, "classic");
 }
 
+TEST(Typeset, ThePdfLinksOnlyWhatTheEbookLinks) {
+  auto book = model::book_from_json(R"json({"format_version": 2, "metadata": {"title": "x", "authors": [], "lang": "en"},
+      "sections": [{"kind": "chapter", "numbering": {"type": "auto"}, "blocks": [
+        {"type": "paragraph", "content": [
+          {"type": "link", "url": "https://example.org/a b", "content": [{"type": "text", "text": "web"}]},
+          {"type": "link", "url": "mailto:ann@example.org", "content": [{"type": "text", "text": " mail"}]},
+          {"type": "link", "url": "javascript:alert(1)", "content": [{"type": "text", "text": " script"}]},
+          {"type": "link", "url": "file:///etc/passwd", "content": [{"type": "text", "text": " file"}]},
+          {"type": "link", "url": "data:text/html,hi", "content": [{"type": "text", "text": " data"}]}]}]}],
+      "style": {"theme": "classic", "trim": {"width_mm": 152.4, "height_mm": 228.6}, "params": {}}})json");
+  ASSERT_TRUE(book.ok()) << book.error().message();
+  auto out = typeset(engine_base(), *book, {}, false, std::nullopt, std::nullopt, {});
+  ASSERT_TRUE(out.ok()) << out.error().details;
+  auto pdf = write_pdf(*out);
+  ASSERT_TRUE(pdf.ok());
+  EXPECT_NE(pdf->find("/URI(https://example.org/a%20b)"), std::string::npos);
+  EXPECT_NE(pdf->find("/URI(mailto:ann@example.org)"), std::string::npos);
+  for (const char* gone : {"javascript:", "file:", "data:"}) EXPECT_EQ(pdf->find(gone), std::string::npos) << gone;
+}
+
 }  // namespace
 }  // namespace marrowleaf::typeset

@@ -8,8 +8,11 @@
 #include <string>
 #include <thread>
 
+#include "base/base64.h"
+#include "support/lying_pictures.h"
 #include "typeset/engine_base.h"
 #include "typeset/fonts.h"
+#include "typeset/png.h"
 
 namespace marrowleaf::typeset {
 namespace {
@@ -206,6 +209,43 @@ TEST(SniffPicture, DecidesByTheEngineReadersThenByName) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(sniff_picture(c.id, c.bytes), c.damaged) << c.id << ": " << c.bytes;
+    EXPECT_EQ(check_picture(c.id, c.bytes), c.damaged) << c.id;
+  }
+}
+
+TEST(SniffPicture, PicturesBeyondThePixelBudgetAreRefusedFromTheirHeaders) {
+  using namespace testing;
+  // 50,000 × 10 grey pixels decode to 2 MB, but the side is beyond 40,000.
+  const RgbaImage strip{50'000, 10, std::string(50'000 * 10 * 4, '\x80')};
+  const std::string wide = encode_png(strip).value();
+  const std::string small = encode_png(RgbaImage{4, 4, std::string(64, '\x80')}).value();
+  const std::string ns = "xmlns=\"http://www.w3.org/2000/svg\"";
+  auto embedding = [&](const std::string& picture) {
+    return "<svg " + ns + " width=\"10\" height=\"10\"><image href=\"data:image/png;base64," + base::base64_encode(picture) +
+           "\" width=\"10\" height=\"10\"/></svg>";
+  };
+  struct Case {
+    const char* id;
+    std::string bytes;
+    bool damaged;
+  };
+  const Case cases[] = {
+      {"small.png", small, false},
+      {"wide.png", wide, true},
+      {"huge.png", png_claiming(100'000, 100'000), true},
+      {"sides.png", png_claiming(40'001, 1), true},
+      {"count.png", png_claiming(20'000, 20'000, 1, 0), true},
+      // Within 2^28 pixels, but decoding to 1 GB (8-bit RGBA) and to 2 GiB (16-bit RGBA).
+      {"rgba.png", png_claiming(16'000, 16'000, 8, 6), true},
+      {"deep.png", png_claiming(16'384, 16'384, 16, 6), true},
+      {"huge.jpg", jpeg_claiming(65'500, 65'500), true},
+      {"huge.gif", gif_claiming(65'535, 65'535), true},
+      {"huge.webp", webp_claiming(20'000, 20'000), true},
+      {"small.svg", embedding(small), false},
+      {"huge.svg", embedding(png_claiming(100'000, 100'000)), true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sniff_picture(c.id, c.bytes), c.damaged) << c.id;
     EXPECT_EQ(check_picture(c.id, c.bytes), c.damaged) << c.id;
   }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,7 +17,8 @@ struct EpubPicture {
   std::string manifest_id;  // "img{n}", or "cover-image"
   std::string href;         // "images/{stem}.{ext}" below the package folder
   std::string asset_id;
-  std::string_view bytes;  // the project's bytes, unchanged
+  std::string_view bytes;  // the project's bytes, unchanged; an SVG's as the e-book carries it
+  std::shared_ptr<const std::string> rewritten;  // an SVG's bytes, which `bytes` views
   std::string_view media_type;
   std::string_view extension;
   bool cover = false;
@@ -28,8 +30,8 @@ class PictureRegistry {
   explicit PictureRegistry(const std::vector<model::Asset>& assets) : assets_(&assets) {}
 
   // The entry of the asset, registered on first use; none when the project lacks the asset or
-  // its bytes are no picture the e-book can carry. The pointer is valid until the next
-  // registration.
+  // its bytes are no picture the e-book can carry (an SVG that cannot be made safe among them).
+  // The pointer is valid until the next registration.
   const EpubPicture* register_picture(std::string_view asset_id);
   // The entry when already registered (no registration).
   EpubPicture* find(std::string_view asset_id);

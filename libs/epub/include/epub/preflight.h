@@ -1,6 +1,7 @@
 // The e-book preflight: what e-book stores would reject or show badly in a book (cover, large
-// tables, unusual spaces, picture formats, SVG count, long descriptions), with the English
-// message of every finding. Reads the book and pictures only; never fails.
+// tables, unusual spaces, picture formats, SVG count and SVG pictures left out, long
+// descriptions), with the English message of every finding. Reads the book and pictures only;
+// never fails.
 #pragma once
 
 #include <cstddef>
@@ -33,12 +34,14 @@ enum class EpubFindingKind : std::uint8_t {
   ImageFormat,
   SvgMany,
   AltTooLong,
+  SvgUnsafe,  // an SVG the e-book leaves out: it cannot be rewritten without its hazards
 };
 
 struct EpubFinding {
   EpubFindingKind kind = EpubFindingKind::NoCover;
   std::string asset{};
   std::string_view format{};
+  std::string_view reason{};  // SvgUnsafe: why the picture cannot be made safe
   std::uint64_t bytes = 0;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
@@ -55,7 +58,7 @@ struct EpubFinding {
 };
 
 std::vector<EpubFinding> epub_preflight(const model::Book& book, const std::vector<model::Asset>& pictures);
-// The cover findings alone (at most four).
+// The cover findings alone (at most five).
 std::vector<EpubFinding> check_cover(const model::Book& book, const std::vector<model::Asset>& pictures);
 
 std::string epub_finding_message(const EpubFinding& finding);

@@ -23,7 +23,8 @@ namespace {
 
 using Placeholder = Result<std::string, std::string>;
 
-constexpr std::uint64_t kLargePixels = 268'435'456;
+// JPEG and PNG placeholders stay within the pixel budget of every picture; GIF and WebP ones
+// (whose encoders hold the whole picture) within a smaller count, but the same sides.
 constexpr std::uint64_t kSmallPixels = 33'554'432;
 constexpr std::uint64_t kRowBits = 134'217'729;
 
@@ -96,7 +97,7 @@ Placeholder jpeg_placeholder(std::string_view b) {
   if (width == 0 || height == 0 || (count != 1 && count != 3 && count != 4)) {
     return err(fmt::format("a JPEG of {}×{} with {} components", width, height, count));
   }
-  if (std::uint64_t{width} * height > kLargePixels) return err(fmt::format("a JPEG of {}×{} pixels", width, height));
+  if (!model::within_pixel_budget(width, height)) return err(fmt::format("a JPEG of {}×{} pixels", width, height));
 
   std::string out = "\xFF\xD8";
   if (jfif) write_jpeg_segment(out, 0xE0, std::string("JFIF\0\x01\x01", 7) + *jfif + std::string("\0\0", 2));
@@ -203,7 +204,7 @@ Placeholder png_placeholder(std::string_view b) {
   if (b.size() < 16 || b.substr(12, 4) != "IHDR") return err(std::string("a PNG without a header"));
   if (b.size() < 26) return err(std::string("short PNG"));
   PngHeader h{be32(b, 16), be32(b, 20), byte_at(b, 24), byte_at(b, 25), {}, {}, false};
-  if (h.width == 0 || h.height == 0 || std::uint64_t{h.width} * h.height > kLargePixels) {
+  if (h.width == 0 || h.height == 0 || !model::within_pixel_budget(h.width, h.height)) {
     return err(fmt::format("a PNG of {}×{} pixels", h.width, h.height));
   }
   std::uint64_t bpp = static_cast<std::uint64_t>(h.depth);
@@ -243,7 +244,8 @@ int gif_write(GifFileType* gif, const GifByteType* data, int size) {
 Placeholder gif_placeholder(std::string_view b) {
   if (b.size() < 10) return err(std::string("short GIF"));
   std::uint32_t width = le16(b, 6), height = le16(b, 8);
-  if (width == 0 || height == 0 || std::uint64_t{width} * height > kSmallPixels) {
+  if (width == 0 || height == 0 || std::uint64_t{width} * height > kSmallPixels ||
+      !model::within_pixel_budget(width, height)) {
     return err(fmt::format("a GIF of {}×{} pixels", width, height));
   }
   std::string out;
@@ -299,7 +301,8 @@ Placeholder webp_placeholder(std::string_view b) {
   } else {
     return err(std::string("a WebP of a kind we cannot read"));
   }
-  if (width == 0 || height == 0 || std::uint64_t{width} * height > kSmallPixels) {
+  if (width == 0 || height == 0 || std::uint64_t{width} * height > kSmallPixels ||
+      !model::within_pixel_budget(width, height)) {
     return err(fmt::format("a WebP of {}×{} pixels", width, height));
   }
   std::optional<std::uint16_t> orientation;

@@ -29,6 +29,22 @@ struct PictureSize {
   bool operator==(const PictureSize&) const = default;
 };
 
+// The most any picture may decode (or be re-created) to; a picture beyond it is refused from the
+// sizes in its header, before anything is decoded, whatever its file size. Print needs far
+// less: a full-bleed page at 600 dpi is about 5,500 × 8,000 pixels, a cover spread at 600 dpi
+// some 11,000 × 7,500 (250 MB in RGB), a 1200-dpi line drawing of a large page about
+// 10,400 × 14,000. The sides leave room for long panoramas; the bytes (512 MiB decoded, which a
+// decoder may need twice over while it works) keep a small file from claiming a gigabyte raster
+// within the pixel count, as a 16,000 × 16,000 RGBA picture would.
+struct PixelBudget {
+  std::uint32_t max_side = 40'000;
+  std::uint64_t max_pixels = std::uint64_t{1} << 28;
+  std::uint64_t max_bytes = std::uint64_t{1} << 29;
+};
+inline constexpr PixelBudget kPixelBudget{};
+// Whether a picture of this size stays within the budget's sides and pixels.
+bool within_pixel_budget(std::uint32_t width, std::uint32_t height);
+
 PictureKind picture_kind(std::string_view bytes);
 // None for SVG, refused kinds and headers too short for the size fields.
 std::optional<PictureSize> picture_size(std::string_view bytes);

@@ -66,6 +66,7 @@ struct MainWriter {
   std::uint32_t list_depth = 0;
   std::uint32_t container_depth = 0;
   bool in_wrapped_text = false;
+  bool in_long_paragraph = false;  // set line by line and without hyphenation
   bool columns_mode = false;
   bool in_columns_block = false;
   bool follows_display = false;

@@ -3,6 +3,7 @@
 #include "blocks.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "base/unicode.h"
 #include "runs.h"
@@ -21,6 +22,44 @@ using model::Placement;
 namespace {
 
 constexpr std::string_view kFollows = "follows: true, ";
+
+// The engine's optimal line breaking keeps a laid-out line for every break opportunity of a
+// paragraph, so that its time and memory grow by about a second and 100 MB per 100,000
+// characters, and every pass lays the whole paragraph out again. A paragraph longer than some
+// 25 pages is broken line by line, and without hyphenation: first-fit breaking would hyphenate
+// line after line, and every hyphen at a page end would cost another pass over it.
+constexpr std::uint64_t kLongParagraphCharacters = 65'536;
+constexpr std::string_view kLongParagraphRules = "#[#set par(linebreaks: \"simple\")\n#set text(hyphenate: false)\n";
+
+// The writer inside a long paragraph: as with hyphenation off for the book (soft hyphens
+// dropped, no hyphenation pieces), its line breaks folded into the text.
+class LongParagraphScope {
+ public:
+  explicit LongParagraphScope(MainWriter& w)
+      : w_(w), mode_(w.hyphenation_mode), strict_(w.strict_hyphen_lang), wrap_(w.wrap_hyphen_lang) {
+    w.hyphenation_mode = HyphenationMode::Off;
+    w.strict_hyphen_lang.reset();
+    w.wrap_hyphen_lang.reset();
+    endings_.swap(w.protected_endings);
+    w.in_long_paragraph = true;
+  }
+  ~LongParagraphScope() {
+    w_.hyphenation_mode = mode_;
+    w_.strict_hyphen_lang = strict_;
+    w_.wrap_hyphen_lang = wrap_;
+    endings_.swap(w_.protected_endings);
+    w_.in_long_paragraph = false;
+  }
+  LongParagraphScope(const LongParagraphScope&) = delete;
+  LongParagraphScope& operator=(const LongParagraphScope&) = delete;
+
+ private:
+  MainWriter& w_;
+  HyphenationMode mode_;
+  std::optional<PatternLang> strict_;
+  std::optional<PatternLang> wrap_;
+  std::vector<PageEndWord> endings_;
+};
 
 void append_number(std::string& out, std::uint64_t n) { out.append(std::to_string(n)); }
 
@@ -85,22 +124,24 @@ void write_paragraph(MainWriter& w, const Block::Paragraph& p, bool after_centre
     write_opening_paragraph(w, p.content, true);
     return;
   }
-  const std::string_view align = paragraph_align(w.keep_alignment, p.extra);
-  if (!align.empty()) {
-    w.out.append("#align(");
-    w.out.append(align);
-    w.out.append(")[#set par(first-line-indent: 0em, justify: false)\n");
-    write_fresh(w, p.content);
-    w.out.append("]\n\n");
-    w.after_centred = align == "center";
-  } else if (after_centred) {
-    w.out.append("#[#set par(first-line-indent: 0em)\n");
-    write_fresh(w, p.content);
-    w.out.append("]\n\n");
-  } else {
-    write_fresh(w, p.content);
-    w.out.append("\n\n");
-  }
+  write_paragraph_form(w, p.content, "]\n\n", [&] {
+    const std::string_view align = paragraph_align(w.keep_alignment, p.extra);
+    if (!align.empty()) {
+      w.out.append("#align(");
+      w.out.append(align);
+      w.out.append(")[#set par(first-line-indent: 0em, justify: false)\n");
+      write_fresh(w, p.content);
+      w.out.append("]\n\n");
+      w.after_centred = align == "center";
+    } else if (after_centred) {
+      w.out.append("#[#set par(first-line-indent: 0em)\n");
+      write_fresh(w, p.content);
+      w.out.append("]\n\n");
+    } else {
+      write_fresh(w, p.content);
+      w.out.append("\n\n");
+    }
+  });
 }
 
 bool opens_run(const Block& b) {
@@ -115,6 +156,57 @@ bool is_full_page_picture(const Block& b) {
 }
 
 }  // namespace
+
+bool is_long_paragraph(const std::vector<Inline>& runs) {
+  // The paragraph's own text: notes are set as paragraphs of their own.
+  std::uint64_t characters = 0;
+  std::vector<const std::vector<Inline>*> pending{&runs};
+  while (!pending.empty()) {
+    const std::vector<Inline>* list = pending.back();
+    pending.pop_back();
+    for (const Inline& run : *list) {
+      if (const auto* text = run.get_if<Inline::Text>()) {
+        characters += char_count(text->text);
+        if (characters > kLongParagraphCharacters) return true;
+      } else if (const auto* children = children_of(run)) {
+        pending.push_back(children);
+      }
+    }
+  }
+  return false;
+}
+
+void write_paragraph_form(MainWriter& w, const std::vector<Inline>& runs, std::string_view close,
+                          const std::function<void()>& write) {
+  if (w.in_long_paragraph || !is_long_paragraph(runs)) return write();
+  w.out.append(kLongParagraphRules);
+  {
+    LongParagraphScope scope(w);
+    write();
+  }
+  w.out.append(close);
+}
+
+void fold_line_breaks(std::vector<Inline>& runs) {
+  std::vector<Inline> out;
+  out.reserve(runs.size());
+  for (Inline& run : runs) {
+    const bool line_break = run.is<Inline::LineBreak>();
+    if (!line_break && !run.is<Inline::Text>()) {
+      out.push_back(std::move(run));
+      continue;
+    }
+    auto* last = out.empty() ? nullptr : out.back().get_if<Inline::Text>();
+    if (last == nullptr) {
+      out.push_back(line_break ? Inline{Inline::Text{"\n"}} : std::move(run));
+    } else if (line_break) {
+      last->text.push_back('\n');
+    } else {
+      last->text.append(run.get_if<Inline::Text>()->text);
+    }
+  }
+  runs = std::move(out);
+}
 
 std::string_view paragraph_align(bool keep_alignment, const model::ExtraMap& extra) {
   if (!keep_alignment) return {};
@@ -251,9 +343,12 @@ std::size_t write_beside_picture(MainWriter& w, const Block::Image& picture, std
   return n;
 }
 
-void write_opening_paragraph(MainWriter& w, const std::vector<Inline>& content, bool after_heading) {
+namespace {
+
+void write_opening_markup(MainWriter& w, const std::vector<Inline>& content, bool after_heading) {
   model::QuoteState state;
-  const std::vector<Inline> prepared = prepare_inlines(w, content, state);
+  std::vector<Inline> prepared = prepare_inlines(w, content, state);
+  if (w.in_long_paragraph) fold_line_breaks(prepared);
   const std::string text = model::plain_text(prepared);
   const auto span = model::lead_in_span(text);
   auto plain = [&] {
@@ -299,6 +394,12 @@ void write_opening_paragraph(MainWriter& w, const std::vector<Inline>& content, 
   w.out.append(")[");
   write_inline_markup(w, body);
   w.out.append("]\n\n");
+}
+
+}  // namespace
+
+void write_opening_paragraph(MainWriter& w, const std::vector<Inline>& content, bool after_heading) {
+  write_paragraph_form(w, content, "]\n\n", [&] { write_opening_markup(w, content, after_heading); });
 }
 
 void write_section_body(MainWriter& w, std::uint64_t section, std::uint64_t first_block,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,6 +21,17 @@ std::size_t write_beside_picture(MainWriter& writer, const model::Block::Image& 
                                  std::span<const model::Block> following, bool indent_first);
 void write_picture_args(MainWriter& writer, const model::Block::Image& picture, bool named);
 void write_opening_paragraph(MainWriter& writer, const std::vector<model::Inline>& content, bool after_heading);
+// Whether a paragraph of these runs is too long for the engine's optimal line breaking.
+bool is_long_paragraph(const std::vector<model::Inline>& runs);
+// Calls `write` for a paragraph of these runs; a long paragraph is written inside a content
+// block that sets it line by line and without hyphenation, closed by `close`, with the writer
+// set up for it meanwhile.
+void write_paragraph_form(MainWriter& writer, const std::vector<model::Inline>& runs, std::string_view close,
+                          const std::function<void()>& write);
+// The line breaks of prepared runs as line feeds in the text runs around them, which the engine
+// breaks at alike: a long paragraph then has far fewer pieces, and the engine's cost for a
+// paragraph grows with its characters times its pieces.
+void fold_line_breaks(std::vector<model::Inline>& runs);
 // "center", "right" or empty.
 std::string_view paragraph_align(bool keep_alignment, const model::ExtraMap& extra);
 // The table and list branches of write_block; false for a table that writes nothing.

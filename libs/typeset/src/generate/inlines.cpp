@@ -3,8 +3,10 @@
 #include "typeset/inline_markup.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "base/unicode.h"
+#include "model/link.h"
 #include "runs.h"
 #include "blocks.h"
 
@@ -76,25 +78,54 @@ void strict_word_ranges(const MainWriter& w, std::string_view text, ByteRange wo
   }
 }
 
-// A word that may be the one broken at a page end: it begins with the ending's last `letters`
-// characters, and the text before it ends with the rest of the ending (or with as much of it
-// as the text holds).
-bool continues_ending(std::string_view text, ByteRange word, const PageEndWord& ending) {
-  if (ending.letters == 0) return false;
-  const std::string_view context = ending.context;
-  const std::uint64_t total = char_count(context);
-  if (ending.letters > total) return false;
-  std::size_t cut = context.size();
-  for (std::uint64_t k = 0; k < ending.letters; ++k) cut = previous_char(context, cut);
-  const std::string_view fragment = context.substr(cut);
-  const std::string_view rest = context.substr(0, cut);
-  const std::string_view letters = text.substr(word.first, word.second - word.first);
-  if (holds_soft_hyphen(letters) || char_count(letters) <= ending.letters) return false;
-  if (letters.substr(0, fragment.size()) != fragment) return false;
-  const std::string_view before = text.substr(0, word.first);
-  if (before.size() >= rest.size()) return before.substr(before.size() - rest.size()) == rest;
-  return rest.substr(rest.size() - before.size()) == before;
-}
+// The protected page-end words by the fragment their hyphenated word starts with on the next
+// page: a word continues an ending when it begins with the ending's last `letters` characters,
+// is longer than them, and the text before it ends with the rest of the ending (or with as much
+// of it as the text holds). Looked up per word, so that a long text costs its words, not its
+// words times the endings.
+class EndingIndex {
+ public:
+  explicit EndingIndex(const std::vector<PageEndWord>& endings) {
+    for (const PageEndWord& ending : endings) {
+      if (ending.letters == 0 || ending.letters > char_count(ending.context)) continue;
+      const std::string_view context = ending.context;
+      std::size_t cut = context.size();
+      for (std::uint64_t k = 0; k < ending.letters; ++k) cut = previous_char(context, cut);
+      const std::string_view fragment = context.substr(cut);
+      by_fragment_.emplace(fragment, Entry{context.substr(0, cut), ending.letters});
+      if (std::find(lengths_.begin(), lengths_.end(), fragment.size()) == lengths_.end()) {
+        lengths_.push_back(fragment.size());
+      }
+    }
+  }
+
+  bool continues_ending(std::string_view text, ByteRange word) const {
+    const std::string_view letters = text.substr(word.first, word.second - word.first);
+    if (by_fragment_.empty() || holds_soft_hyphen(letters)) return false;
+    const std::uint64_t n = char_count(letters);
+    const std::string_view before = text.substr(0, word.first);
+    for (const std::size_t length : lengths_) {
+      if (length > letters.size()) continue;
+      auto [it, end] = by_fragment_.equal_range(letters.substr(0, length));
+      for (; it != end; ++it) {
+        const auto& [rest, fragment_letters] = it->second;
+        if (n <= fragment_letters) continue;
+        const bool follows = before.size() >= rest.size() ? before.substr(before.size() - rest.size()) == rest
+                                                          : rest.substr(rest.size() - before.size()) == before;
+        if (follows) return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  struct Entry {
+    std::string_view rest;
+    std::uint64_t letters;
+  };
+  std::unordered_multimap<std::string_view, Entry> by_fragment_;
+  std::vector<std::size_t> lengths_;
+};
 
 // Em dashes are kept from starting a line: a word joiner ties each to what precedes it.
 std::string join_em_dashes(std::string_view text) {
@@ -194,13 +225,9 @@ std::vector<ByteRange> no_hyphen_ranges(const MainWriter& w, std::string_view te
     }
   }
   if (!w.protected_endings.empty()) {
+    const EndingIndex endings(w.protected_endings);
     for (const ByteRange& word : words) {
-      for (const PageEndWord& ending : w.protected_endings) {
-        if (continues_ending(text, word, ending)) {
-          ranges.push_back(word);
-          break;
-        }
-      }
+      if (endings.continues_ending(text, word)) ranges.push_back(word);
     }
     sort_and_merge(ranges);
   }
@@ -265,7 +292,7 @@ void write_footnote(MainWriter& w, const Inline::Footnote& note) {
     if (i > 0) w.out.append("#parbreak()");
     if (const auto* paragraph = note.blocks[i].get_if<model::Block::Paragraph>()) {
       model::QuoteState state;
-      write_inlines(w, paragraph->content, state);
+      write_paragraph_form(w, paragraph->content, "]", [&] { write_inlines(w, paragraph->content, state); });
       w.follows_display = false;
     } else {
       write_block(w, note.blocks[i]);
@@ -305,8 +332,14 @@ void write_inline_markup(MainWriter& w, const std::vector<Inline>& runs) {
           } else if constexpr (std::is_same_v<T, Inline::Subscript>) {
             write_container(w, "#sub[", v.content, "]");
           } else if constexpr (std::is_same_v<T, Inline::Link>) {
+            // The PDF links what the e-book links; any other target leaves the text alone.
+            const std::optional<std::string> target = model::link_target(v.url);
+            if (!target) {
+              write_inline_markup(w, v.content);
+              return;
+            }
             w.out.append("#link(");
-            append_typst_string(w.out, v.url);
+            append_typst_string(w.out, *target);
             w.out.append(")[");
             const bool wrapped = w.in_wrapped_text;
             w.in_wrapped_text = false;
@@ -324,7 +357,9 @@ void write_inline_markup(MainWriter& w, const std::vector<Inline>& runs) {
 }
 
 void write_inlines(MainWriter& w, const std::vector<Inline>& runs, model::QuoteState& state) {
-  write_inline_markup(w, prepare_inlines(w, runs, state));
+  std::vector<Inline> prepared = prepare_inlines(w, runs, state);
+  if (w.in_long_paragraph) fold_line_breaks(prepared);
+  write_inline_markup(w, prepared);
 }
 
 bool contains_redacted(const Inline& run) {

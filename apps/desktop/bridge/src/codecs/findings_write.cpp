@@ -60,6 +60,7 @@ const CodeKeys kEpubCodes[] = {
     {"EPUB_IMAGE_FORMAT", {"asset", "format"}},
     {"EPUB_SVG_MANY", {"count"}},
     {"EPUB_ALT_TOO_LONG", {"asset", "length"}},
+    {"EPUB_SVG_UNSAFE", {"asset", "reason"}},
 };
 
 constexpr std::string_view kCommonKeys[] = {"severity", "code", "location", "message"};

@@ -1,0 +1,150 @@
+// bench-long-paragraph: a chapter of a short paragraph and one paragraph of generated English
+// prose of up to 4 MB, typeset as `mlf-dev typeset` does (page count not known beforehand,
+// automatic hyphenation). Three kinds of paragraph: plain prose, prose with a line break after
+// every sentence (a manuscript written line by line arrives so), and prose with emphasis every
+// forty words or so. Each run is a child process of its own, so that its peak resident memory
+// (getrusage) is its own. Target: 4 MB in under 60 s and 2 GB.
+// Arguments: [plain|lines|styled SIZE-KB...]...; none runs the default set.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "prose.h"
+#include "typeset/engine_base.h"
+#include "typeset/render_log.h"
+#include "typeset/typeset.h"
+
+namespace {
+
+using namespace marrowleaf;
+
+enum class Kind { Plain, Styled, Lines };
+
+std::vector<model::Inline> prose_runs(Kind kind, std::size_t bytes) {
+  bench::Prose prose(false);
+  std::vector<model::Inline> runs;
+  std::size_t words = 0, size = 0;
+  std::string text;
+  auto flush = [&] {
+    if (!text.empty()) runs.push_back(model::Inline::Text{std::move(text)});
+    text.clear();
+  };
+  while (size < bytes) {
+    for (auto& run : prose.paragraph(1, words)) {
+      if (const auto* t = run.get_if<model::Inline::Text>()) {
+        size += t->text.size();
+        if (kind == Kind::Styled) {
+          runs.push_back(std::move(run));
+        } else {
+          text += t->text;
+        }
+      } else if (const auto* e = run.get_if<model::Inline::Emphasis>()) {
+        size += 12;
+        if (kind == Kind::Styled) {
+          runs.push_back(std::move(run));
+        } else if (const auto* inner = e->content[0].get_if<model::Inline::Text>()) {
+          text += inner->text;
+        }
+      }
+    }
+    if (kind == Kind::Lines) {
+      flush();
+      runs.push_back(model::Inline::LineBreak{});
+    } else if (kind == Kind::Plain) {
+      text += ' ';
+    } else if (auto* last = runs.empty() ? nullptr : runs.back().get_if<model::Inline::Text>()) {
+      last->text += ' ';
+    } else {
+      runs.push_back(model::Inline::Text{" "});
+    }
+  }
+  flush();
+  return runs;
+}
+
+model::Book long_paragraph_book(Kind kind, std::size_t bytes) {
+  model::Book book;
+  book.metadata.title = "One Long Paragraph";
+  book.metadata.authors = {"Bench Writer"};
+  book.metadata.lang = "en";
+  model::Section chapter;
+  chapter.kind = model::SectionKind::Chapter;
+  chapter.title = "The Paragraph";
+  chapter.blocks.push_back(model::Block::Paragraph{{model::Inline::Text{"A short opening."}}});
+  chapter.blocks.push_back(model::Block::Paragraph{prose_runs(kind, bytes)});
+  book.sections.push_back(std::move(chapter));
+  return book;
+}
+
+// In the child: typesets and prints pages and passes; exit status 0, or 1 on failure.
+int typeset_child(Kind kind, std::size_t kb) {
+  const model::Book book = long_paragraph_book(kind, kb * 1024);
+  auto out = typeset::typeset(typeset::engine_base(), book, {}, false, model::Retailer::Kdp, std::nullopt, {});
+  if (!out.ok()) {
+    std::fprintf(stderr, "typeset failed:\n%s\n", typeset::render_log_text(out.error()).c_str());
+    return 1;
+  }
+  std::printf("%llu pages, %llu pass(es)", static_cast<unsigned long long>(out->document.page_count()),
+              static_cast<unsigned long long>(out->passes));
+  std::fflush(stdout);
+  return 0;
+}
+
+const char* kind_name(Kind kind) {
+  switch (kind) {
+    case Kind::Plain: return "plain";
+    case Kind::Lines: return "lines";
+    case Kind::Styled: return "styled";
+  }
+  return "";
+}
+
+bool run(Kind kind, std::size_t kb) {
+  std::printf("  %-6s %5zu KB: ", kind_name(kind), kb);
+  std::fflush(stdout);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child == 0) _exit(typeset_child(kind, kb));
+  int code = 0;
+  rusage usage{};
+  if (child < 0 || wait4(child, &code, 0, &usage) != child) {
+    std::printf("could not run\n");
+    return false;
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!WIFEXITED(code) || WEXITSTATUS(code) != 0) {
+    std::printf("FAILED after %.1f s\n", seconds);
+    return false;
+  }
+  // ru_maxrss is in kilobytes.
+  std::printf(", %.1f s, peak %.0f MB\n", seconds, static_cast<double>(usage.ru_maxrss) / 1024.0);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::pair<Kind, std::size_t>> runs;
+  Kind kind = Kind::Plain;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "plain") kind = Kind::Plain;
+    else if (a == "lines") kind = Kind::Lines;
+    else if (a == "styled") kind = Kind::Styled;
+    else runs.emplace_back(kind, static_cast<std::size_t>(std::strtoull(argv[i], nullptr, 10)));
+  }
+  if (runs.empty()) {
+    runs = {{Kind::Plain, 1000}, {Kind::Plain, 4096}, {Kind::Lines, 1000}, {Kind::Lines, 4096}, {Kind::Styled, 1000}};
+  }
+  std::printf("long-paragraph: one paragraph typeset (target: 4096 KB in under 60 s and 2 GB)\n");
+  bool ok = true;
+  for (const auto& [k, kb] : runs) ok = run(k, kb) && ok;
+  return ok ? 0 : 1;
+}
