@@ -127,15 +127,16 @@ function(mlf_library name)
     mlf_tests(${name} SOLO ${ARG_SOLO_TESTS} LINK marrowleaf::${name} ${ARG_PRIVATE_DEPS} ${ARG_TEST_DEPS})
   endif()
   if(MLF_FUZZ)
-    mlf_fuzz_targets(${name})
+    mlf_fuzz_targets(${name} ${ARG_PRIVATE_DEPS})
   endif()
 endfunction()
 
-# mlf_fuzz_targets(NAME): one libFuzzer program fuzz_NAME_STEM per fuzz/STEM_fuzz.cpp, linked
-# against the library (the same objects the tests link; scripts/fuzz runs them).
+# mlf_fuzz_targets(NAME deps...): one libFuzzer program fuzz_NAME_STEM per fuzz/STEM_fuzz.cpp,
+# linked against the library and what it uses privately (the same objects the tests link;
+# scripts/fuzz runs them).
 function(mlf_fuzz_targets name)
   file(GLOB targets CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*_fuzz.cpp")
-  mlf_test_link(link marrowleaf::${name})
+  mlf_test_link(link marrowleaf::${name} ${ARGN})
   foreach(source ${targets})
     get_filename_component(stem "${source}" NAME_WE)
     string(REGEX REPLACE "_fuzz$" "" stem "${stem}")

@@ -129,7 +129,7 @@ std::map<std::string, std::string, std::less<>> plain_entities(std::string_view 
   return out;
 }
 
-void append_escaped(std::string& out, std::string_view text, bool attribute) {
+void append_svg_escaped(std::string& out, std::string_view text, bool attribute) {
   for (const char c : text) {
     switch (c) {
       case '&': out += "&amp;"; break;
@@ -169,7 +169,7 @@ class SvgRewriter {
           if (reader_.depth() == 0) root_closed_ = true;
           break;
         case xml::EventKind::Text:
-          if (inside()) append_escaped(out_, e.text, false);
+          if (inside()) append_svg_escaped(out_, e.text, false);
           break;
         case xml::EventKind::Reference:
           if (inside()) reference(e.name);
@@ -218,7 +218,7 @@ class SvgRewriter {
       out_ += ';';
       return;
     }
-    if (auto text = entity(name)) append_escaped(out_, *text, false);
+    if (auto text = entity(name)) append_svg_escaped(out_, *text, false);
   }
 
   // An attribute's raw value with its references read; a lone "&" stands for itself.
@@ -304,7 +304,7 @@ class SvgRewriter {
       written += ' ';
       written += a.name;
       written += "=\"";
-      append_escaped(written, *text, true);
+      append_svg_escaped(written, *text, true);
       written += '"';
     }
     if (root && !default_namespace && e.name == "svg") {
@@ -326,7 +326,7 @@ class SvgRewriter {
   bool style_event(const xml::Event& e) {
     switch (e.kind) {
       case xml::EventKind::Text:
-        append_escaped(*style_, e.text, false);
+        append_svg_escaped(*style_, e.text, false);
         style_text_ += e.text;
         break;
       case xml::EventKind::CData:
@@ -344,7 +344,7 @@ class SvgRewriter {
         } else if (e.name.starts_with('#')) {
           refuse(SvgRefusal::Damaged);
         } else if (auto text = entity(e.name)) {
-          append_escaped(*style_, *text, false);
+          append_svg_escaped(*style_, *text, false);
           style_text_ += *text;
         }
         break;

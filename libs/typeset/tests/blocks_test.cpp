@@ -40,7 +40,7 @@ Block picture_block(std::string asset, Placement placement = Placement::Inline, 
 
 MainWriter writer() { return context_of(book_with("en")); }
 
-json::Object object(const std::string& text) {
+json::Object parsed_object(const std::string& text) {
   auto v = json::parse(text);
   return v && v->is_object() ? v->as_object() : json::Object{};
 }
@@ -208,7 +208,7 @@ TEST(Blocks, LongParagraphsAreSetLineByLineWithoutHyphenation) {
   const std::string rules = "#[#set par(linebreaks: \"simple\")\n#set text(hyphenate: false)\n";
   // Strict hyphenation and a protected page-end word: outside a long paragraph both write
   // pieces that keep words from breaking.
-  const model::Book book = book_with("en", object(R"({"hyphen-left": 6})"));
+  const model::Book book = book_with("en", parsed_object(R"({"hyphen-left": 6})"));
   MainWriter w = context_of(book, {{"a hyphen", 6}});
   const std::vector<Inline> runs = long_runs(65'537);
   const Block centred = aligned("c", "center");
