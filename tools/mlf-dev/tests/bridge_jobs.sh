@@ -137,7 +137,7 @@ def body(tool, d):
     info = subprocess.run(["pdfinfo", d + "/book.pdf"], check=True, capture_output=True, text=True).stdout
     assert "Title:           Short" in info and f"Pages:           {final['page_count']}" in info, info
     for name in ("book.epub", "kindle.epub"):
-        check = subprocess.run(["java", "-jar", "/usr/share/java/epubcheck.jar", d + "/" + name], capture_output=True, text=True)
+        check = subprocess.run(["java", "-XX:TieredStopAtLevel=1", "-XX:+UseSerialGC", "-jar", "/usr/share/java/epubcheck.jar", d + "/" + name], capture_output=True, text=True)
         assert check.returncode == 0 and "No errors or warnings detected." in check.stdout, check.stdout + check.stderr
 
 main(body)

@@ -11,7 +11,10 @@ novels="$root/libs/import/tests/fixtures"
 dir="$(mktemp -d)"
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "epub.sh: $*" >&2; exit 1; }
-epubcheck() { java -jar /usr/share/java/epubcheck.jar "$@"; }
+# The checker is a short-lived Java program: the quick compiler alone and the serial collector
+# spare most of the Java runtime's own work at every start.
+java_flags="-XX:TieredStopAtLevel=1 -XX:+UseSerialGC"
+epubcheck() { java $java_flags -jar /usr/share/java/epubcheck.jar "$@"; }
 
 python3 "$fixtures/make_pictures.py" "$dir/pics"
 assets=()
@@ -25,7 +28,7 @@ python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); assert d["documents
 "$tool" epub-documents "$novels/german-novel.md" --kindle --out "$dir/docs-de" > /dev/null
 find "$dir/docs" "$dir/docs-de" -name '*.xhtml' | sort > "$dir/list"
 xargs xmllint --noout < "$dir/list" || fail "a document is not well-formed"
-xargs -P 3 -I{} sh -c 'java -jar /usr/share/java/epubcheck.jar "$1" -mode xhtml -v 3.0 > "$1.check" 2>&1 || true' _ {} < "$dir/list"
+xargs -P 3 -I{} sh -c 'java '"$java_flags"' -jar /usr/share/java/epubcheck.jar "$1" -mode xhtml -v 3.0 > "$1.check" 2>&1 || true' _ {} < "$dir/list"
 while read -r doc; do
   python3 "$here/epub_check.py" xhtml-report "$doc.check" || fail "$doc: $(cat "$doc.check")"
 done < "$dir/list"

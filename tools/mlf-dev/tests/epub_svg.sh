@@ -71,7 +71,7 @@ for kept in ('fill="url(#g)"', "data:image/png;base64,", 'xlink:href="https://ex
     assert kept in svg, kept + " missing from " + svg
 PY
 # Left alone, the validator spends minutes expanding the laughs; a minute is plenty now.
-timeout 60 java -jar /usr/share/java/epubcheck.jar "$dir/book.epub" --json "$dir/report.json" > /dev/null 2>&1 || true
+timeout 60 java -XX:TieredStopAtLevel=1 -XX:+UseSerialGC -jar /usr/share/java/epubcheck.jar "$dir/book.epub" --json "$dir/report.json" > /dev/null 2>&1 || true
 [ -s "$dir/report.json" ] || fail "the validator gave no report"
 python3 "$here/epub_check.py" report "$dir/report.json" || fail "validator"
 

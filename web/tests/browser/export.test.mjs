@@ -103,7 +103,7 @@ assert z.testzip() is None
 print(len(z.namelist()))`;
   execFileSync('python3', ['-c', python, path]);
   // The packaged checker is a jar; run it through java so no binfmt handler is needed.
-  execFileSync('java', ['-jar', '/usr/share/java/epubcheck.jar', '-q', path], { stdio: 'pipe' });
+  execFileSync('java', ['-XX:TieredStopAtLevel=1', '-XX:+UseSerialGC', '-jar', '/usr/share/java/epubcheck.jar', '-q', path], { stdio: 'pipe' });
 }
 
 export const tests = [
