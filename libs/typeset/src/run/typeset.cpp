@@ -118,6 +118,9 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
     const auto generate_start = StepClock::now();
     Sources sources = build_sources(book, design, used, options, protected_endings);
     generate_time += elapsed_since(generate_start);
+    // The previous pass's document is not needed any more: freed before the next compile, so
+    // that two documents of a long book never stand in memory at once.
+    kept.reset();
     auto compiled = compile_with_fallback(base, std::move(sources), pictures,
                                           options.preview_window ? CompileKind::Window : CompileKind::WholeBook);
     if (!compiled.ok()) return err(std::move(compiled).error());
