@@ -61,6 +61,12 @@ TEST(DocxImport, Failures) {
       {p("<w:r><w:t> </w:t><w:br/><w:tab/></w:r>"), "the file is empty"},
       {p("<w:r><w:pict><w:txbxContent>" + para("All the text") + "</w:txbxContent></w:pict></w:r>"),
        "the document's text is all in text boxes, which are not imported; move it into the body of the document"},
+      {"<w:altChunk r:id=\"chunk\"/>",
+       "the document's text is all in parts of another format (HTML or RTF that another program put into it), which "
+       "are not imported; paste it into the body of the document as text"},
+      {"<w:altChunk r:id=\"chunk\"/>" + p("<w:r><w:pict><w:txbxContent>" + para("Boxed") + "</w:txbxContent></w:pict></w:r>"),
+       "the document's text is all in text boxes or in parts of another format (HTML or RTF), which are not "
+       "imported; move it into the body of the document"},
       {"<w:tbl><w:tr><w:tc>" + para("a") + "</w:tc><w:tc>" + para("b") + "</w:tc></w:tr></w:tbl>", "ok"},
       {p(drawing("img")), "ok"},
   };

@@ -98,4 +98,9 @@ Result<std::string, std::string> rewrite_xml_part(std::string_view bytes, const 
 
 Result<std::string, DocxScrubError> scramble_docx(std::string_view bytes);
 
+// The parts of a Word copy that still hold what the copy of the manuscript takes out: a part
+// the copy writes empty that is not, or a part equal to the manuscript's that the copy would
+// have changed. None when either is no package.
+std::vector<std::string> docx_copy_leaks(std::string_view manuscript, std::string_view copy);
+
 }  // namespace marrowleaf::import

@@ -146,6 +146,7 @@ struct StoryContext {
   const NoteTable& notes;
   PictureStore& pictures;
   std::vector<ImportWarning>& warnings;
+  std::size_t* alternative_chunks = nullptr;  // counts the chunks in other formats skipped
 };
 
 // What a story read leaves besides its items: the sections' geometry.

@@ -115,7 +115,8 @@ Result<DocxStories, ImportError> read_docx_stories(std::string_view bytes, std::
   read_notes(package, styles, numbering, main_relationships, RelationshipKind::Endnotes, out.notes, out.pictures,
              out.warnings);
   out.note_warnings = out.warnings.size();
-  StoryContext ctx{package, styles, numbering, main_relationships, out.notes, out.pictures, out.warnings};
+  StoryContext ctx{package, styles, numbering, main_relationships, out.notes, out.pictures, out.warnings,
+                   &out.alternative_chunks};
   out.story = read_story(main_text.content, ctx);
   return out;
 }

@@ -207,12 +207,18 @@ Verification verify_scrambled_copy_shapes(ManuscriptKind kind, std::string_view 
   if (kind == ManuscriptKind::Docx) {
     v.manuscript = describe_import(import_docx(manuscript));
     v.copy = describe_import(import_docx(copy));
+    // A part the import does not read imports alike whatever it holds.
+    v.leaks = docx_copy_leaks(manuscript, copy);
   } else {
     if (!text::is_valid_utf8(manuscript) || !text::is_valid_utf8(copy)) return v;
     v.manuscript = describe_import(as_import_result(read_markdown(manuscript, folder_picture_loader(manuscript_folder))));
     v.copy = describe_import(as_import_result(read_markdown(copy, placeholder_loader(placeholders))));
+    if (copy == manuscript) {
+      auto scrambled = scramble_markdown(manuscript);
+      if (scrambled && scrambled.value() != manuscript) v.leaks.push_back("manuscript");
+    }
   }
-  v.same = compare_imports(v.manuscript, v.copy);
+  v.same = compare_imports(v.manuscript, v.copy) && v.leaks.empty();
   return v;
 }
 

@@ -168,7 +168,7 @@ class PartRewriter {
     if (!rules_.all_text || text_element_) return std::nullopt;
     std::string_view top = stack_.empty() ? std::string_view() : stack_.back();
     if (!stack_.empty() && listed(rules_.verbatim_elements, top)) {
-      if (top == "instrText" || top == "delInstrText") hyperlink_target(last, start);
+      if (top == "instrText" || top == "delInstrText") return instruction_text(last, start);
       return std::nullopt;
     }
     std::string_view gap = text_.substr(last, start - last);
@@ -186,6 +186,7 @@ class PartRewriter {
       case base::xml::EventKind::StartTag:
         if (rules_.all_text) stack_.push_back(name);
         if (auto f = scramble_attributes(name, start, end)) return f;
+        if (name == "fldChar") field_char(start, end);
         if (!text_element_) {
           if (listed(rules_.paragraph_elements, name)) {
             paragraphs_.emplace_back();
@@ -199,6 +200,7 @@ class PartRewriter {
         return std::nullopt;
       case base::xml::EventKind::EmptyTag:
         if (auto f = scramble_attributes(name, start, end)) return f;
+        if (name == "fldChar") field_char(start, end);
         if (!text_element_) add_marker(name);
         return std::nullopt;
       case base::xml::EventKind::EndTag:
@@ -219,6 +221,11 @@ class PartRewriter {
         return std::nullopt;
       case base::xml::EventKind::EndOfInput:
         if (text_element_ || !paragraphs_.empty()) return std::string("the part ends inside an element");
+        // A field left open at the end still has its instruction scrambled.
+        while (!fields_.empty()) {
+          if (!fields_.back().done) scramble_instruction(fields_.back().instruction);
+          fields_.pop_back();
+        }
         return std::nullopt;
       default:
         return std::nullopt;
@@ -274,6 +281,11 @@ class PartRewriter {
     ScrubOptions options;
     options.at_start = true;
     std::u32string scrambled = scramble_words(state_, points, std::string(points.size(), '\0'), options);
+    write_back(buffer, points, scrambled);
+  }
+
+  // The changed characters into their pieces, and a replacement for every piece that changed.
+  void write_back(ParagraphBuffer& buffer, const std::u32string& points, const std::u32string& scrambled) {
     std::size_t n = std::min(points.size(), scrambled.size());
     for (std::size_t i = 0; i < n; ++i) {
       const auto& entry = buffer.sequence[i];
@@ -287,16 +299,90 @@ class PartRewriter {
     }
   }
 
-  // A quoted HYPERLINK target inside a field instruction: an address like an external link's.
-  void hyperlink_target(std::size_t start, std::size_t end) {
-    std::string_view raw = text_.substr(start, end - start);
-    std::size_t at = raw.find("HYPERLINK");
-    if (at == std::string_view::npos) return;
-    std::size_t open = raw.find('"', at);
-    if (open == std::string_view::npos) return;
-    std::size_t close = raw.find('"', open + 1);
-    if (close == std::string_view::npos) return;
-    replace_address(start + open + 1, start + close, false);
+  // A complex field's instruction may come in several instrText elements between its
+  // "begin" and its "separate" (or "end") marks: it is gathered and read once whole.
+  struct OpenField {
+    ParagraphBuffer instruction;
+    bool done = false;  // read at its "separate"
+  };
+
+  void field_char(std::size_t start, std::size_t end) {
+    std::string_view type;
+    for (const Attribute& a : tag_attributes(start, end)) {
+      if (a.name == "fldCharType") type = text_.substr(a.start, a.end - a.start);
+    }
+    if (type == "begin") {
+      fields_.emplace_back();
+    } else if ((type == "separate" || type == "end") && !fields_.empty()) {
+      if (!fields_.back().done) scramble_instruction(fields_.back().instruction);
+      fields_.back().done = true;
+      if (type == "end") fields_.pop_back();
+    }
+  }
+
+  Failure instruction_text(std::size_t start, std::size_t end) {
+    auto chars = decode_xml_text(text_.substr(start, end - start));
+    if (!chars) return chars.error();
+    if (chars->empty()) return std::nullopt;
+    if (!fields_.empty() && !fields_.back().done) {
+      push_text_piece(fields_.back().instruction, start, end, std::move(chars.value()));
+      return std::nullopt;
+    }
+    ParagraphBuffer alone;
+    push_text_piece(alone, start, end, std::move(chars.value()));
+    scramble_instruction(alone);
+    return std::nullopt;
+  }
+
+  // In a HYPERLINK instruction the address and the tooltip (the argument of \o) are the
+  // author's: both are scrambled as addresses are. Other switches and their arguments (a
+  // bookmark, a frame) stay.
+  void scramble_instruction(ParagraphBuffer& buffer) {
+    std::u32string points;
+    points.reserve(buffer.sequence.size());
+    for (const auto& entry : buffer.sequence) points.push_back(buffer.pieces[entry.piece].chars[entry.index].code_point);
+    std::size_t i = 0;
+    auto white = [&](std::size_t at) { return at < points.size() && text::is_white_space(points[at]); };
+    while (white(i)) ++i;
+    std::size_t word = i;
+    while (i < points.size() && !text::is_white_space(points[i])) ++i;
+    std::u32string first = points.substr(word, i - word);
+    for (char32_t& c : first) {
+      if (c >= U'a' && c <= U'z') c = c - U'a' + U'A';
+    }
+    if (first != U"HYPERLINK") return;
+    std::u32string scrambled = points;
+    bool target_seen = false;
+    bool next_is_tooltip = false;
+    bool next_is_kept = false;
+    while (i < points.size()) {
+      while (white(i)) ++i;
+      if (i >= points.size()) break;
+      std::size_t from = i;
+      std::size_t to = i;
+      if (points[i] == U'"') {
+        from = i + 1;
+        to = points.find(U'"', from);
+        if (to == std::u32string::npos) to = points.size();
+        i = to + 1;
+      } else {
+        while (i < points.size() && !text::is_white_space(points[i])) ++i;
+        to = i;
+        if (points[from] == U'\\') {
+          std::u32string_view flag = std::u32string_view(points).substr(from + 1, to - from - 1);
+          next_is_tooltip = flag == U"o";
+          next_is_kept = flag == U"l" || flag == U"t";
+          continue;
+        }
+      }
+      bool scramble = next_is_tooltip || (!next_is_kept && !target_seen);
+      if (!next_is_tooltip && !next_is_kept) target_seen = true;
+      next_is_tooltip = next_is_kept = false;
+      if (!scramble || to <= from) continue;
+      std::u32string part = scramble_target(state_, std::u32string_view(points).substr(from, to - from));
+      scrambled.replace(from, to - from, part);
+    }
+    write_back(buffer, points, scrambled);
   }
 
   // Scrambles an address (scheme and escapes kept) in place; with `zero_digits` digits become 0.
@@ -318,20 +404,15 @@ class PartRewriter {
     return std::nullopt;
   }
 
-  Failure scramble_attributes(std::string_view element, std::size_t start, std::size_t end) {
-    std::vector<std::string_view> names;
-    for (const auto& [el, attribute] : rules_.attributes) {
-      if (el == "*" || el == element) names.push_back(attribute);
-    }
-    bool relationship = rules_.external_targets && element == "Relationship";
-    bool presence = rules_.all_text && element == "presenceInfo";
-    if (names.empty() && !relationship && !presence) return std::nullopt;
+  struct Attribute {
+    std::string_view name;   // local name
+    std::size_t start, end;  // the value, between its quotes
+  };
+
+  // The attributes of the start or empty-element tag at [start, end), as far as they scan.
+  std::vector<Attribute> tag_attributes(std::size_t start, std::size_t end) const {
     std::string_view tag = text_.substr(start, end - start);
-    struct Found {
-      std::string_view name;
-      std::size_t start, end;
-    };
-    std::vector<Found> found;
+    std::vector<Attribute> found;
     auto white = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     std::size_t i = 1;
     while (i < tag.size() && !white(tag[i]) && tag[i] != '/' && tag[i] != '>') ++i;
@@ -352,17 +433,44 @@ class PartRewriter {
       found.push_back({local(name), start + i + 1, start + close});
       i = close + 1;
     }
+    return found;
+  }
+
+  // A simple field's whole instruction, in its attribute.
+  Failure instruction_value(std::size_t start, std::size_t end) {
+    auto chars = decode_xml_text(text_.substr(start, end - start));
+    if (!chars) return chars.error();
+    ParagraphBuffer alone;
+    push_text_piece(alone, start, end, std::move(chars.value()));
+    scramble_instruction(alone);
+    return std::nullopt;
+  }
+
+  Failure scramble_attributes(std::string_view element, std::size_t start, std::size_t end) {
+    std::vector<std::string_view> names;
+    for (const auto& [el, attribute] : rules_.attributes) {
+      if (el == "*" || el == element) names.push_back(attribute);
+    }
+    bool relationship = rules_.external_targets && element == "Relationship";
+    bool presence = rules_.all_text && element == "presenceInfo";
+    bool simple_field = rules_.all_text && element == "fldSimple";
+    if (names.empty() && !relationship && !presence && !simple_field) return std::nullopt;
+    std::vector<Attribute> found = tag_attributes(start, end);
     if (relationship) {
       bool external = false;
-      for (const Found& f : found) external = external || (f.name == "TargetMode" && text_.substr(f.start, f.end - f.start) == "External");
-      for (const Found& f : found) {
+      for (const Attribute& f : found) external = external || (f.name == "TargetMode" && text_.substr(f.start, f.end - f.start) == "External");
+      for (const Attribute& f : found) {
         if (external && f.name == "Target") {
           if (auto failed = replace_address(f.start, f.end, false)) return failed;
         }
       }
       return std::nullopt;
     }
-    for (const Found& f : found) {
+    for (const Attribute& f : found) {
+      if (simple_field && f.name == "instr") {
+        if (auto failed = instruction_value(f.start, f.end)) return failed;
+        continue;
+      }
       if (presence && f.name == "userId") {
         if (auto failed = replace_address(f.start, f.end, true)) return failed;
         continue;
@@ -409,6 +517,7 @@ class PartRewriter {
   std::optional<std::string_view> text_element_;
   std::size_t content_start_ = 0;
   std::vector<std::string_view> stack_;
+  std::vector<OpenField> fields_;
 };
 
 Result<std::string, std::string> utf16_to_utf8(std::string_view b, bool little) {
@@ -468,7 +577,8 @@ const DocxScrubRules& document_rules() {
        {"footnoteRef", U'\n'}, {"endnoteRef", U'\n'}, {"annotationRef", U'\n'}, {"commentReference", U'\n'},
        {"fldChar", U'\n'}, {"instrText", U'\n'}, {"noBreakHyphen", U'\u2011'}, {"softHyphen", U'\u00AD'}},
       {{"*", "author"}, {"*", "initials"}, {"docPr", "descr"}, {"docPr", "title"}, {"cNvPr", "descr"},
-       {"cNvPr", "title"}, {"tblCaption", "val"}, {"tblDescription", "val"}, {"textpath", "string"}},
+       {"cNvPr", "title"}, {"tblCaption", "val"}, {"tblDescription", "val"}, {"textpath", "string"},
+       {"hyperlink", "tooltip"}, {"hlinkClick", "tooltip"}, {"hlinkHover", "tooltip"}},
       {"instrText", "delInstrText", "fldData", "bool", "filetime", "date", "align", "LinkType", "LockedField",
        "FieldCodes", "formatCode", "f", "SourceType", "Tag", "Guid", "LCID"},
       true,
