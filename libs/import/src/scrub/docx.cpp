@@ -178,6 +178,9 @@ Result<std::string, DocxScrubError> scramble_docx(std::string_view bytes) {
       }
     }
     options.unix_mode = 0100644;
+    // The copy goes into a problem report once: deflating it fast matters more than a few
+    // per cent of its size.
+    options.deflate_level = 1;
     auto method = info.method == 0 ? base::zip::Method::Stored : base::zip::Method::Deflate;
     // The name's bytes as stored, so that a name that is not UTF-8 comes back the same.
     auto added = writer.add(info.raw_name, data, method, options);
