@@ -79,6 +79,15 @@ TEST(DocxImport, Failures) {
   }
   // The same wire code without and with a reason.
   EXPECT_EQ(ImportError::empty("why").kind, ImportError::empty().kind);
+  // A small document of half a million empty paragraphs: its story would take out of all
+  // proportion to its text, and the import is refused, not carried out at any cost.
+  DocxSpec empties;
+  for (int i = 0; i < 500'000; ++i) empties.body += "<w:p/>";
+  empties.body += para("Text");
+  auto refused = import_docx(make_docx(empties));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, ImportError::Kind::TooLarge);
+  EXPECT_TRUE(import_error_message(refused.error()).starts_with("it would need more than ")) << refused.error().reason;
 }
 
 TEST(DocxImport, CorePropertiesAndBookDefaults) {

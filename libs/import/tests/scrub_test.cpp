@@ -299,6 +299,21 @@ TEST(ScrubMarkdown, DatedShortLinesCountTheWholeBlock) {
   EXPECT_NE(short_copy->find("12 March 2024"), std::string::npos);
 }
 
+TEST(ScrubMarkdown, FrontMatterReachesItsClosingLine) {
+  // A block with a blank line before its closing line is front matter to its end; the bare form
+  // ends at its first blank line.
+  const std::string block = "---\ntitle: Harbour\n\nauthor: Anna Berg\n---\n\n# Chapter 1\n\nHarbour lights.\n";
+  const std::string bare = "Title: Harbour\nAuthor: Anna Berg\n\n# Chapter 1\n\nHarbour lights.\n";
+  for (const std::string& md : {block, bare}) {
+    auto copy = scramble_markdown(md);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->find("Anna"), std::string::npos) << copy.value();
+    EXPECT_EQ(copy->find("Harbour lights"), std::string::npos) << copy.value();
+    EXPECT_NE(copy->find(md.starts_with("---") ? "\nauthor: " : "\nAuthor: "), std::string::npos) << copy.value();
+    EXPECT_TRUE(verify_scrambled_copy(ManuscriptKind::Markdown, md, "", copy.value(), {})) << copy.value();
+  }
+}
+
 TEST(ScrubMarkdown, Failures) {
   EXPECT_FALSE(scramble_markdown("# A\n\xFF\n"));
   auto empty = scramble_markdown("");

@@ -35,6 +35,8 @@ class Dispatcher {
     base::xml::Tokenizer tokens(xml);
     std::string text;
     while (true) {
+      // With the budget spent the reading ends; the import is refused.
+      if (s_.ctx.budget && s_.ctx.budget->spent()) break;
       Event e = tokens.next();
       if (e.kind == EventKind::EndOfInput) break;
       if (e.kind == EventKind::Error) {

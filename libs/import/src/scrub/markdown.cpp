@@ -63,49 +63,117 @@ std::string_view content_of(std::string_view raw) {
   return raw.ends_with('\n') ? raw.substr(0, raw.size() - 1) : raw;
 }
 
-// The block of each body line, whether it begins its block, and its block's word count. The
-// count matters only in a line with a digit (the dated-short-line test), so only blocks that
-// hold one are counted.
-std::vector<LineContext> scan_markdown_lines(const std::vector<std::string_view>& raw, std::size_t body_start) {
-  std::vector<LineContext> contexts(raw.size());
-  std::vector<std::optional<std::size_t>> block_of(raw.size());
-  std::vector<std::uint64_t> block_words;
-  std::vector<char> block_has_digit;
-  bool flag = true;
-  for (std::size_t i = body_start; i < raw.size(); ++i) {
-    std::string_view t = text::trim_white_space(content_of(raw[i]));
+// The blocks of the body as the copy sees them: a block begins at a heading, a fence, a page
+// break, after a blank line, or at a list item. The walk is made twice (once to count, once to
+// copy), so that no record is kept per line.
+class BlockWalk {
+ public:
+  // Whether the line (trimmed) begins a block; blank lines begin none.
+  bool starts(std::string_view t) {
     if (t.empty()) {
-      flag = true;
-      continue;
+      after_break_ = true;
+      return false;
     }
     bool starts = false;
     if (t.starts_with("#") || t.starts_with(":::") || markdown::is_page_break_line(t)) {
       starts = true;
-      flag = true;
-    } else if (flag) {
+      after_break_ = true;
+    } else if (after_break_) {
       starts = true;
-      flag = false;
+      after_break_ = false;
     } else {
-      starts = is_list_item(t) || block_words.empty();
-      flag = false;
+      starts = is_list_item(t) || blocks_ == 0;
+      after_break_ = false;
     }
-    if (starts) {
-      block_words.push_back(0);
-      block_has_digit.push_back(0);
-      contexts[i].block_start = true;
+    if (starts) ++blocks_;
+    return starts;
+  }
+  // The index of the current block, once one has begun.
+  std::size_t block() const { return blocks_ - 1; }
+  std::size_t blocks() const { return blocks_; }
+
+ private:
+  bool after_break_ = true;
+  std::size_t blocks_ = 0;
+};
+
+// The lines of a text, each with its line feed, one after the other.
+class RawLines {
+ public:
+  explicit RawLines(std::string_view text) : text_(text) {}
+  bool next(std::string_view& line) {
+    if (at_ >= text_.size()) return false;
+    std::size_t lf = text_.find('\n', at_);
+    std::size_t end = lf == std::string_view::npos ? text_.size() : lf + 1;
+    line = text_.substr(at_, end - at_);
+    at_ = end;
+    return true;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
+// The first lines of the text as the reader splits them, as far as its front matter can reach:
+// a block opened by "---" ends at its closing line, the bare form at the first blank line. The
+// front matter read from them is the one read from all lines.
+markdown::Lines front_matter_lines(std::string_view clean) {
+  markdown::Lines all;
+  std::size_t start = 0;
+  bool block = false;
+  while (start < clean.size()) {
+    // As split_lines cuts: at a line feed, with a carriage return before it.
+    std::size_t feed = clean.find('\n', start);
+    std::size_t end = feed == std::string_view::npos ? clean.size() : feed;
+    if (feed != std::string_view::npos && end > start && clean[end - 1] == '\r') --end;
+    std::string_view line = clean.substr(start, end - start);
+    all.push_back(line);
+    start = feed == std::string_view::npos ? clean.size() : feed + 1;
+    if (all.size() == 1) {
+      std::string_view first = line;
+      while (first.starts_with("\uFEFF")) first.remove_prefix(3);
+      block = text::trim_end(first) == "---";
+      if (block) continue;
     }
-    block_of[i] = block_words.size() - 1;
-    if (std::any_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) block_has_digit.back() = 1;
-  }
-  for (std::size_t i = body_start; i < raw.size(); ++i) {
-    if (block_of[i] && block_has_digit[*block_of[i]]) {
-      block_words[*block_of[i]] += letter_runs(text::trim_white_space(content_of(raw[i])));
+    if (block) {
+      std::string_view t = text::trim_end(line);
+      if (t == "---" || t == "...") break;
+    } else if (text::is_blank(line)) {
+      break;
     }
   }
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (block_of[i]) contexts[i].words = block_words[*block_of[i]];
+  return all;
+}
+
+// The word count of each block that holds a digit (the count matters only in a line with a
+// digit, the dated-short-line test); 0 for the others.
+std::vector<std::uint64_t> block_word_counts(std::string_view body, std::size_t body_start) {
+  std::vector<std::uint64_t> words;
+  std::vector<char> has_digit;
+  BlockWalk walk;
+  RawLines lines(body);
+  std::string_view raw;
+  for (std::size_t i = 0; lines.next(raw); ++i) {
+    if (i < body_start) continue;
+    std::string_view t = text::trim_white_space(content_of(raw));
+    if (walk.starts(t)) {
+      words.push_back(0);
+      has_digit.push_back(0);
+    }
+    if (!t.empty() && std::any_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      has_digit.back() = 1;
+    }
   }
-  return contexts;
+  BlockWalk again;
+  RawLines second(body);
+  for (std::size_t i = 0; second.next(raw); ++i) {
+    if (i < body_start) continue;
+    std::string_view t = text::trim_white_space(content_of(raw));
+    again.starts(t);
+    if (!t.empty() && has_digit[again.block()]) words[again.block()] += letter_runs(t);
+  }
+  return words;
 }
 
 std::string scramble_front_matter_line(ScrubState& state, std::string_view content) {
@@ -304,39 +372,44 @@ Result<std::string, std::string> scramble_markdown(std::string_view bytes) {
     out.append(body.substr(0, 3));
     body.remove_prefix(3);
   }
-  std::vector<std::string_view> raw;
-  for (std::size_t at = 0; at < body.size();) {
-    std::size_t lf = body.find('\n', at);
-    std::size_t end = lf == std::string_view::npos ? body.size() : lf + 1;
-    raw.push_back(body.substr(at, end - at));
-    at = end;
-  }
+  std::size_t raw_lines = static_cast<std::size_t>(std::count(body.begin(), body.end(), '\n')) +
+                          (!body.empty() && !body.ends_with('\n') ? 1 : 0);
   std::string clean = markdown::strip_html_comments(body);
-  markdown::Lines lines = markdown::split_lines(clean);
-  bool paired = lines.size() == raw.size() ||
-                (raw.size() == lines.size() + 1 && clean.ends_with('\n') && !body.ends_with('\n'));
-  if (!paired) return err(std::string("its lines could not be told apart"));
-
   std::size_t body_start = 0;
   std::uint64_t countdown = kScrubLanguageWords;
-  if (!text::is_blank(clean)) {
-    markdown::FrontMatter fm = markdown::parse_front_matter(lines);
-    body_start = fm.body_start;
-    countdown = fm.language_given ? 0 : kScrubLanguageWords;
+  {
+    // The reader's lines, counted; of them only those the front matter can reach are kept.
+    std::size_t clean_lines = static_cast<std::size_t>(std::count(clean.begin(), clean.end(), '\n')) +
+                              (!clean.empty() && !clean.ends_with('\n') ? 1 : 0);
+    bool paired = clean_lines == raw_lines ||
+                  (raw_lines == clean_lines + 1 && clean.ends_with('\n') && !body.ends_with('\n'));
+    if (!paired) return err(std::string("its lines could not be told apart"));
+    if (!text::is_blank(clean)) {
+      markdown::FrontMatter fm = markdown::parse_front_matter(front_matter_lines(clean));
+      body_start = fm.body_start;
+      countdown = fm.language_given ? 0 : kScrubLanguageWords;
+    }
   }
-  std::vector<LineContext> contexts = scan_markdown_lines(raw, body_start);
+  std::string().swap(clean);
+  const std::vector<std::uint64_t> block_words = block_word_counts(body, body_start);
   ScrubState state{seed, 0};
   out.reserve(bytes.size());
   LineWork work;
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    std::string_view content = content_of(raw[i]);
+  BlockWalk walk;
+  RawLines lines(body);
+  std::string_view raw;
+  for (std::size_t i = 0; lines.next(raw); ++i) {
+    std::string_view content = content_of(raw);
     if (i < body_start) {
       out += scramble_front_matter_line(state, content);
     } else {
       if (i == body_start) state.countdown = countdown;
-      scramble_markdown_line(state, content, contexts[i], work, out);
+      LineContext context;
+      context.block_start = walk.starts(text::trim_white_space(content));
+      if (walk.blocks() > 0 && !text::trim_white_space(content).empty()) context.words = block_words[walk.block()];
+      scramble_markdown_line(state, content, context, work, out);
     }
-    if (raw[i].ends_with('\n')) out.push_back('\n');
+    if (raw.ends_with('\n')) out.push_back('\n');
   }
   return out;
 }
