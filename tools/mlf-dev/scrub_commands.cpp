@@ -141,8 +141,11 @@ int verify_scrambled_command(const Args& args) {
   }
   import::Verification v =
       import::verify_scrambled_copy_shapes(kind, *manuscript, parent_of(path), *copy, placeholders);
-  std::cout << fmt::format("{{\"verdict\":\"{}\",\"manuscript\":{},\"copy\":{}}}\n", v.same ? "same" : "differs",
-                           import::import_shape_json(v.manuscript), import::import_shape_json(v.copy));
+  std::string leaks;
+  for (const std::string& part : v.leaks) leaks += (leaks.empty() ? "" : ",") + json_string(part);
+  std::cout << fmt::format("{{\"verdict\":\"{}\",\"manuscript\":{},\"copy\":{}{}}}\n", v.same ? "same" : "differs",
+                           import::import_shape_json(v.manuscript), import::import_shape_json(v.copy),
+                           v.leaks.empty() ? "" : ",\"leaks\":[" + leaks + "]");
   return kOk;
 }
 
@@ -166,7 +169,7 @@ MLF_DEV_COMMAND("scramble-words",
 MLF_DEV_COMMAND("placeholder", "PICTURE --out FILE", "write the grey placeholder of a picture",
                 placeholder_command);
 MLF_DEV_COMMAND("verify-scrambled", "MANUSCRIPT COPY [--placeholder PATH=FILE]...",
-                "compare the import shapes of a manuscript and its anonymised copy", verify_scrambled_command);
+                "compare the import shapes of a manuscript and its anonymised copy, and name parts that leak text", verify_scrambled_command);
 MLF_DEV_COMMAND("report-attachment", "[MANUSCRIPT]", "print the problem report's manuscript attachment as JSON",
                 report_attachment_command);
 

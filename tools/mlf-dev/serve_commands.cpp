@@ -80,11 +80,15 @@ Answer json_answer(json::Value value) {
 }
 
 struct Connection {
+  Connection(int socket, bool command_port, std::int64_t now_ms, std::int64_t timeout_ms)
+      : fd(socket), commands(command_port), reader(command_port ? http::kMaxBody : 0, now_ms, timeout_ms),
+        moved_ms(now_ms) {}
   int fd = -1;
   bool commands = false;  // accepted on the command port
   bool events = false;    // an open event stream
   bool closing = false;   // close once `out` is written
-  std::string in;
+  http::RequestReader reader;  // pages take no body
+  std::int64_t moved_ms = 0;   // when bytes last came in or went out
   std::string out;
 };
 
@@ -107,9 +111,23 @@ struct Host {
   std::string reveal_log;       // where "show in the file manager" writes its path, or empty
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
   std::vector<std::unique_ptr<Connection>> connections;
+  int page_port = 0;
+  int command_port = 0;
+  std::int64_t timeout_ms = http::kTimeoutMs;
+  // Time the loop spent running requests, which does not count against the others' limits.
+  std::int64_t busy_ms = 0;
+  std::int64_t accept_paused_until_ms = 0;  // out of descriptors: accepting waits a moment
   shell::PageFiles files;
   std::optional<std::string> state_dir;  // the bridge's data directory (none: nothing kept)
 };
+
+std::int64_t steady_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The clock of the connections' time limits: it stands still while a request runs.
+std::int64_t limit_clock_ms(const Host& host) { return steady_ms() - host.busy_ms; }
 
 long long elapsed_ms(const Host& host) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
@@ -369,7 +387,8 @@ std::string handle_commands(Host& host, Connection& c, const http::Request& r) {
 
   if (path == "/events" && r.method == "GET") {
     c.events = true;
-    return "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n" +
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
+           "X-Content-Type-Options: nosniff\r\n" +
            cors(host) + "\r\n: open\n\n";
   }
 
@@ -480,24 +499,41 @@ int listen_on(int port, int& actual) {
 }
 
 void accept_all(Host& host, int listener, bool commands) {
-  for (;;) {
+  while (host.connections.size() < http::kMaxConnections) {
     int fd = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;
-    auto c = std::make_unique<Connection>();
-    c->fd = fd;
-    c->commands = commands;
-    host.connections.push_back(std::move(c));
+    if (fd < 0) {
+      // The listener stays readable while the process has no descriptor left: polling it
+      // again at once would spin.
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        host.accept_paused_until_ms = steady_ms() + 100;
+      }
+      return;
+    }
+    host.connections.push_back(std::make_unique<Connection>(fd, commands, limit_clock_ms(host), host.timeout_ms));
   }
+}
+
+// Request bytes all connections hold or have been promised by their heads.
+std::size_t buffered_requests(const Host& host) {
+  std::size_t total = 0;
+  for (const auto& c : host.connections) {
+    total += c->reader.buffered() + (c->reader.declared_body() > 0 ? c->reader.room() : 0);
+  }
+  return total;
 }
 
 void read_from(Host& host, Connection& c) {
   char buffer[16384];
   bool ended = false;
+  const std::int64_t now = limit_clock_ms(host);
   for (;;) {
-    ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
+    // Never more than the request may take; a stream's further bytes are read and dropped.
+    std::size_t want = c.events ? sizeof buffer : std::min(sizeof buffer, c.reader.room());
+    if (want == 0) break;
+    ssize_t n = ::recv(c.fd, buffer, want, 0);
     if (n > 0) {
-      c.in.append(buffer, static_cast<std::size_t>(n));
-      if (c.in.size() > http::kMaxHead + http::kMaxBody) break;
+      c.moved_ms = now;
+      if (!c.events) c.reader.feed(std::string_view(buffer, static_cast<std::size_t>(n)), now);
       continue;
     }
     if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) ended = true;
@@ -505,7 +541,6 @@ void read_from(Host& host, Connection& c) {
   }
   if (c.events) {
     // A stream's client sends nothing more; its end closes the stream.
-    c.in.clear();
     if (ended) {
       c.events = false;
       c.out.clear();
@@ -514,26 +549,62 @@ void read_from(Host& host, Connection& c) {
     return;
   }
   if (c.closing) return;
-  http::Parsed parsed = http::parse_request(c.in);
+  const http::Parsed& parsed = c.reader.result();
   if (std::holds_alternative<http::Incomplete>(parsed)) {
-    if (ended) c.closing = true;
+    if (ended) {
+      c.closing = true;
+    } else if (c.reader.declared_body() > 0 && buffered_requests(host) > http::kMaxBuffered) {
+      c.out += http::response(503, "text/plain", "too many requests at once");
+      c.closing = true;
+    }
     return;
   }
   if (auto* bad = std::get_if<http::Bad>(&parsed)) {
     c.out += http::response(bad->status, "text/plain", bad->reason);
   } else {
     const auto& request = std::get<http::Request>(parsed);
-    c.out += c.commands ? handle_commands(host, c, request) : handle_page(host, request);
+    auto host_header = request.headers.find("host");
+    if (host_header == request.headers.end() ||
+        !http::is_own_host(host_header->second, c.commands ? host.command_port : host.page_port)) {
+      c.out += http::response(421, "text/plain", "this host answers only for 127.0.0.1, localhost and [::1]");
+    } else {
+      c.out += c.commands ? handle_commands(host, c, request) : handle_page(host, request);
+    }
   }
-  c.in.clear();
   if (!c.events) c.closing = true;
 }
 
-bool write_to(Connection& c) {
+void drop(Connection& c) {
+  ::close(c.fd);
+  c.fd = -1;
+}
+
+// Requests that stopped short are answered, and connections that stopped taking what they
+// were sent are dropped, when they have not moved for the time limit.
+void enforce_limits(Host& host) {
+  const std::int64_t now = limit_clock_ms(host);
+  for (auto& c : host.connections) {
+    if (c->fd < 0) continue;
+    if (c->events) {
+      if (c->out.size() > http::kMaxEventBacklog) drop(*c);
+      continue;
+    }
+    if (!c->closing && c->reader.expired(now)) {
+      c->out += http::response(408, "text/plain", "the request did not arrive in time");
+      c->closing = true;
+      c->moved_ms = now;
+    } else if (!c->out.empty() && now - c->moved_ms >= host.timeout_ms) {
+      drop(*c);
+    }
+  }
+}
+
+bool write_to(Connection& c, std::int64_t now) {
   while (!c.out.empty()) {
     ssize_t n = ::send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL);
     if (n > 0) {
       c.out.erase(0, static_cast<std::size_t>(n));
+      c.moved_ms = now;
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
@@ -564,6 +635,7 @@ int serve(const Args& args) {
   auto trace = reader.option("trace");
   auto report_endpoint = reader.option("report-endpoint");
   auto reveal_log = reader.option("reveal-log");
+  auto timeout = reader.option("timeout-ms");
   auto projects = reader.positional();
   if (reader.bad() || !projects) return usage_error("serve");
 
@@ -599,6 +671,14 @@ int serve(const Args& args) {
     host.report_origin = *origin;
   }
   if (reveal_log) host.reveal_log = *reveal_log;
+  if (timeout) {
+    try {
+      host.timeout_ms = std::stoll(*timeout);
+    } catch (...) {
+      return usage_error("serve");
+    }
+    if (host.timeout_ms <= 0) return usage_error("serve");
+  }
 
   int port = 0;
   if (port_text) {
@@ -615,6 +695,8 @@ int serve(const Args& args) {
   if (pages < 0) return fail("cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + std::strerror(errno));
   int commands = listen_on(0, command_port);
   if (commands < 0) return fail(std::string("cannot listen for commands: ") + std::strerror(errno));
+  host.page_port = page_port;
+  host.command_port = command_port;
   host.page_origin = "http://127.0.0.1:" + std::to_string(page_port);
   host.command_origin = "http://127.0.0.1:" + std::to_string(command_port);
 
@@ -627,9 +709,11 @@ int serve(const Args& args) {
             << std::endl;
 
   while (!g_stop) {
-    std::vector<pollfd> fds = {{pages, POLLIN, 0}, {commands, POLLIN, 0}};
+    // At the cap, and for a moment when descriptors ran out, new connections wait in the queue.
+    bool accepting = host.connections.size() < http::kMaxConnections && steady_ms() >= host.accept_paused_until_ms;
+    std::vector<pollfd> fds = {{accepting ? pages : -1, POLLIN, 0}, {accepting ? commands : -1, POLLIN, 0}};
     for (auto& c : host.connections) {
-      short events = POLLIN;
+      short events = c->events || c->reader.room() > 0 ? POLLIN : 0;
       if (!c->out.empty()) events |= POLLOUT;
       fds.push_back({c->fd, events, 0});
     }
@@ -638,17 +722,23 @@ int serve(const Args& args) {
       if (errno == EINTR) continue;
       break;
     }
+    const std::int64_t busy_from = steady_ms();
     send_posted_events(host);
-    if (fds[0].revents & POLLIN) accept_all(host, pages, false);
-    if (fds[1].revents & POLLIN) accept_all(host, commands, true);
     std::size_t polled = fds.size() - 2;
     for (std::size_t i = 0; i < polled && i < host.connections.size(); ++i) {
       Connection& c = *host.connections[i];
       short revents = fds[i + 2].revents;
       if (revents & (POLLIN | POLLHUP | POLLERR)) read_from(host, c);
     }
+    // A command that took long must not make the others' requests late.
+    if (std::int64_t busy = steady_ms() - busy_from; busy > 100) host.busy_ms += busy;
+    if (fds[0].revents & POLLIN) accept_all(host, pages, false);
+    if (fds[1].revents & POLLIN) accept_all(host, commands, true);
+    enforce_limits(host);
+    const std::int64_t now = limit_clock_ms(host);
     for (auto& c : host.connections) {
-      bool alive = write_to(*c);
+      if (c->fd < 0) continue;
+      bool alive = write_to(*c, now);
       if (!alive || (c->closing && c->out.empty())) {
         ::close(c->fd);
         c->fd = -1;
@@ -669,7 +759,7 @@ int serve(const Args& args) {
 MLF_DEV_COMMAND("serve",
                 "[--port P] [--state DIR] [--web DIR] [--queue PATH]... [--dialogs FILE] "
                 "[--fail NAME=CODE]... [--trace FILE] [--report-endpoint URL|none] [--reveal-log FILE] "
-                "[PROJECT...]",
+                "[--timeout-ms MS] [PROJECT...]",
                 "loopback test host of the web interface (pages, commands, events, test routes)",
                 serve);
 

@@ -1,6 +1,9 @@
+// Reading requests of the loopback test host as they arrive, its Host check and its responses.
 #include "serve_http.h"
 
+#include <algorithm>
 #include <charconv>
+#include <optional>
 
 #include "base/unicode.h"
 
@@ -47,22 +50,15 @@ bool decode_path(std::string_view raw, std::string& out) {
   return true;
 }
 
-Parsed parse_request(std::string_view buffer) {
-  std::size_t end = buffer.find("\r\n\r\n");
-  if (end == std::string_view::npos) {
-    if (buffer.size() > kMaxHead) return Bad{431, "the request head is too large"};
-    return Incomplete{};
-  }
-  if (end + 4 > kMaxHead) return Bad{431, "the request head is too large"};
-  std::string_view head = buffer.substr(0, end);
+namespace {
 
-  std::size_t line_end = head.find("\r\n");
-  std::string_view line = head.substr(0, line_end);
+// The request line: method, target and version, checked as soon as the line is whole.
+std::optional<Bad> read_request_line(std::string_view line, Request& request) {
   std::size_t sp1 = line.find(' ');
-  std::size_t sp2 = sp1 == std::string_view::npos ? sp1 : line.find(' ', sp1 + 1);
-  if (sp1 == std::string_view::npos || sp2 == std::string_view::npos || sp1 == 0) {
-    return Bad{400, "malformed request line"};
-  }
+  if (sp1 == std::string_view::npos || sp1 == 0) return Bad{400, "malformed request line"};
+  std::size_t sp2 = line.find(' ', sp1 + 1);
+  // "GET /" alone is HTTP/0.9, which has no headers and no status line to wait for.
+  if (sp2 == std::string_view::npos) return Bad{505, "only HTTP/1.x is spoken"};
   std::string_view method = line.substr(0, sp1);
   std::string_view target = line.substr(sp1 + 1, sp2 - sp1 - 1);
   std::string_view version = line.substr(sp2 + 1);
@@ -71,8 +67,6 @@ Parsed parse_request(std::string_view buffer) {
   }
   if (version != "HTTP/1.1" && version != "HTTP/1.0") return Bad{505, "only HTTP/1.x is spoken"};
   if (target.empty() || target.front() != '/') return Bad{400, "the target must be a path"};
-
-  Request request;
   request.method = std::string(method);
   std::size_t q = target.find('?');
   if (q != std::string_view::npos) {
@@ -80,12 +74,19 @@ Parsed parse_request(std::string_view buffer) {
     target = target.substr(0, q);
   }
   if (!decode_path(target, request.path)) return Bad{400, "malformed path"};
+  return std::nullopt;
+}
 
-  std::string_view rest = line_end == std::string_view::npos ? std::string_view() : head.substr(line_end + 2);
-  while (!rest.empty()) {
-    std::size_t next = rest.find("\r\n");
-    std::string_view header = rest.substr(0, next);
-    rest = next == std::string_view::npos ? std::string_view() : rest.substr(next + 2);
+std::string_view without_cr(std::string_view line) {
+  return line.ends_with('\r') ? line.substr(0, line.size() - 1) : line;
+}
+
+// The header lines (each ending in LF, with or without CR before it).
+std::optional<Bad> read_headers(std::string_view lines, Request& request) {
+  while (!lines.empty()) {
+    std::size_t lf = lines.find('\n');
+    std::string_view header = without_cr(lines.substr(0, lf));
+    lines = lf == std::string_view::npos ? std::string_view() : lines.substr(lf + 1);
     std::size_t colon = header.find(':');
     if (colon == std::string_view::npos || colon == 0) return Bad{400, "malformed header"};
     std::string_view name = header.substr(0, colon);
@@ -94,21 +95,114 @@ Parsed parse_request(std::string_view buffer) {
     }
     request.headers[base::unicode::ascii_lower(name)] = std::string(trim(header.substr(colon + 1)));
   }
+  return std::nullopt;
+}
 
-  if (request.headers.count("transfer-encoding")) return Bad{501, "chunked bodies are not read"};
-  std::size_t length = 0;
-  if (auto it = request.headers.find("content-length"); it != request.headers.end()) {
-    const std::string& text = it->second;
-    if (text.empty() || text.size() > 12) return Bad{400, "malformed Content-Length"};
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), length);
-    if (ec != std::errc() || ptr != text.data() + text.size()) return Bad{400, "malformed Content-Length"};
-    if (length > kMaxBody) return Bad{413, "the request body is too large"};
+}  // namespace
+
+RequestReader::RequestReader(std::size_t max_body, std::int64_t now_ms, std::int64_t timeout_ms)
+    : max_body_(std::min(max_body, kMaxBody)), timeout_ms_(timeout_ms), started_ms_(now_ms), last_ms_(now_ms) {}
+
+std::size_t RequestReader::room() const {
+  if (!std::holds_alternative<Incomplete>(result_)) return 0;
+  // One byte past the cap tells a head that is too large.
+  if (head_end_ == 0) return kMaxHead + 1 - buffer_.size();
+  return head_end_ + body_length_ - buffer_.size();
+}
+
+std::size_t RequestReader::feed(std::string_view bytes, std::int64_t now_ms) {
+  std::size_t take = std::min(bytes.size(), room());
+  if (take == 0) return 0;
+  last_ms_ = now_ms;
+  buffer_.append(bytes.substr(0, take));
+  settle();
+  // Bytes past the request (a next request sent ahead) are left to the sender.
+  if (auto* r = std::get_if<Request>(&result_)) {
+    if (buffer_.size() > r->consumed) take -= std::min(take, buffer_.size() - r->consumed);
+    std::string().swap(buffer_);  // the request holds its body
   }
-  std::size_t body_start = end + 4;
-  if (buffer.size() - body_start < length) return Incomplete{};
-  request.body = std::string(buffer.substr(body_start, length));
-  request.consumed = body_start + length;
-  return request;
+  return take;
+}
+
+void RequestReader::settle() {
+  while (head_end_ == 0 && scanned_ < buffer_.size()) {
+    std::size_t lf = buffer_.find('\n', scanned_);
+    if (lf == std::string::npos) {
+      scanned_ = buffer_.size();
+      break;
+    }
+    scanned_ = lf + 1;
+    std::string_view line = without_cr(std::string_view(buffer_).substr(line_start_, lf - line_start_));
+    std::size_t line_start = line_start_;
+    line_start_ = lf + 1;
+    if (!request_line_checked_) {
+      request_line_checked_ = true;
+      if (auto bad = read_request_line(line, request_)) {
+        result_ = std::move(*bad);
+        return;
+      }
+      continue;
+    }
+    if (!line.empty()) continue;
+    // The blank line: the head ends after it.
+    if (lf + 1 > kMaxHead) {
+      result_ = Bad{431, "the request head is too large"};
+      return;
+    }
+    std::size_t first_lf = buffer_.find('\n');
+    if (auto bad = read_headers(std::string_view(buffer_).substr(first_lf + 1, line_start - first_lf - 1), request_)) {
+      result_ = std::move(*bad);
+      return;
+    }
+    if (request_.headers.count("transfer-encoding")) {
+      result_ = Bad{501, "chunked bodies are not read"};
+      return;
+    }
+    if (auto it = request_.headers.find("content-length"); it != request_.headers.end()) {
+      const std::string& text = it->second;
+      std::size_t length = 0;
+      auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), length);
+      if (text.empty() || text.size() > 12 || ec != std::errc() || ptr != text.data() + text.size()) {
+        result_ = Bad{400, "malformed Content-Length"};
+        return;
+      }
+      if (length > max_body_) {
+        result_ = Bad{413, "the request body is too large"};
+        return;
+      }
+      body_length_ = length;
+    }
+    head_end_ = lf + 1;
+  }
+  if (head_end_ == 0) {
+    if (buffer_.size() > kMaxHead) result_ = Bad{431, "the request head is too large"};
+    return;
+  }
+  if (buffer_.size() < head_end_ + body_length_) return;
+  request_.body = buffer_.substr(head_end_, body_length_);
+  request_.consumed = head_end_ + body_length_;
+  result_ = std::move(request_);
+}
+
+bool RequestReader::expired(std::int64_t now_ms) const {
+  if (!std::holds_alternative<Incomplete>(result_)) return false;
+  if (head_end_ == 0 && now_ms - started_ms_ >= timeout_ms_) return true;
+  return now_ms - last_ms_ >= timeout_ms_;
+}
+
+Parsed parse_request(std::string_view buffer) {
+  RequestReader reader(kMaxBody, 0);
+  reader.feed(buffer, 0);
+  return reader.result();
+}
+
+bool is_own_host(std::string_view host, int port) {
+  std::string lower = base::unicode::ascii_lower(host);
+  const std::string suffix = ":" + std::to_string(port);
+  for (std::string_view name : {"127.0.0.1", "localhost", "[::1]"}) {
+    if (lower.size() == name.size() + suffix.size() && lower.starts_with(name) && lower.ends_with(suffix)) return true;
+  }
+  return false;
 }
 
 std::string_view status_text(int status) {
@@ -119,9 +213,12 @@ std::string_view status_text(int status) {
     case 403: return "Forbidden";
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
     case 413: return "Content Too Large";
+    case 421: return "Misdirected Request";
     case 431: return "Request Header Fields Too Large";
     case 501: return "Not Implemented";
+    case 503: return "Service Unavailable";
     case 505: return "HTTP Version Not Supported";
     default: return "Error";
   }
@@ -132,7 +229,7 @@ std::string response(int status, std::string_view content_type, std::string_view
   std::string out = "HTTP/1.1 " + std::to_string(status) + " " + std::string(status_text(status)) + "\r\n";
   if (!content_type.empty()) out += "Content-Type: " + std::string(content_type) + "\r\n";
   out += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-  out += "Cache-Control: no-store\r\nConnection: close\r\n";
+  out += "Cache-Control: no-store\r\nConnection: close\r\nX-Content-Type-Options: nosniff\r\n";
   out += extra;
   out += "\r\n";
   out += body;

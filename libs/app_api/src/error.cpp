@@ -108,7 +108,13 @@ ErrorCode AppError::code() const {
           [](const A::Read& e) { return io_error_code(e.error, C::ReadFailed); },
           [](const A::NotUtf8&) { return C::NotUtf8; },
           [](const A::Import& e) {
-            return e.error.kind == import::ImportError::Kind::Empty ? C::ManuscriptEmpty : C::NotDocx;
+            switch (e.error.kind) {
+              case import::ImportError::Kind::Empty: return C::ManuscriptEmpty;
+              // As a file past the size limit is: it cannot be read.
+              case import::ImportError::Kind::TooLarge: return C::ReadFailed;
+              case import::ImportError::Kind::NotDocx: break;
+            }
+            return C::NotDocx;
           },
           [](const A::InvalidSettings&) { return C::InvalidSettings; },
           [](const A::InvalidOp&) { return C::InvalidOp; },

@@ -63,7 +63,11 @@ std::optional<model::json::Document> read_json_file(const std::string& path) {
   return std::move(document).value();
 }
 
-Status<base::IoError> write_json_atomically(const std::string& path, std::string_view bytes) {
+Status<base::IoError> write_json_atomically(const std::string& given, std::string_view bytes) {
+  // A file kept as a link (a shared settings folder) is written where the link points.
+  auto destination = base::link_destination(given);
+  if (!destination.ok()) return err(std::move(destination).error());
+  const std::string& path = destination.value();
   const std::string temp = path + "." + std::to_string(::getpid()) + ".saving";
   base::AtomicOptions options;
   options.keep_mode = false;

@@ -136,6 +136,13 @@ TEST(Prefs, AtomicWriteUsesTheProcessTemporaryName) {
   struct stat st;
   ASSERT_EQ(::stat((dir / "x.json").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
+  // A file kept as a link is written where the link points, and the link stays.
+  std::filesystem::create_directory(dir / "shared");
+  write_file(dir / "shared/y.json", "{\"old\": 1}\n");
+  std::filesystem::create_symlink("shared/y.json", dir / "y.json");
+  ASSERT_TRUE(write_json_atomically(dir / "y.json", "{}\n").ok());
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "y.json"));
+  EXPECT_EQ(read_file(dir / "shared/y.json"), "{}\n");
 }
 
 }  // namespace

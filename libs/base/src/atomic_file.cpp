@@ -45,6 +45,27 @@ Status<IoError> sync_fd(int fd) {
 
 }  // namespace
 
+Result<std::string, IoError> link_destination(const std::string& path) {
+  if (has_nul(path)) return err(IoError::own(std::string(kNulInPath)));
+  std::string at = path;
+  for (int links = 0;; ++links) {
+    struct stat st;
+    // Whatever cannot be looked at is the caller's to report when it opens the file.
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    if (links == 40) return err(IoError::from_errno(ELOOP));
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t n = ::readlink(at.c_str(), target.data(), target.size());
+    if (n < 0) return err(IoError::from_errno(errno));
+    if (static_cast<std::size_t>(n) >= target.size()) return err(IoError::from_errno(ENAMETOOLONG));
+    target.resize(static_cast<std::size_t>(n));
+    if (!target.starts_with('/')) {
+      const std::string folder = folder_of(at);
+      target = (folder == "/" ? "" : folder) + "/" + target;
+    }
+    at = std::move(target);
+  }
+}
+
 bool has_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
 
 struct AtomicFile::Impl {

@@ -7,6 +7,7 @@
 #include <unicode/utf8.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace marrowleaf::base::unicode {
 
@@ -91,7 +92,14 @@ std::string_view trim_start(std::string_view text) {
 }
 
 std::string_view trim_end(std::string_view text) {
-  // Forward walk: the end of the last character that is not white space.
+  // The usual end, ASCII, is settled from the back; before a character that is not ASCII the
+  // rest is walked forward, so that broken UTF-8 ends where decoding says.
+  std::size_t back = text.size();
+  while (back > 0 && static_cast<unsigned char>(text[back - 1]) < 0x80) {
+    if (!is_white_space(static_cast<char32_t>(text[back - 1]))) return text.substr(0, back);
+    --back;
+  }
+  text = text.substr(0, back);
   std::size_t end = 0;
   for (std::size_t at = 0; at < text.size();) {
     Utf8Char c = decode_utf8(text, at);
@@ -106,6 +114,19 @@ std::string_view trim_white_space(std::string_view text) { return trim_end(trim_
 bool is_valid_utf8(std::string_view bytes) {
   const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
   for (std::size_t offset = 0; offset < bytes.size();) {
+    // Runs of ASCII, most of a book, are passed eight bytes at a time.
+    if (bytes.size() - offset >= 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, s + offset, 8);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        offset += 8;
+        continue;
+      }
+    }
+    if (s[offset] < 0x80) {
+      ++offset;
+      continue;
+    }
     std::size_t window = bytes.size() - offset;
     if (window > 4) window = 4;
     std::int32_t i = 0;

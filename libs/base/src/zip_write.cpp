@@ -62,10 +62,10 @@ std::uint32_t crc32(std::string_view data) {
   return static_cast<std::uint32_t>(crc);
 }
 
-std::string deflate(std::string_view data) {
+std::string deflate(std::string_view data, int level) {
   z_stream z{};
-  // Raw deflate (no zlib header), level 6, the default window and memory level.
-  if (deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+  // Raw deflate (no zlib header), the default window and memory level.
+  if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
   std::string out;
   out.resize(deflateBound(&z, static_cast<uLong>(data.size())));
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
@@ -133,7 +133,7 @@ Status<ZipError> Writer::add(std::string_view name, std::string_view data, Metho
     return put_entry(name, 0, crc, data.size(), data, options);
   }
   if (data.size() > kMax32) return err(too_large_for_zip32());
-  const std::string compressed = deflate(data);
+  const std::string compressed = deflate(data, options.deflate_level);
   if (compressed.empty()) return err(ZipError::io_error(IoError::own("deflate failed")));
   return put_entry(name, 8, crc, data.size(), compressed, options);
 }

@@ -68,6 +68,9 @@ TEST(Unicode, TrimsWhiteSpaceButNotZeroWidthSpace) {
 TEST(Unicode, TrimsOneEnd) {
   EXPECT_EQ(trim_start(" \u3000a b "), "a b ");
   EXPECT_EQ(trim_end(" a b\u2029"), " a b");
+  // ASCII white space after other white space, and after a broken character, which stays.
+  EXPECT_EQ(trim_end("ab \xC2\xA0 \t"), "ab");
+  EXPECT_EQ(trim_end("a\xC3 "), "a\xC3");
 }
 
 TEST(Unicode, ValidatesUtf8) {
@@ -78,6 +81,10 @@ TEST(Unicode, ValidatesUtf8) {
   EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));      // surrogate
   EXPECT_FALSE(is_valid_utf8("\xE2\x82"));          // cut short
   EXPECT_FALSE(is_valid_utf8("\xF4\x90\x80\x80"));  // past U+10FFFF
+  // Past and within the runs of ASCII that are checked eight bytes at a time.
+  EXPECT_TRUE(is_valid_utf8("abcdefgh\xC3\xA4ijklmnopq"));
+  EXPECT_FALSE(is_valid_utf8("abcdefghijklmnop\x80"));
+  EXPECT_FALSE(is_valid_utf8("abcdefgh\xE2\x82" "abcdefgh"));
 }
 
 TEST(Unicode, LowerCases) {

@@ -172,6 +172,9 @@ std::string replace_all(std::string_view s, std::string_view from, std::string_v
 }
 
 constexpr std::string_view kSoftHyphen = "\u00AD";
+// Characters of a heading folded for its kind: more than the longest kind word and prefix,
+// with room for a folded character at the cut that a longer text would fold otherwise.
+constexpr std::size_t kHeadingKeyCharacters = 40;
 constexpr std::string_view kNoBreakSpace = "\u00A0";
 constexpr std::string_view kEnDash = "\u2013";
 constexpr std::string_view kEmDash = "\u2014";
@@ -374,11 +377,20 @@ HeadingInfo classify_heading(std::string_view heading) {
   std::string without_shy = replace_all(heading, kSoftHyphen, "");
   std::string display(text::trim_white_space(without_shy));
   std::string_view d = display;
-  std::string key = text::lower_case(text::trim_white_space(strip_trailing(d, ":.")));
-  key = replace_all(key, kNoBreakSpace, " ");
+  // Lower-casing never makes a text shorter in characters, so a long text matches no kind word
+  // and needs only its beginning for the prefixes: a paragraph's worth of text is not folded.
+  std::string_view core = text::trim_white_space(strip_trailing(d, ":."));
+  std::size_t cut = 0;
+  std::size_t characters = 0;
+  while (cut < core.size() && characters < kHeadingKeyCharacters) {
+    cut += text::decode_utf8(core, cut).length;
+    ++characters;
+  }
+  const bool whole = cut == core.size();
+  std::string key = replace_all(text::lower_case(core.substr(0, cut)), kNoBreakSpace, " ");
 
   for (const auto& w : kHeadingKindWords) {
-    if (w.word == key) return {display, std::nullopt, w.kind};
+    if (whole && w.word == key) return {display, std::nullopt, w.kind};
   }
   for (auto p : kAlsoByPrefixes) {
     if (starts_with(key, p)) return {display, std::nullopt, SectionKind::AlsoBy};

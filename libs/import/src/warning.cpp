@@ -63,6 +63,7 @@ bool warning_detail_eq(const std::optional<WarningDetail>& a, const std::optiona
 
 std::string import_error_message(const ImportError& error) {
   if (error.kind == ImportError::Kind::Empty) return error.reason.empty() ? "the file is empty" : error.reason;
+  if (error.kind == ImportError::Kind::TooLarge) return error.reason;
   return "this is not a Word document (.docx): " + error.reason;
 }
 

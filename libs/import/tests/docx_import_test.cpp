@@ -61,6 +61,12 @@ TEST(DocxImport, Failures) {
       {p("<w:r><w:t> </w:t><w:br/><w:tab/></w:r>"), "the file is empty"},
       {p("<w:r><w:pict><w:txbxContent>" + para("All the text") + "</w:txbxContent></w:pict></w:r>"),
        "the document's text is all in text boxes, which are not imported; move it into the body of the document"},
+      {"<w:altChunk r:id=\"chunk\"/>",
+       "the document's text is all in parts of another format (HTML or RTF that another program put into it), which "
+       "are not imported; paste it into the body of the document as text"},
+      {"<w:altChunk r:id=\"chunk\"/>" + p("<w:r><w:pict><w:txbxContent>" + para("Boxed") + "</w:txbxContent></w:pict></w:r>"),
+       "the document's text is all in text boxes or in parts of another format (HTML or RTF), which are not "
+       "imported; move it into the body of the document"},
       {"<w:tbl><w:tr><w:tc>" + para("a") + "</w:tc><w:tc>" + para("b") + "</w:tc></w:tr></w:tbl>", "ok"},
       {p(drawing("img")), "ok"},
       {p(drawing("gone")),
@@ -75,6 +81,15 @@ TEST(DocxImport, Failures) {
   }
   // The same wire code without and with a reason.
   EXPECT_EQ(ImportError::empty("why").kind, ImportError::empty().kind);
+  // A small document of half a million empty paragraphs: its story would take out of all
+  // proportion to its text, and the import is refused, not carried out at any cost.
+  DocxSpec empties;
+  for (int i = 0; i < 500'000; ++i) empties.body += "<w:p/>";
+  empties.body += para("Text");
+  auto refused = import_docx(make_docx(empties));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, ImportError::Kind::TooLarge);
+  EXPECT_TRUE(import_error_message(refused.error()).starts_with("it would need more than ")) << refused.error().reason;
 }
 
 TEST(DocxImport, CorePropertiesAndBookDefaults) {

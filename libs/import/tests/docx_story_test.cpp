@@ -140,6 +140,19 @@ TEST(DocxStory, SkippedContentAndWarnings) {
                 "524); the rest could not be read.",
                 "The manuscript contains tracked changes. They were accepted; check the text if some changes were "
                 "meant to be rejected."}));
+  // A chunk in another format (HTML pasted by another program) is named, and its text is not read.
+  DocxSpec chunk;
+  chunk.body = para("one") + "<w:altChunk r:id=\"c1\"/>" + para("two");
+  chunk.rels.push_back({"c1", "http://x/aFChunk", "chunk.htm"});
+  chunk.parts["word/chunk.htm"] = "<html><body><p>Secret confession</p></body></html>";
+  DocxStories with_chunk = stories(chunk);
+  EXPECT_EQ(render_items(with_chunk.story.items), "\"one\" | \"two\"");
+  EXPECT_EQ(messages(with_chunk.warnings),
+            (std::vector<std::string>{"Paragraph 1: a part of the document in another format (HTML or RTF that "
+                                      "another program put into it) was skipped: its text is not imported. Paste "
+                                      "it into the document as text if it belongs to the book."}));
+  EXPECT_EQ(with_chunk.warnings[0].kind, WarningKind::TextBoxSkipped);
+  EXPECT_EQ(with_chunk.alternative_chunks, 1u);
 }
 
 TEST(DocxStory, ContentsFieldsAndTheUnclosedOne) {

@@ -49,6 +49,10 @@ TEST(ClassifyHeading, Cases) {
       {"Danksagung.", "Danksagung.", nullopt, SectionKind::Acknowledgments},
       {"Inhalt", "Inhalt", nullopt, SectionKind::TableOfContents},
       {"The Road", "The Road", nullopt, SectionKind::Chapter},
+      // Long texts: a kind word only when the text is no more, a prefix at any length.
+      {"Prologue" + std::string(60, '.'), "Prologue" + std::string(60, '.'), nullopt, SectionKind::Prologue},
+      {"Prologue of a long story that goes on and on for many words", "Prologue of a long story that goes on and on for many words", nullopt, SectionKind::Chapter},
+      {"Also by Anna Berg: the whole list of the earlier novels here", "Also by Anna Berg: the whole list of the earlier novels here", nullopt, SectionKind::AlsoBy},
       {"", "", nullopt, SectionKind::Chapter},
   };
   for (const auto& c : cases) {

@@ -141,6 +141,30 @@ TEST(Reader, LongRunsStayLinear) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
+// Texts whose book would take memory out of all proportion to them: marks that each make a run,
+// a long footnote used again and again, paragraphs of one letter. Without the budget's fixed
+// share (which lets any small text through), small texts show it.
+TEST(Reader, RefusesWhatWouldPassItsMemoryBudget) {
+  string repeated_note = "Title: T\n\n# C\n\n";
+  for (int i = 0; i < 200; ++i) repeated_note += "[^n]";
+  repeated_note += "\n\n[^n]: " + string(5'000, 'x') + "\n";
+  string short_paragraphs = "Title: T\n\n# C\n\n";
+  for (int i = 0; i < 5'000; ++i) short_paragraphs += "a\n\n";
+  string marks = "Title: T\n\n# C\n\n";
+  for (int i = 0; i < 10'000; ++i) marks += "[^";
+  for (const string& md : {repeated_note, short_paragraphs, marks}) {
+    auto r = markdown::read_markdown_within(md, {}, 0);
+    ASSERT_FALSE(r) << md.substr(0, 40);
+    EXPECT_EQ(r.error().kind, ManuscriptError::Kind::Import);
+    EXPECT_EQ(r.error().import.kind, ImportError::Kind::TooLarge);
+    EXPECT_TRUE(manuscript_error_message(r.error()).starts_with("it would need more than ")) << md.substr(0, 40);
+  }
+  // As much text in ordinary paragraphs is read.
+  string prose = "Title: T\n\n# C\n\n";
+  while (prose.size() < marks.size()) prose += "The harbour lay quiet under a sky of slate, and *she* walked on.\n\n";
+  EXPECT_TRUE(markdown::read_markdown_within(prose, {}, 0));
+}
+
 TEST(Reader, DeepListsStayBounded) {
   string md = "Title: T\n\n# C\n\n";
   for (int i = 0; i < 3000; ++i) md += string(static_cast<std::size_t>(i) * 2, ' ') + "- item\n";

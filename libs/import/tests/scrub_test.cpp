@@ -299,6 +299,21 @@ TEST(ScrubMarkdown, DatedShortLinesCountTheWholeBlock) {
   EXPECT_NE(short_copy->find("12 March 2024"), std::string::npos);
 }
 
+TEST(ScrubMarkdown, FrontMatterReachesItsClosingLine) {
+  // A block with a blank line before its closing line is front matter to its end; the bare form
+  // ends at its first blank line.
+  const std::string block = "---\ntitle: Harbour\n\nauthor: Anna Berg\n---\n\n# Chapter 1\n\nHarbour lights.\n";
+  const std::string bare = "Title: Harbour\nAuthor: Anna Berg\n\n# Chapter 1\n\nHarbour lights.\n";
+  for (const std::string& md : {block, bare}) {
+    auto copy = scramble_markdown(md);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->find("Anna"), std::string::npos) << copy.value();
+    EXPECT_EQ(copy->find("Harbour lights"), std::string::npos) << copy.value();
+    EXPECT_NE(copy->find(md.starts_with("---") ? "\nauthor: " : "\nAuthor: "), std::string::npos) << copy.value();
+    EXPECT_TRUE(verify_scrambled_copy(ManuscriptKind::Markdown, md, "", copy.value(), {})) << copy.value();
+  }
+}
+
 TEST(ScrubMarkdown, Failures) {
   EXPECT_FALSE(scramble_markdown("# A\n\xFF\n"));
   auto empty = scramble_markdown("");
@@ -388,6 +403,45 @@ TEST(ScrubXml, EncodingsStay) {
             "<cp:x><!-- Anna --><cp:revision>Anna</cp:revision></cp:x>");
 }
 
+TEST(ScrubXml, FieldInstructionsAndTooltips) {
+  struct Case {
+    std::string part;
+    std::vector<std::string_view> kept;
+    std::vector<std::string_view> gone;
+  };
+  const Case cases[] = {
+      // The address and the tooltip of a hyperlink field; a bookmark and a frame stay.
+      {"<w:p><w:r><w:instrText> HYPERLINK \"https://anna.example/page\" \\o \"Secret tooltip\" \\l \"mark\" \\t "
+       "\"frame\"</w:instrText></w:r></w:p>",
+       {" HYPERLINK \"https://", "\" \\o \"", "\\l \"mark\" \\t \"frame\""},
+       {"anna", "Secret", "tooltip"}},
+      // An instruction in pieces between the field's begin and separate marks is read whole.
+      {"<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>HYPER</w:instrText></w:r>"
+       "<w:r><w:instrText>LINK \"https://anna.example\" \\o \"Sec</w:instrText></w:r><w:r><w:instrText>ret "
+       "words\"</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>x</w:t></w:r>"
+       "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>",
+       {"<w:instrText>HYPER</w:instrText>", "https://"},
+       {"anna", "Sec<", "ret words"}},
+      // A simple field's instruction stands in its attribute.
+      {"<w:p><w:fldSimple w:instr=' HYPERLINK \"http://anna.example/\" \\o \"Secret tip\"'><w:r><w:t>1</w:t></w:r>"
+       "</w:fldSimple></w:p>",
+       {"w:instr=' HYPERLINK \"http://", "\\o \""},
+       {"anna", "Secret", "tip"}},
+      // Other fields keep their instruction; tooltips of links and drawings are scrambled.
+      {"<w:p><w:r><w:instrText> TOC \\o \"1-3\" Anna</w:instrText></w:r><w:hyperlink w:tooltip=\"Secret tip\" "
+       "r:id=\"r1\"><w:r><w:t>1</w:t></w:r></w:hyperlink><a:hlinkClick tooltip=\"Secret hint\"/></w:p>",
+       {" TOC \\o \"1-3\" Anna", "r:id=\"r1\""},
+       {"Secret", "tip\"", "hint"}},
+  };
+  for (const Case& c : cases) {
+    std::string out = rewrite(c.part);
+    ASSERT_FALSE(out.starts_with("ERROR")) << out;
+    EXPECT_EQ(out.size(), c.part.size());
+    for (std::string_view k : c.kept) EXPECT_NE(out.find(k), std::string::npos) << k << " in " << out;
+    for (std::string_view g : c.gone) EXPECT_EQ(out.find(g), std::string::npos) << g << " in " << out;
+  }
+}
+
 // ---- Word copy ----
 
 TEST(ScrubDocx, PackageWalk) {
@@ -408,7 +462,10 @@ TEST(ScrubDocx, PackageWalk) {
                                       {"word/theme/theme1.xml", "<a:theme name=\"Secret\"/>"},
                                       {"word/footnotes.xml", "<w:footnotes><w:p><w:t>Secret</w:t></w:p></w:footnotes>"},
                                       {"word/embeddings/oleObject1.bin", "Secret embedded"},
-                                      {"word/fonts/font1.odttf", "Secret font"}});
+                                      {"word/fonts/font1.odttf", "Secret font"},
+                                      {"word/chunk.htm", "<html><body>Secret chunk</body></html>"},
+                                      {"word/vbaProject.bin", "Secret macros"},
+                                      {"customXml/item1", "Secret item"}});
   auto copy = scramble_docx(package);
   ASSERT_TRUE(copy) << copy.error().text();
   auto in = base::zip::Reader::from_bytes(package);
@@ -422,7 +479,8 @@ TEST(ScrubDocx, PackageWalk) {
   const Expect expects[] = {{"[Content_Types].xml", true}, {"_rels/.rels", true},     {"word/document.xml", false},
                             {"word/_rels/document.xml.rels", false}, {"word/styles.xml", true},
                             {"word/theme/theme1.xml", true}, {"word/footnotes.xml", false},
-                            {"word/embeddings/oleObject1.bin", false}, {"word/fonts/font1.odttf", true}};
+                            {"word/embeddings/oleObject1.bin", false}, {"word/fonts/font1.odttf", false},
+                            {"word/chunk.htm", false}, {"word/vbaProject.bin", false}, {"customXml/item1", false}};
   for (std::size_t i = 0; i < in->entries().size(); ++i) {
     EXPECT_EQ(in->entries()[i].name, out->entries()[i].name);
     EXPECT_EQ(in->entries()[i].method, out->entries()[i].method);
@@ -437,9 +495,54 @@ TEST(ScrubDocx, PackageWalk) {
   EXPECT_NE(rels_copy->find("%20"), std::string::npos);
   EXPECT_EQ(rels_copy->find("anna"), std::string::npos);
   EXPECT_NE(rels_copy->find("Target=\"styles.xml\""), std::string::npos);
-  EXPECT_EQ(out->read(7, 100).value(), "");
+  // What the copy does not read goes empty: embedded objects, fonts, chunks in other formats,
+  // macros and parts of no known kind.
+  for (std::size_t i = 7; i < in->entries().size(); ++i) EXPECT_EQ(out->read(i, 100).value(), "") << expects[i].name;
   // The same input scrambles the same way.
   EXPECT_EQ(scramble_docx(package).value(), copy.value());
+}
+
+// The copy and the manuscript's own parts put back: the verification finds every leak.
+TEST(ScrubDocx, VerificationNamesLeakedParts) {
+  using docxtest::zip_of;
+  auto package = [](std::string_view chunk, std::string_view document_text) {
+    return zip_of({{"_rels/.rels", "<Relationships/>"},
+                   {"word/document.xml", "<w:document><w:body><w:p><w:r><w:t>" + std::string(document_text) +
+                                             "</w:t></w:r></w:p><w:altChunk r:id=\"c\"/></w:body></w:document>"},
+                   {"word/chunk.htm", std::string(chunk)}});
+  };
+  const std::string manuscript = package("<p>Secret confession</p>", "Harbour lights");
+  auto copy = scramble_docx(manuscript);
+  ASSERT_TRUE(copy) << copy.error().text();
+  Verification clean = verify_scrambled_copy_shapes(ManuscriptKind::Docx, manuscript, "", copy.value(), {});
+  EXPECT_TRUE(clean.same);
+  EXPECT_TRUE(clean.leaks.empty());
+  auto reader = base::zip::Reader::from_bytes(copy.value());
+  ASSERT_TRUE(reader);
+  std::string copied_document = reader->read(1, 1 << 20).value();
+  const std::string chunk_left = zip_of({{"_rels/.rels", "<Relationships/>"},
+                                         {"word/document.xml", copied_document},
+                                         {"word/chunk.htm", "<p>Secret confession</p>"}});
+  struct Case {
+    std::string copy;
+    std::vector<std::string> leaks;
+  };
+  const Case cases[] = {
+      {chunk_left, {"word/chunk.htm"}},
+      {manuscript, {"word/document.xml", "word/chunk.htm"}},
+      // A document without letters comes out as it went in: no leak.
+      {package("", "12, 34"), {}},
+  };
+  for (const Case& c : cases) {
+    const std::string& source = c.leaks.empty() ? c.copy : manuscript;
+    Verification v = verify_scrambled_copy_shapes(ManuscriptKind::Docx, source, "", c.copy, {});
+    EXPECT_EQ(v.leaks, c.leaks);
+    EXPECT_EQ(v.same, c.leaks.empty());
+  }
+  // A Markdown copy that is the manuscript itself leaks it; one without letters does not.
+  EXPECT_FALSE(verify_scrambled_copy(ManuscriptKind::Markdown, "# Chapter 1\n\nHarbour lights.\n", "",
+                                     "# Chapter 1\n\nHarbour lights.\n", {}));
+  EXPECT_TRUE(verify_scrambled_copy(ManuscriptKind::Markdown, "# 1\n\n12, 34.\n", "", "# 1\n\n12, 34.\n", {}));
 }
 
 TEST(ScrubDocx, Failures) {

@@ -34,6 +34,7 @@ std::string_view message(Code code) {
     case Code::TrailingComma: return "trailing comma";
     case Code::TrailingCharacters: return "trailing characters";
     case Code::RecursionLimit: return "recursion limit exceeded";
+    case Code::MemoryLimit: return kTreeTooLarge;
   }
   return "invalid JSON";
 }
@@ -65,15 +66,18 @@ namespace {
 static_assert(std::is_nothrow_move_constructible_v<Value>);
 
 // Builds the tree bottom-up: values wait on one stack until their container closes, and are
-// then moved into it in one go (arrays get their exact size, objects their keys).
+// then moved into it in one go (arrays get their exact size, objects their keys). With a
+// memory limit it counts what the tree will hold, and stops the scan once that passes it.
 class ValueBuilder {
  public:
-  void null(std::size_t, std::size_t) { values_.emplace_back(); }
-  void boolean(bool b, std::size_t, std::size_t) { values_.emplace_back(b); }
-  void unsigned_number(std::uint64_t u, std::size_t, std::size_t) { values_.emplace_back(u); }
-  void negative_number(std::int64_t i, std::size_t, std::size_t) { values_.emplace_back(i); }
-  void float_number(double f, std::size_t, std::size_t) { values_.emplace_back(f); }
-  void string(std::string_view s, std::size_t, std::size_t) { values_.emplace_back(std::string(s)); }
+  explicit ValueBuilder(std::uint64_t limit = UINT64_MAX) : left_(limit) {}
+
+  void null(std::size_t, std::size_t) { keep(values_.emplace_back()); }
+  void boolean(bool b, std::size_t, std::size_t) { keep(values_.emplace_back(b)); }
+  void unsigned_number(std::uint64_t u, std::size_t, std::size_t) { keep(values_.emplace_back(u)); }
+  void negative_number(std::int64_t i, std::size_t, std::size_t) { keep(values_.emplace_back(i)); }
+  void float_number(double f, std::size_t, std::size_t) { keep(values_.emplace_back(f)); }
+  void string(std::string_view s, std::size_t, std::size_t) { keep(values_.emplace_back(std::string(s)), s.size()); }
   void begin_array(std::size_t) { open_.push_back({values_.size(), keys_.size()}); }
   void end_array(std::size_t) {
     std::size_t base = open_.back().values;
@@ -81,10 +85,14 @@ class ValueBuilder {
     Array a(std::make_move_iterator(values_.begin() + static_cast<std::ptrdiff_t>(base)),
             std::make_move_iterator(values_.end()));
     values_.resize(base);
-    values_.emplace_back(std::move(a));
+    keep(values_.emplace_back(std::move(a)), 0, kBlock);
   }
   void begin_object(std::size_t) { open_.push_back({values_.size(), keys_.size()}); }
-  void key(std::string_view k, std::size_t, std::size_t) { keys_.emplace_back(k); }
+  void key(std::string_view k, std::size_t, std::size_t) {
+    keys_.emplace_back(k);
+    // A member of a map: its node (links and allocation) and its key.
+    charge(kMemberNode + sizeof(std::string) + heap_text(k.size()));
+  }
   void end_object(std::size_t) {
     auto [base, key_base] = open_.back();
     open_.pop_back();
@@ -94,12 +102,31 @@ class ValueBuilder {
     }
     values_.resize(base);
     keys_.resize(key_base);
-    values_.emplace_back(std::move(o));
+    keep(values_.emplace_back(std::move(o)));
   }
 
   Value take() { return std::move(values_.back()); }
+  bool exhausted() const { return exhausted_; }
 
  private:
+  static constexpr std::uint64_t kMemberNode = 48;
+  static constexpr std::uint64_t kBlock = 16;  // what an allocation costs besides its bytes
+  // A string longer than what it holds in place has a block of its own.
+  static std::uint64_t heap_text(std::size_t size) { return size > 15 ? size + 17 : 0; }
+  void charge(std::uint64_t bytes) {
+    if (bytes > left_) {
+      exhausted_ = true;
+      left_ = 0;
+    } else {
+      left_ -= bytes;
+    }
+  }
+  void keep(const Value&, std::size_t text = 0, std::uint64_t block = 0) {
+    charge(sizeof(Value) + heap_text(text) + block);
+  }
+
+  std::uint64_t left_;
+  bool exhausted_ = false;
   struct Open {
     std::size_t values;
     std::size_t keys;
@@ -111,10 +138,14 @@ class ValueBuilder {
 
 }  // namespace
 
-Result<Value, ParseError> parse(std::string_view text) {
-  ValueBuilder builder;
+Result<Value, ParseError> parse(std::string_view text) { return parse(text, UINT64_MAX); }
+
+Result<Value, ParseError> parse(std::string_view text, std::uint64_t memory_limit) {
+  ValueBuilder builder(memory_limit);
   detail::Scanner<ValueBuilder> scanner(text, builder);
   if (!scanner.run()) return err(detail::make_error(text, scanner.code(), scanner.index()));
+  // The last value may be the one that spent the limit.
+  if (builder.exhausted()) return err(detail::make_error(text, detail::Code::MemoryLimit, text.size()));
   return builder.take();
 }
 

@@ -37,6 +37,7 @@ enum class Code : std::uint8_t {
   TrailingComma,
   TrailingCharacters,
   RecursionLimit,
+  MemoryLimit,  // a builder with a limit has spent it
 };
 
 std::string_view message(Code code);
@@ -166,6 +167,9 @@ bool Scanner<Builder>::run() {
   };
 
 value:
+  if constexpr (requires(const Builder& b) { b.exhausted(); }) {
+    if (b_.exhausted()) return fail_at(Code::MemoryLimit, i_);
+  }
   skip_ws();
   if (i_ == n_) return fail_at(Code::EofValue, n_);
   switch (s_[i_]) {

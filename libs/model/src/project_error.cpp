@@ -37,6 +37,13 @@ std::string ProjectError::message() const {
           },
           [](const Zip& e) { return "the project file is damaged: " + e.error.text(); },
           [](const TooLarge& e) {
+            if (e.unpacked > 0) {
+              auto mib = [](std::uint64_t bytes) { return (bytes + (1 << 20) - 1) >> 20; };
+              return fmt::format(
+                  "{} in the project would need more than {} MiB of memory to open, the most one of {} MiB "
+                  "may take: it holds too many small records for its size",
+                  e.name, mib(e.limit), mib(e.unpacked));
+            }
             return fmt::format("{} in the project is larger than {} bytes", e.name, e.limit);
           },
           [](const InvalidAssetId& e) {

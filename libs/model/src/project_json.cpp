@@ -28,14 +28,34 @@ Result<json::Value, ProjectError> check_format_version(json::Value tree) {
   return tree;
 }
 
-Result<Book, ProjectError> book_from_json(std::string_view text) {
-  auto tree = json::parse(text);
-  if (!tree.ok()) return err(ProjectError{ProjectError::Json{std::move(tree).error()}});
+namespace {
+
+Result<Book, ProjectError> book_from_tree(std::string_view text, std::uint64_t memory_limit) {
+  auto tree = json::parse(text, memory_limit);
+  if (!tree.ok()) {
+    if (memory_limit != UINT64_MAX && tree.error().message == json::kTreeTooLarge) {
+      return err(ProjectError{ProjectError::TooLarge{"book.json", memory_limit, text.size()}});
+    }
+    return err(ProjectError{ProjectError::Json{std::move(tree).error()}});
+  }
   auto checked = check_format_version(std::move(tree).value());
   if (!checked.ok()) return err(std::move(checked).error());
   auto book = read_book(*checked);
   if (!book.ok()) return err(ProjectError{ProjectError::Json{std::move(book).error()}});
   return std::move(book).value();
+}
+
+}  // namespace
+
+// The tree, and the book read from it (which keeps the keys it does not know as copies of
+// their trees), are both alive at the end: each may take up to nine times the text, which
+// with the text itself stays within twenty times it.
+std::uint64_t book_tree_budget(std::uint64_t bytes, std::uint64_t fixed) { return bytes * 9 + fixed; }
+
+Result<Book, ProjectError> book_from_json(std::string_view text) { return book_from_tree(text, UINT64_MAX); }
+
+Result<Book, ProjectError> book_from_json(std::string_view text, std::uint64_t tree_budget) {
+  return book_from_tree(text, tree_budget);
 }
 
 }  // namespace marrowleaf::model

@@ -55,7 +55,8 @@ class Opener {
       if (name == "book.json") {
         auto bytes = read(*entry, name, limits_.json);
         if (!bytes.ok()) return err(std::move(bytes).error());
-        auto read_book = book_from_json(utf8_lossy(std::move(bytes).value()));
+        std::string text = utf8_lossy(std::move(bytes).value());
+        auto read_book = book_from_json(text, book_tree_budget(text.size(), limits_.tree_fixed));
         if (!read_book.ok()) return err(std::move(read_book).error());
         book = std::move(read_book).value();
       } else if (name == "meta.json") {

@@ -12,6 +12,7 @@ struct OpenLimits {
   std::uint64_t json = kJsonEntryLimit;
   std::uint64_t picture = kPictureLimit;
   std::uint64_t budget = kOpenBudget;
+  std::uint64_t tree_fixed = kBookTreeFixed;  // of book_tree_budget
 };
 
 Result<ProjectFile, ProjectError> open_project_with(const std::string& path, OpenLimits limits);

@@ -132,6 +132,35 @@ TEST(JsonParse, NestingLimit) {
   EXPECT_EQ(error_text(siblings), "ok");
 }
 
+TEST(JsonParse, MemoryLimit) {
+  // What a tree holds grows with its values and members, not with the text: three bytes of "[],"
+  // make a value of their own.
+  const std::string arrays = "[" + std::string(2000, '[') + std::string(2000, ']') + "]";
+  std::string siblings = "[";
+  for (int i = 0; i < 2000; ++i) siblings += i ? ",[]" : "[]";
+  siblings += "]";
+  struct Case {
+    std::string text;
+    std::uint64_t limit;
+    bool ok;
+  };
+  const Case cases[] = {
+      {siblings, 1'000'000, true},
+      {siblings, 20'000, false},
+      {"{\"" + std::string(5000, 'k') + "\":1}", 20'000, true},
+      {"[\"" + std::string(50'000, 's') + "\"]", 20'000, false},
+      {"{\"a\":{\"b\":{\"c\":0}}}", 1'000, true},
+      {"{\"a\":{\"b\":{\"c\":0}}}", 100, false},
+  };
+  for (const Case& c : cases) {
+    auto parsed = parse(c.text, c.limit);
+    EXPECT_EQ(parsed.ok(), c.ok) << c.text.substr(0, 40) << " within " << c.limit;
+    if (!parsed.ok()) EXPECT_EQ(parsed.error().message, kTreeTooLarge);
+  }
+  // A limit never touches the syntax: deep nesting is refused as before.
+  EXPECT_EQ(parse(arrays, UINT64_MAX).error().message, "recursion limit exceeded");
+}
+
 TEST(JsonParse, NumberKinds) {
   struct Case {
     const char* text;

@@ -157,6 +157,33 @@ TEST_F(OpenLimitsTest, EachLimitAcceptsItsSizeAndRefusesOneMore) {
                                           std::to_string(total - 1) + " bytes");
 }
 
+// A book.json whose unknown key holds empty arrays: a tree many times its text, which opening
+// refuses before it is built (here without the fixed share of the budget, so that a small
+// text shows it).
+TEST(OpenProject, RefusesABookWhoseTreePassesItsBudget) {
+  std::string many = "[";
+  for (int i = 0; i < 40'000; ++i) many += i ? ",[]" : "[]";
+  many += "]";
+  const std::string book = "{\"format_version\":2,\"metadata\":{\"title\":\"T\",\"authors\":[],\"lang\":\"en\"},"
+                           "\"sections\":[],\"style\":{\"theme\":\"classic\",\"trim\":{\"width_mm\":152.4,"
+                           "\"height_mm\":228.6},\"params\":{}},\"x\":" + many + "}";
+  base::zip::StringOutput out;
+  base::zip::Writer writer(out);
+  ASSERT_TRUE(writer.add("book.json", book, base::zip::Method::Deflate).ok());
+  ASSERT_TRUE(writer.finish().ok());
+  const std::string path = dir() + "/tree-budget.mlf";
+  std::ofstream(path, std::ios::binary) << out.bytes;
+  OpenLimits limits;
+  limits.tree_fixed = 0;
+  auto opened = open_project_with(path, limits);
+  ASSERT_FALSE(opened.ok());
+  EXPECT_EQ(opened.error().message(),
+            "book.json in the project would need more than 2 MiB of memory to open, the most one of 1 MiB may "
+            "take: it holds too many small records for its size");
+  // The same text as a project of prose (strings, not small records) opens within that budget.
+  EXPECT_TRUE(book_from_json(book, book_tree_budget(book.size() * 40, 0)).ok());
+}
+
 TEST(OpenProject, RoundTripThroughTheWriter) {
   ProjectFile p;
   p.book.metadata.title = "Round";

@@ -147,15 +147,36 @@ TEST_F(SaveTest, PathsWithNulAndLinks) {
   EXPECT_EQ(save_project(project_, nul).error().message(), message);
   EXPECT_EQ(save_autosave_copy(project_, nul).error().message(), message);
   EXPECT_EQ(remove_autosave_copy(nul).error().message(), message);
-  // A target that is a link: the rename replaces the link, the file it named stays.
-  const std::string other = dir_ + "/other";
-  std::ofstream(other) << "other file";
-  ASSERT_EQ(symlink(other.c_str(), path_.c_str()), 0);
+  // A target that is a link (here a relative one, to a link in another folder): the file at the
+  // end of the links gets the project, written beside itself, and both links stay.
+  ASSERT_EQ(mkdir((dir_ + "/real").c_str(), 0755), 0);
+  const std::string real = dir_ + "/real/book.mlf";
+  std::ofstream(real) << "old file";
+  ASSERT_EQ(chmod(real.c_str(), 0600), 0);
+  ASSERT_EQ(symlink("book.mlf", (dir_ + "/real/again.mlf").c_str()), 0);
+  ASSERT_EQ(symlink("real/again.mlf", path_.c_str()), 0);
+  std::ofstream(path_ + ".autosave") << "stale copy";
   ASSERT_TRUE(save_project(project_, path_).ok());
-  EXPECT_EQ(read_bytes(other), "other file");
   struct stat st;
   ASSERT_EQ(lstat(path_.c_str(), &st), 0);
-  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(lstat((dir_ + "/real/again.mlf").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  auto through = open_project(real);
+  ASSERT_TRUE(through.ok()) << through.error().message();
+  EXPECT_EQ(through->book.metadata.title, "Saved");
+  EXPECT_EQ(mode(real), 0600u);
+  EXPECT_FALSE(exists(real + ".saving"));
+  EXPECT_FALSE(exists(path_ + ".saving"));
+  EXPECT_FALSE(exists(path_ + ".autosave"));
+  // A link to a file not yet there makes that file; a loop of links fails and writes nothing.
+  ASSERT_EQ(symlink("real/new.mlf", (dir_ + "/new.mlf").c_str()), 0);
+  ASSERT_TRUE(save_project(project_, dir_ + "/new.mlf").ok());
+  EXPECT_TRUE(open_project(dir_ + "/real/new.mlf").ok());
+  ASSERT_EQ(symlink("loop.mlf", (dir_ + "/loop.mlf").c_str()), 0);
+  auto loop = save_project(project_, dir_ + "/loop.mlf");
+  ASSERT_FALSE(loop.ok());
+  EXPECT_EQ(loop.error().message(), "Too many levels of symbolic links (os error 40)");
   // A target that is a folder: the rename fails and the temporary file goes.
   const std::string folder = dir_ + "/folder.mlf";
   ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);

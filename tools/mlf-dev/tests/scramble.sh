@@ -141,4 +141,41 @@ PY
 "$tool" verify-scrambled "$dir/book.docx" "$dir/copy.docx" | grep -q '^{"verdict":"same",' || fail "verify docx"
 out="$("$tool" report-attachment "$dir/book.docx")"
 python3 -c 'import json,sys; a=json.loads(sys.argv[1]); assert a["type"]=="ready" and [f["name"] for f in a["files"]]==["manuscript.docx"], a["type"]' "$out" || fail "docx attachment"
+# A chunk of HTML the document names: the import says its text is not imported, the copy and
+# the attachment hold it empty, and a copy that still holds it does not verify.
+python3 - "$dir" <<'PY'
+import sys, zipfile
+d = sys.argv[1]
+W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" xmlns:r="r"'
+body = ('<w:p><w:r><w:t>Chapter 1</w:t></w:r></w:p><w:p><w:r><w:t>Harbour lights.</w:t></w:r></w:p>'
+        '<w:altChunk r:id="c1"/>')
+z = zipfile.ZipFile(f'{d}/chunk.docx', 'w')
+z.writestr('word/document.xml', f'<?xml version="1.0"?><w:document {W}><w:body>{body}</w:body></w:document>')
+z.writestr('word/_rels/document.xml.rels', '<Relationships><Relationship Id="c1" Type="x/aFChunk" Target="chunk.htm"/></Relationships>')
+z.writestr('word/chunk.htm', '<html><body><p>Secret confession of Anna</p></body></html>')
+z.close()
+PY
+"$tool" import "$dir/chunk.docx" | grep -q 'in another format (HTML or RTF that another program put into it) was skipped: its text is not imported' \
+  || fail "chunk warning"
+"$tool" scramble "$dir/chunk.docx" --out "$dir/chunk-copy.docx" > /dev/null
+[ -z "$(unzip -p "$dir/chunk-copy.docx" word/chunk.htm)" ] || fail "chunk copied"
+out="$("$tool" report-attachment "$dir/chunk.docx")"
+python3 -c '
+import base64, io, json, sys, zipfile
+a = json.loads(sys.argv[1])
+assert a["type"] == "ready", a["type"]
+z = zipfile.ZipFile(io.BytesIO(base64.b64decode(a["files"][0]["data"])))
+assert z.read("word/chunk.htm") == b"", z.read("word/chunk.htm")' "$out" || fail "chunk in the attachment"
+"$tool" verify-scrambled "$dir/chunk.docx" "$dir/chunk-copy.docx" | grep -q '^{"verdict":"same",' || fail "verify chunk copy"
+python3 - "$dir" <<'PY'
+import sys, zipfile
+d = sys.argv[1]
+a, b = zipfile.ZipFile(f'{d}/chunk.docx'), zipfile.ZipFile(f'{d}/chunk-copy.docx')
+z = zipfile.ZipFile(f'{d}/leaky.docx', 'w')
+for i in b.infolist():
+    z.writestr(i.filename, a.read(i.filename) if i.filename == 'word/chunk.htm' else b.read(i.filename))
+z.close()
+PY
+"$tool" verify-scrambled "$dir/chunk.docx" "$dir/leaky.docx" | grep -q '^{"verdict":"differs",.*"leaks":\["word/chunk.htm"\]}$' \
+  || fail "a leaking copy verified"
 echo ok

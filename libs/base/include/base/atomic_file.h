@@ -67,6 +67,11 @@ class AtomicFile {
   std::unique_ptr<Impl> impl_;
 };
 
+// The file a write to `path` should replace: `path` itself unless it is a symbolic link, else
+// the end of its chain of links (relative targets taken from the link's folder; a dangling link
+// gives the path it names). Replacing that file keeps the links. Fails with ELOOP past 40 links.
+Result<std::string, IoError> link_destination(const std::string& path);
+
 // True when the path holds a NUL byte, which no system call can take.
 bool has_nul(std::string_view path);
 inline constexpr std::string_view kNulInPath = "file name contained an unexpected NUL byte";

@@ -144,11 +144,12 @@ struct EntryOptions {
   std::uint16_t dos_time = 0x0000;  // 00:00:00
   std::uint16_t dos_date = 0x0021;  // 1980-01-01
   std::uint32_t unix_mode = 0100644;
+  int deflate_level = 6;  // zlib's levels 1 (fastest) to 9
 };
 
 // Writes entries in the order added: no extra fields, no comments, made on Unix, sizes and
-// CRC-32 in the local headers (no data descriptors), deflate at level 6. No ZIP64: an entry or
-// archive past its 32-bit fields is refused.
+// CRC-32 in the local headers (no data descriptors), deflate at level 6 unless an entry says
+// otherwise. No ZIP64: an entry or archive past its 32-bit fields is refused.
 class Writer {
  public:
   explicit Writer(Output& out);
@@ -183,8 +184,8 @@ class Writer {
   bool finished_ = false;
 };
 
-// CRC-32 (zlib's), and raw deflate at level 6.
+// CRC-32 (zlib's), and raw deflate (at level 6 unless told).
 std::uint32_t crc32(std::string_view data);
-std::string deflate(std::string_view data);
+std::string deflate(std::string_view data, int level = 6);
 
 }  // namespace marrowleaf::base::zip

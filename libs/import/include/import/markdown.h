@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +17,7 @@ std::vector<char32_t> decode_chars(std::string_view text);
 std::vector<std::string_view> split_words(std::string_view text);
 
 // "en", "de" or nothing, from the common words among the first 3,000 words of the lines.
-std::optional<std::string> guess_language(const std::vector<std::string_view>& lines);
+std::optional<std::string> guess_language(std::span<const std::string_view> lines);
 
 enum class FrontMatterField { Title, Subtitle, Author, Lang, Publisher, Copyright, Dedication, Unknown };
 

@@ -48,17 +48,19 @@ bool compare_imports(const ImportShape& manuscript, const ImportShape& copy);
 // {"error"?:…,"warnings":[{"kind","location","section"?,"detail"?}],"lines":[…]}
 std::string import_shape_json(const ImportShape& shape);
 
-// Both shapes, for the developer tool; `same` is the verdict.
+// Both shapes, for the developer tool; `same` is the verdict: the shapes agree and nothing
+// of what the copy takes out is still in it.
 struct Verification {
   bool same = false;
   ImportShape manuscript;
   ImportShape copy;
+  std::vector<std::string> leaks;  // parts of the copy (or the Markdown copy) that leak text
 };
 
 Verification verify_scrambled_copy_shapes(ManuscriptKind kind, std::string_view manuscript,
                                           const std::string& manuscript_folder, std::string_view copy,
                                           const std::vector<PlaceholderFile>& placeholders);
-// True when the copy imports as the manuscript does. Never fails.
+// True when the copy imports as the manuscript does and leaks nothing. Never fails.
 bool verify_scrambled_copy(ManuscriptKind kind, std::string_view manuscript, const std::string& manuscript_folder,
                            std::string_view copy, const std::vector<PlaceholderFile>& placeholders);
 

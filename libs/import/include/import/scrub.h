@@ -14,14 +14,34 @@
 
 namespace marrowleaf::import {
 
+// The new letters of each lower-cased word drawn so far in one copy: a pure function of the
+// seed and the word, kept because a book repeats its words. Asked once for every word of a
+// book, so an open-addressing table of indices into stable entries.
+class DrawnWords {
+ public:
+  // The letters kept for the word with this hash (its FNV-1a), or null; valid until the next add.
+  const std::u32string* find(std::string_view lower_word, std::uint64_t hash) const;
+  // Keeps the letters; the reference is valid until the next add.
+  const std::u32string& add(std::string_view lower_word, std::uint64_t hash, std::u32string letters);
+
+ private:
+  struct Entry {
+    std::uint64_t hash;
+    std::string word;
+    std::u32string letters;
+  };
+  std::vector<std::uint32_t> slots_;  // entry index + 1, or 0 for a free slot
+  std::vector<Entry> entries_;
+};
+
 // The generator state of one copy, handed to every scrambling call of that copy in order.
 struct ScrubState {
   std::uint64_t seed = 0;
   // Further words for which the language-guess words stay; UINT64_MAX is unlimited.
   std::uint64_t countdown = 0;
-  // The new letters of each lower-cased word drawn so far: a pure function of seed and word,
-  // kept because a book repeats its words.
-  std::unordered_map<std::string, std::u32string> drawn{};
+  DrawnWords drawn{};
+  // Whether a word as written steers structure detection, as asked so far.
+  std::unordered_map<std::string, bool> structure_words{};
 };
 
 struct ScrubOptions {
@@ -97,5 +117,10 @@ Result<std::string, std::string> rewrite_xml_part(std::string_view bytes, const 
                                                   ScrubState& state);
 
 Result<std::string, DocxScrubError> scramble_docx(std::string_view bytes);
+
+// The parts of a Word copy that still hold what the copy of the manuscript takes out: a part
+// the copy writes empty that is not, or a part equal to the manuscript's that the copy would
+// have changed. None when either is no package.
+std::vector<std::string> docx_copy_leaks(std::string_view manuscript, std::string_view copy);
 
 }  // namespace marrowleaf::import

@@ -87,18 +87,21 @@ struct ImportWarning {
   std::optional<WarningDetail> detail;
 };
 
-// The failure of a manuscript reader.
+// The failure of a manuscript reader. TooLarge: reading it would take more memory than a
+// manuscript of its size may; refused like a file past the size limit.
 struct ImportError {
-  enum class Kind { NotDocx, Empty };
+  enum class Kind { NotDocx, Empty, TooLarge };
   Kind kind = Kind::Empty;
-  std::string reason;  // NotDocx; for Empty, why there is nothing to import (may be empty)
+  std::string reason;  // NotDocx, TooLarge; for Empty, why there is nothing to import (may be empty)
 
   static ImportError not_docx(std::string reason) { return {Kind::NotDocx, std::move(reason)}; }
   static ImportError empty(std::string reason = {}) { return {Kind::Empty, std::move(reason)}; }
+  static ImportError too_large(std::string reason) { return {Kind::TooLarge, std::move(reason)}; }
   bool operator==(const ImportError&) const = default;
 };
 
-// "this is not a Word document (.docx): REASON"; for Empty its reason, or "the file is empty".
+// "this is not a Word document (.docx): REASON"; for Empty its reason, or "the file is empty";
+// for TooLarge its reason.
 std::string import_error_message(const ImportError& error);
 
 }  // namespace marrowleaf::import

@@ -140,6 +140,7 @@ void StoryState::finish_paragraph() {
   run_open = false;
   if (open) {
     if (contents_fields > 0) open->in_contents = true;
+    charge(sizeof(StoryItem));
     items.push_back(std::move(*open));
     open.reset();
   }
@@ -218,12 +219,14 @@ void StoryState::append_text(std::string_view t) {
           last.superscript == r.superscript && last.subscript == r.subscript && last.redacted == r.redacted &&
           last.all_caps == r.all_caps && last.size_known == r.size_known && (!r.size_known || last.size == r.size) &&
           last.link == r.link) {
+        charge(t.size());
         lt->append(t);
         return;
       }
     }
   }
   r.payload = std::string(t);
+  charge(sizeof(RunItem) + t.size());
   runs.push_back(std::move(r));
 }
 
@@ -244,6 +247,7 @@ void StoryState::add_run_item(RunItem item) {
     item.emphasis = item.strong = item.small_caps = item.redacted = false;
     item.link.reset();
   }
+  charge(sizeof(RunItem));
   open->runs.push_back(std::move(item));
 }
 
@@ -264,6 +268,7 @@ void StoryState::split_at_page_break() {
   }
   StoryItem before = *open;
   before.section_break_after = false;
+  charge(sizeof(StoryItem));
   items.push_back(std::move(before));
   open->runs.clear();
   open->picture_dropped = open->rule = false;
@@ -322,6 +327,7 @@ void StoryState::flatten_row(const TableRowRecord& r) {
     out.in_contents = out.in_contents || item.in_contents;
   }
   out.in_table = true;
+  charge(sizeof(StoryItem));
   items.push_back(std::move(out));
 }
 

@@ -78,9 +78,19 @@ Result<ImportOutcome, ImportError> import_docx(std::string_view bytes) {
   if (!read) return err(std::move(read.error()));
   docx::DocxStories& s = read.value();
   if (has_no_content(s.story.items)) {
-    bool text_box = std::any_of(s.warnings.begin() + static_cast<std::ptrdiff_t>(s.note_warnings), s.warnings.end(),
-                                [](const ImportWarning& w) { return w.kind == WarningKind::TextBoxSkipped; });
-    if (text_box) {
+    auto skipped = static_cast<std::size_t>(
+        std::count_if(s.warnings.begin() + static_cast<std::ptrdiff_t>(s.note_warnings), s.warnings.end(),
+                      [](const ImportWarning& w) { return w.kind == WarningKind::TextBoxSkipped; }));
+    if (skipped > 0 && skipped == s.alternative_chunks) {
+      return err(ImportError::empty("the document's text is all in parts of another format (HTML or RTF that "
+                                    "another program put into it), which are not imported; paste it into the "
+                                    "body of the document as text"));
+    }
+    if (skipped > 0 && s.alternative_chunks > 0) {
+      return err(ImportError::empty("the document's text is all in text boxes or in parts of another format (HTML "
+                                    "or RTF), which are not imported; move it into the body of the document"));
+    }
+    if (skipped > 0) {
       return err(ImportError::empty("the document's text is all in text boxes, which are not imported; move it into "
                                     "the body of the document"));
     }

@@ -17,6 +17,7 @@
 #include "import/warning.h"
 #include "model/block.h"
 #include "model/project.h"
+#include "read_budget.h"
 
 namespace marrowleaf::import::docx {
 
@@ -151,6 +152,8 @@ struct StoryContext {
   const NoteTable& notes;
   PictureStore& pictures;
   std::vector<ImportWarning>& warnings;
+  std::size_t* alternative_chunks = nullptr;  // counts the chunks in other formats skipped
+  ReadBudget* budget = nullptr;               // charged for the items and runs kept
 };
 
 // What a story read leaves besides its items: the sections' geometry.

@@ -17,7 +17,7 @@ using base::xml::EventKind;
 
 void read_notes(DocxPackage& package, const StyleTable& styles, const NumberingTable& numbering,
                 const Relationships& main_relationships, RelationshipKind kind, NoteTable& notes,
-                PictureStore& pictures, std::vector<ImportWarning>& warnings) {
+                PictureStore& pictures, std::vector<ImportWarning>& warnings, ReadBudget& budget) {
   const Relationship* r = main_relationships.first_internal(kind);
   if (!r) return;
   PartRead<std::string> text = read_part_text(package, r->target);
@@ -25,7 +25,8 @@ void read_notes(DocxPackage& package, const StyleTable& styles, const NumberingT
   Relationships note_relationships = read_relationships(package, r->target);
   std::size_t before = warnings.size();
   const NoteTable no_notes;
-  StoryContext ctx{package, styles, numbering, note_relationships, no_notes, pictures, warnings};
+  budget.add_input(text.content.size());
+  StoryContext ctx{package, styles, numbering, note_relationships, no_notes, pictures, warnings, nullptr, &budget};
   Story story = read_story(text.content, ctx);
   const char* label = kind == RelationshipKind::Footnotes ? "In a footnote" : "In an endnote";
   for (std::size_t i = before; i < warnings.size(); ++i) {
@@ -110,13 +111,18 @@ Result<DocxStories, ImportError> read_docx_stories(std::string_view bytes, std::
   auto numbering_text = related_part_text(package, main_relationships, RelationshipKind::Numbering);
   NumberingTable numbering = numbering_text ? read_numbering_table(*numbering_text) : NumberingTable{};
   out.styles_language = styles.default_language;
+  // What the stories keep grows with the text they are read from: eight times it, as the book
+  // built from the stories afterwards may take as much again.
+  ReadBudget read_budget(main_text.content.size(), 8);
   read_notes(package, styles, numbering, main_relationships, RelationshipKind::Footnotes, out.notes, out.pictures,
-             out.warnings);
+             out.warnings, read_budget);
   read_notes(package, styles, numbering, main_relationships, RelationshipKind::Endnotes, out.notes, out.pictures,
-             out.warnings);
+             out.warnings, read_budget);
   out.note_warnings = out.warnings.size();
-  StoryContext ctx{package, styles, numbering, main_relationships, out.notes, out.pictures, out.warnings};
+  StoryContext ctx{package, styles, numbering, main_relationships, out.notes, out.pictures, out.warnings,
+                   &out.alternative_chunks, &read_budget};
   out.story = read_story(main_text.content, ctx);
+  if (read_budget.spent()) return err(ImportError::too_large(read_budget.refusal()));
   return out;
 }
 

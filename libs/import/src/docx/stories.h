@@ -28,6 +28,7 @@ struct DocxStories {
   PictureStore pictures;
   std::vector<ImportWarning> warnings;
   std::size_t note_warnings = 0;  // the leading warnings that came from the notes parts
+  std::size_t alternative_chunks = 0;  // parts in another format the main story names, skipped
 };
 
 CoreProperties read_core_properties(std::string_view xml);

@@ -35,6 +35,8 @@ class Dispatcher {
     base::xml::Tokenizer tokens(xml);
     std::string text;
     while (true) {
+      // With the budget spent the reading ends; the import is refused.
+      if (s_.ctx.budget && s_.ctx.budget->spent()) break;
       Event e = tokens.next();
       if (e.kind == EventKind::EndOfInput) break;
       if (e.kind == EventKind::Error) {
@@ -273,6 +275,16 @@ class Dispatcher {
       s_.drawing = DrawingRecord{};
     } else if (n == "txbxContent") {
       s_.push_text_box_warning();
+      skip(empty);
+    } else if (n == "altChunk") {
+      // A part in another format (HTML, RTF, plain text) that the program showing the
+      // document converts; its text never reaches the book.
+      s_.push_warning(WarningKind::TextBoxSkipped, s_.counter,
+                      "Paragraph " + std::to_string(s_.counter) +
+                          ": a part of the document in another format (HTML or RTF that another program put "
+                          "into it) was skipped: its text is not imported. Paste it into the document as text "
+                          "if it belongs to the book.");
+      if (s_.ctx.alternative_chunks) ++*s_.ctx.alternative_chunks;
       skip(empty);
     } else if (n == "object") {
       s_.push_warning(WarningKind::ImageUnsupported, s_.counter,

@@ -97,6 +97,10 @@ struct StoryState {
   void drop_picture();
   void push_text_box_warning();
   void push_warning(WarningKind kind, std::uint64_t location, std::string message);
+  // Counts bytes about to be kept against the import's budget.
+  void charge(std::uint64_t bytes) {
+    if (ctx.budget) ctx.budget->charge(bytes);
+  }
 
   // Drawings (drawing.cpp).
   void drawing_element(std::string_view local, std::string_view attributes, bool empty);

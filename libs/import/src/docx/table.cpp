@@ -222,6 +222,7 @@ void StoryState::end_table() {
       filler.colspan = static_cast<std::uint32_t>(std::min<std::uint64_t>(row.record->grid_after, kMaxColumns));
       out.push_back(std::move(filler));
     }
+    charge(out.size() * sizeof(StoryTableCell));
     table.rows.push_back(std::move(out));
     open_merges = std::move(next_merges);
   }

@@ -151,6 +151,11 @@ void read_image_line(MarkdownReader& reader, const ImageLine& image, std::uint64
                       " format, which cannot be used in a book. Replace it with a PNG or JPEG.");
     }
     name = unique_image_name(path, kind.extension, reader.pictures);
+    // A picture read is input too: the budget grows by it, and holds it.
+    if (ReadBudget* budget = reader.footnotes.budget) {
+      budget->add_input(bytes->size());
+      budget->charge(bytes->size());
+    }
     reader.pictures.push_back(asset_from_bytes(name, std::move(*bytes)));
     reader.picture_names.emplace(path, name);
   }
@@ -158,7 +163,7 @@ void read_image_line(MarkdownReader& reader, const ImageLine& image, std::uint64
   Block::Image block;
   block.asset = name;
   {
-    FootnoteRegistry fresh;
+    FootnoteRegistry fresh = reader.footnotes.fresh();
     std::string alt = model::plain_text(parse_inlines(image.alt, fresh));
     block.alt = std::string(text::trim_white_space(alt));
   }
@@ -194,6 +199,7 @@ void read_image_line(MarkdownReader& reader, const ImageLine& image, std::uint64
                              : model::Placement::Inline;
   block.side = block.placement == model::Placement::Beside ? side : model::Side::Outside;
   if (block.placement != model::Placement::Bleed) block.width = width;
+  if (reader.footnotes.budget) reader.footnotes.budget->charge(sizeof(Block) + block.asset.size() + block.alt.size());
   push_block(reader, Block(std::move(block)), line_number);
 }
 
@@ -335,7 +341,7 @@ std::size_t read_epigraph_fence(MarkdownReader& reader, const Lines& lines, std:
         }
       }
       if (attribution_text) {
-        FootnoteRegistry fresh;
+        FootnoteRegistry fresh = reader.footnotes.fresh();
         std::string plain = model::plain_text(parse_inlines(*attribution_text, fresh));
         epigraph.attribution = std::string(text::trim_white_space(plain));
       }

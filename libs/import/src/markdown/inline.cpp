@@ -40,12 +40,14 @@ class Scanner {
     }
   }
 
-  // The runs of the characters [begin, end).
+  // The runs of the characters [begin, end). With the budget spent it stops where it is: the
+  // import is refused anyway.
   Runs parse(std::size_t begin, std::size_t end, int depth) {
     Runs out;
     std::string pending;
     auto flush = [&] {
       if (!pending.empty()) {
+        charge(pending.size());
         out.push_back(Inline::Text{std::move(pending)});
         pending.clear();
       }
@@ -57,9 +59,11 @@ class Scanner {
     const std::size_t n = end;
     auto at = [&](std::size_t k) -> char32_t { return k < n ? c_[k] : 0; };
     while (i < n) {
+      if (spent()) break;
       char32_t ch = c_[i];
       if (ch == U'\n') {
         flush();
+        charge();
         out.push_back(Inline::LineBreak{});
         ++i;
         continue;
@@ -79,11 +83,13 @@ class Scanner {
               def->second.used = true;
               Inline::Footnote note;
               for (const std::string& p : def->second.paragraphs) {
-                FootnoteRegistry fresh;
+                FootnoteRegistry fresh = footnotes_.fresh();
+                charge(sizeof(model::Block));
                 note.blocks.push_back(model::Block::Paragraph{parse_text(p, fresh, depth + 1), {}});
               }
               pending = std::string(text::trim_end(pending));
               flush();
+              charge();
               out.push_back(std::move(note));
               i = close + 1;
               continue;
@@ -113,6 +119,7 @@ class Scanner {
           if (link) {
             std::string shown = address.starts_with("mailto:") ? address.substr(7) : address;
             flush();
+            charge(address.size() + shown.size() + sizeof(Inline));
             out.push_back(Inline::Link{address, {Inline::Text{shown}}});
             i = close + 1;
             continue;
@@ -138,6 +145,7 @@ class Scanner {
         if (k < n && c_[k] == ch && k > i + 1) {
           Runs content = parse(i + 1, k, depth + 1);
           flush();
+          charge();
           if (ch == U'^') out.push_back(Inline::Superscript{std::move(content)});
           else out.push_back(Inline::Subscript{std::move(content)});
           i = k + 1;
@@ -153,6 +161,7 @@ class Scanner {
           if (close != npos) {
             Runs content = parse(i + 2, close, depth + 1);
             flush();
+            charge();
             out.push_back(Inline::Redacted{std::move(content)});
             i = close + 2;
             continue;
@@ -168,6 +177,7 @@ class Scanner {
           if (close != npos) {
             Runs content = parse(i + 2, close, depth + 1);
             flush();
+            charge();
             out.push_back(Inline::Strong{std::move(content)});
             i = close + 2;
             continue;
@@ -188,6 +198,7 @@ class Scanner {
           if (close != npos) {
             Runs content = parse(i + 1, close, depth + 1);
             flush();
+            charge();
             out.push_back(Inline::Emphasis{std::move(content)});
             i = close + 1;
             continue;
@@ -204,6 +215,13 @@ class Scanner {
 
  private:
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+  // A run about to be kept, with its text (beyond what a string holds in place) and its share
+  // of the list that holds it.
+  void charge(std::size_t text_bytes = 0) {
+    if (footnotes_.budget) footnotes_.budget->charge(sizeof(Inline) + 16 + (text_bytes > 15 ? text_bytes : 0));
+  }
+  bool spent() const { return footnotes_.budget && footnotes_.budget->spent(); }
 
   static Runs parse_text(const std::string& s, FootnoteRegistry& registry, int depth) {
     std::vector<char32_t> chars = decode_chars(s);
@@ -308,6 +326,7 @@ class Scanner {
         }
         if (small_caps && !content.empty()) {
           flush();
+          charge();
           out.push_back(Inline::SmallCaps{std::move(content)});
         } else {
           for (Inline& run : content) {
@@ -340,6 +359,7 @@ class Scanner {
       Runs content = parse(i + 1, close, depth + 1);
       if (content.empty()) content.push_back(Inline::Text{url});
       flush();
+      charge(url.size() * 2);
       out.push_back(Inline::Link{std::move(url), std::move(content)});
       i = paren + 1;
       return true;
@@ -355,6 +375,8 @@ class Scanner {
 }  // namespace
 
 std::vector<Inline> parse_inlines(std::string_view t, FootnoteRegistry& footnotes) {
+  // What holds the runs: a block, a cell, a list item or a verse line.
+  if (footnotes.budget && !footnotes.budget->charge(sizeof(model::Block) + 32)) return {};
   std::vector<char32_t> chars = decode_chars(t);
   Scanner scanner(chars, footnotes);
   return scanner.parse(0, chars.size(), 0);

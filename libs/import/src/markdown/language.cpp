@@ -28,7 +28,7 @@ bool is_listed(const std::array<std::string_view, N>& list, std::string_view wor
 
 }  // namespace
 
-std::optional<std::string> guess_language(const std::vector<std::string_view>& lines) {
+std::optional<std::string> guess_language(std::span<const std::string_view> lines) {
   std::size_t words = 0, english = 0, german = 0;
   auto count = [&](std::string_view word) {
     ++words;

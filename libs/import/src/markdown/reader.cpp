@@ -3,6 +3,7 @@
 #include "import/manuscript.h"
 
 #include <algorithm>
+#include <span>
 
 #include "import/heading.h"
 #include "markdown/blocks.h"
@@ -42,6 +43,7 @@ void read_chapter_heading(MarkdownReader& reader, std::string_view t) {
   } else {
     s.numbering = Numbering::none();
   }
+  if (reader.footnotes.budget) reader.footnotes.budget->charge(sizeof(Section) + s.title.value_or("").size());
   reader.sections.push_back(std::move(s));
 }
 
@@ -50,6 +52,8 @@ void walk(MarkdownReader& reader, Lines& lines, std::size_t start) {
   PendingParagraph pending;
   std::size_t i = start;
   while (i < lines.size()) {
+    // A spent budget ends the reading; the import is refused.
+    if (reader.footnotes.budget && reader.footnotes.budget->spent()) return;
     std::string_view raw = lines[i];
     std::string_view t = text::trim_white_space(raw);
     const std::uint64_t line_number = i + 1;
@@ -153,6 +157,11 @@ void walk(MarkdownReader& reader, Lines& lines, std::size_t start) {
 }  // namespace
 
 Result<ImportOutcome, ManuscriptError> read_markdown(std::string_view bytes, const PictureLoader& loader) {
+  return markdown::read_markdown_within(bytes, loader, ReadBudget::kFixed);
+}
+
+Result<ImportOutcome, ManuscriptError> markdown::read_markdown_within(std::string_view bytes, const PictureLoader& loader,
+                                                                      std::uint64_t fixed_budget) {
   if (!text::is_valid_utf8(bytes)) return err(ManuscriptError::not_utf8());
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   std::string decoded = replace_shy_entities(strip_html_comments(bytes));
@@ -162,13 +171,18 @@ Result<ImportOutcome, ManuscriptError> read_markdown(std::string_view bytes, con
   FrontMatter front = parse_front_matter(lines);
   model::Metadata metadata = std::move(front.metadata);
   if (!front.language_given) {
-    Lines body(lines.begin() + static_cast<std::ptrdiff_t>(std::min(front.body_start, lines.size())), lines.end());
-    if (auto guess = guess_language(body)) metadata.lang = *guess;
+    std::span<const std::string_view> body(lines);
+    if (auto guess = guess_language(body.subspan(std::min(front.body_start, lines.size())))) metadata.lang = *guess;
   }
 
+  // Everything the reader keeps is charged, its line list included, and the book is what it
+  // built: sixteen times the text, with the text and its decoded copy, stays within twenty.
+  ReadBudget budget(bytes.size(), 16, fixed_budget);
+  budget.charge(lines.size() * sizeof(std::string_view));
   MarkdownReader reader;
   reader.warnings = std::move(front.warnings);
   reader.footnotes = collect_footnotes(lines, front.body_start);
+  reader.footnotes.budget = &budget;
   reader.picture_loader = &loader;
 
   if (front.dedication) {
@@ -182,6 +196,7 @@ Result<ImportOutcome, ManuscriptError> read_markdown(std::string_view bytes, con
   }
 
   walk(reader, lines, front.body_start);
+  if (budget.spent()) return err(ManuscriptError::import_error(ImportError::too_large(budget.refusal())));
   finish_markdown(reader);
 
   for (Section& s : reader.sections) {

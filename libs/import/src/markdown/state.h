@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "import/manuscript.h"
+#include "read_budget.h"
 #include "import/warning.h"
 #include "model/section.h"
 
@@ -34,7 +35,21 @@ struct FootnoteRegistry {
   std::unordered_map<std::string, FootnoteDefinition> definitions;
   std::vector<std::string> missing;                          // marks without a definition
   std::vector<std::pair<std::string, std::uint64_t>> repeated;  // label, line
+  // The import's memory budget, which every inline reading charges (none: unlimited). It rides
+  // here because every such reading is handed this registry, a fresh one for notes included.
+  ReadBudget* budget = nullptr;
+
+  // A registry with no definitions that charges the same budget.
+  FootnoteRegistry fresh() const {
+    FootnoteRegistry out;
+    out.budget = budget;
+    return out;
+  }
 };
+
+// read_markdown with the budget's fixed share given (tests show the budget on small texts).
+Result<ImportOutcome, ManuscriptError> read_markdown_within(std::string_view bytes, const PictureLoader& loader,
+                                                            std::uint64_t fixed_budget);
 
 struct MarkdownReader {
   std::vector<model::Section> sections;

@@ -1,6 +1,9 @@
+// The anonymised copy of a Word package: which parts are rewritten, replaced by placeholders,
+// kept or emptied, the new archive, and the check that a copy leaks none of what it takes out.
 #include "import/scrub.h"
 
 #include <string>
+#include <vector>
 
 #include "base/zip.h"
 #include "docx/package.h"
@@ -63,12 +66,30 @@ Classified classify(const std::string& name, const std::string& main, const std:
   if (ext == "xml" && under(n, "theme")) return {};
   if (ext == "xml") return {Treatment::Rewrite, &document_rules()};
   if (ext && is_picture_extension(*ext)) return {Treatment::Placeholder, nullptr};
-  return {};
+  // Whatever else a package holds (a chunk of HTML or RTF, an embedded font, macros, printer
+  // settings) is not read here, so its letters cannot be scrambled: it goes empty.
+  return {Treatment::Empty, nullptr};
 }
 
 std::string properties_part(const docx::Relationships& rels, docx::RelationshipKind kind, std::string_view fallback) {
   if (const docx::Relationship* r = rels.first_internal(kind)) return normalise(r->target);
   return std::string(fallback);
+}
+
+// The normalised names of the parts the copy rewrites under their own rules.
+struct PackageParts {
+  std::string main, core, app;
+};
+
+Result<PackageParts, DocxScrubError> package_parts(std::string_view bytes) {
+  auto package = docx::open_docx_package(bytes);
+  if (!package) return err(DocxScrubError{DocxScrubError::Kind::Invalid, {}, "not a zip archive (" + package.error().reason + ")"});
+  docx::Relationships rels = docx::read_relationships(package.value(), "");
+  auto main_part = docx::main_document_part(package.value(), rels);
+  if (!main_part) return err(DocxScrubError{DocxScrubError::Kind::Invalid, {}, main_part.error()});
+  return PackageParts{normalise(main_part.value()),
+                      properties_part(rels, docx::RelationshipKind::CoreProperties, "docprops/core.xml"),
+                      properties_part(rels, docx::RelationshipKind::ExtendedProperties, "docprops/app.xml")};
 }
 
 DocxScrubError failure(DocxScrubError::Kind kind, std::string part, std::string message) {
@@ -100,14 +121,9 @@ Result<std::string, DocxScrubError> scramble_docx(std::string_view bytes) {
   if (bytes.empty()) return err(failure(Kind::Invalid, {}, "the file is empty"));
   auto reader = base::zip::Reader::from_bytes(bytes);
   if (!reader) return err(failure(Kind::Invalid, {}, "not a zip archive (" + reader.error().text() + ")"));
-  auto package = docx::open_docx_package(bytes);
-  if (!package) return err(failure(Kind::Invalid, {}, "not a zip archive (" + package.error().reason + ")"));
-  docx::Relationships rels = docx::read_relationships(package.value(), "");
-  auto main_part = docx::main_document_part(package.value(), rels);
-  if (!main_part) return err(failure(Kind::Invalid, {}, main_part.error()));
-  std::string main = normalise(main_part.value());
-  std::string core = properties_part(rels, docx::RelationshipKind::CoreProperties, "docprops/core.xml");
-  std::string app = properties_part(rels, docx::RelationshipKind::ExtendedProperties, "docprops/app.xml");
+  auto parts = package_parts(bytes);
+  if (!parts) return err(std::move(parts.error()));
+  const auto& [main, core, app] = parts.value();
 
   const auto& entries = reader->entries();
   bool has_main = false;
@@ -162,6 +178,9 @@ Result<std::string, DocxScrubError> scramble_docx(std::string_view bytes) {
       }
     }
     options.unix_mode = 0100644;
+    // The copy goes into a problem report once: deflating it fast matters more than a few
+    // per cent of its size.
+    options.deflate_level = 1;
     auto method = info.method == 0 ? base::zip::Method::Stored : base::zip::Method::Deflate;
     // The name's bytes as stored, so that a name that is not UTF-8 comes back the same.
     auto added = writer.add(info.raw_name, data, method, options);
@@ -170,6 +189,47 @@ Result<std::string, DocxScrubError> scramble_docx(std::string_view bytes) {
   auto finished = writer.finish();
   if (!finished) return err(failure(Kind::Invalid, {}, finished.error().text()));
   return std::move(output.bytes);
+}
+
+std::vector<std::string> docx_copy_leaks(std::string_view manuscript, std::string_view copy) {
+  std::vector<std::string> leaks;
+  auto parts = package_parts(manuscript);
+  auto source = base::zip::Reader::from_bytes(manuscript);
+  auto target = base::zip::Reader::from_bytes(copy);
+  if (!parts || !source || !target) return leaks;
+  const auto& [main, core, app] = parts.value();
+  const std::uint64_t seed = scrub_seed(manuscript);
+  for (std::size_t i = 0; i < target->entries().size(); ++i) {
+    const base::zip::EntryInfo& info = target->entries()[i];
+    std::string name = normalise(info.name);
+    Classified c = classify(name, main, core, app);
+    if (c.treatment == Treatment::Copy) continue;
+    if (c.treatment == Treatment::Empty) {
+      if (info.size > 0) leaks.push_back(info.name);
+      continue;
+    }
+    // A part the copy rewrites or replaces, equal to the manuscript's, leaks when the copy's
+    // own treatment of it would have changed it.
+    auto position = source->find(info.raw_name);
+    if (!position) continue;
+    const base::zip::EntryInfo& original = source->entries()[*position];
+    if (original.crc != info.crc || original.size != info.size) continue;
+    std::uint64_t limit = c.treatment == Treatment::Rewrite ? docx::kTextPartLimit : docx::kPicturePartLimit;
+    auto theirs = target->read(i, limit);
+    auto ours = source->read(*position, limit);
+    if (!theirs || !ours || theirs.value() != ours.value()) continue;
+    bool changes = false;
+    if (c.treatment == Treatment::Rewrite) {
+      ScrubState state{seed, name == main ? kScrubLanguageWords : 0};
+      auto rewritten = rewrite_xml_part(ours.value(), *c.rules, state);
+      changes = rewritten && rewritten.value() != ours.value();
+    } else {
+      auto placeholder = placeholder_picture(ours.value());
+      changes = placeholder && placeholder.value() != ours.value();
+    }
+    if (changes) leaks.push_back(info.name);
+  }
+  return leaks;
 }
 
 }  // namespace marrowleaf::import

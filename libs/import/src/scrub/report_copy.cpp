@@ -200,20 +200,39 @@ std::string import_shape_json(const ImportShape& shape) {
   return sink.take();
 }
 
+namespace {
+
+// The verification with the manuscript's own import, when the caller has it already.
+Verification verify_with(ManuscriptKind kind, std::string_view manuscript, const std::string& manuscript_folder,
+                         std::optional<ImportShape> manuscript_shape, std::string_view copy,
+                         const std::vector<PlaceholderFile>& placeholders) {
+  Verification v;
+  if (kind == ManuscriptKind::Docx) {
+    v.manuscript = manuscript_shape ? std::move(*manuscript_shape) : describe_import(import_docx(manuscript));
+    v.copy = describe_import(import_docx(copy));
+    // A part the import does not read imports alike whatever it holds.
+    v.leaks = docx_copy_leaks(manuscript, copy);
+  } else {
+    if (!text::is_valid_utf8(manuscript) || !text::is_valid_utf8(copy)) return v;
+    v.manuscript = manuscript_shape ? std::move(*manuscript_shape)
+                                    : describe_import(as_import_result(
+                                          read_markdown(manuscript, folder_picture_loader(manuscript_folder))));
+    v.copy = describe_import(as_import_result(read_markdown(copy, placeholder_loader(placeholders))));
+    if (copy == manuscript) {
+      auto scrambled = scramble_markdown(manuscript);
+      if (scrambled && scrambled.value() != manuscript) v.leaks.push_back("manuscript");
+    }
+  }
+  v.same = compare_imports(v.manuscript, v.copy) && v.leaks.empty();
+  return v;
+}
+
+}  // namespace
+
 Verification verify_scrambled_copy_shapes(ManuscriptKind kind, std::string_view manuscript,
                                           const std::string& manuscript_folder, std::string_view copy,
                                           const std::vector<PlaceholderFile>& placeholders) {
-  Verification v;
-  if (kind == ManuscriptKind::Docx) {
-    v.manuscript = describe_import(import_docx(manuscript));
-    v.copy = describe_import(import_docx(copy));
-  } else {
-    if (!text::is_valid_utf8(manuscript) || !text::is_valid_utf8(copy)) return v;
-    v.manuscript = describe_import(as_import_result(read_markdown(manuscript, folder_picture_loader(manuscript_folder))));
-    v.copy = describe_import(as_import_result(read_markdown(copy, placeholder_loader(placeholders))));
-  }
-  v.same = compare_imports(v.manuscript, v.copy);
-  return v;
+  return verify_with(kind, manuscript, manuscript_folder, std::nullopt, copy, placeholders);
 }
 
 bool verify_scrambled_copy(ManuscriptKind kind, std::string_view manuscript, const std::string& manuscript_folder,
@@ -275,6 +294,7 @@ Result<ReportAttachment, ManuscriptError> scramble_manuscript(const std::optiona
 
   std::string copy;
   std::vector<PlaceholderFile> placeholders;
+  std::optional<ImportShape> manuscript_shape;
   if (kind == ManuscriptKind::Docx) {
     auto scrambled = scramble_docx(bytes);
     if (!scrambled) return ReportAttachment{Type::Unreadable, {}};
@@ -297,10 +317,14 @@ Result<ReportAttachment, ManuscriptError> scramble_manuscript(const std::optiona
       }
       return data;
     };
-    (void)read_markdown(bytes, collecting);
+    // The collecting loader hands the reader the files themselves, so this reading is the
+    // manuscript's import that the verification compares with.
+    manuscript_shape = describe_import(as_import_result(read_markdown(bytes, collecting)));
     if (failed) return ReportAttachment{Type::Unreadable, {}};
   }
-  if (!verify_scrambled_copy(kind, bytes, folder, copy, placeholders)) return ReportAttachment{Type::NotShown, {}};
+  if (!verify_with(kind, bytes, folder, std::move(manuscript_shape), copy, placeholders).same) {
+    return ReportAttachment{Type::NotShown, {}};
+  }
   ReportAttachment ready{Type::Ready, {}};
   ready.files.push_back({"manuscript." + extension_of(*path), std::move(copy)});
   for (PlaceholderFile& p : placeholders) {

@@ -15,27 +15,21 @@ namespace marrowleaf::import {
 
 namespace {
 
-struct XmlChar {
-  char32_t code_point = 0;
-  std::string_view written;  // a reference as written ("&#233;"), or empty for a plain character
-};
-
+// One stretch of text between markup: its bytes in the part's text and its characters in the
+// buffer it was gathered into.
 struct TextPiece {
   std::size_t start = 0;
   std::size_t end = 0;
-  std::vector<XmlChar> chars;
-  bool changed = false;
+  std::size_t first = 0;  // its first character in the buffer's points
+  std::size_t count = 0;
+  bool references = false;  // holds a character or entity reference, written back as written
 };
 
+// The characters of one paragraph (or field instruction, or attribute value) as the scrambler
+// sees them: the text of its pieces, and marker characters between them that belong to none.
 struct ParagraphBuffer {
+  std::u32string points;
   std::vector<TextPiece> pieces;
-  // A marker character (piece == npos) or the character `index` of piece `piece`.
-  struct Entry {
-    std::size_t piece;
-    std::size_t index;
-    char32_t marker;
-  };
-  std::vector<Entry> sequence;
 };
 
 struct TextReplacement {
@@ -45,8 +39,6 @@ struct TextReplacement {
 };
 
 enum class PartEncoding { Utf8, Utf8Bom, Utf16Le, Utf16Be };
-
-constexpr std::size_t kMarker = static_cast<std::size_t>(-1);
 
 std::string_view local(std::string_view qualified) {
   std::size_t colon = qualified.rfind(':');
@@ -75,58 +67,102 @@ std::optional<char32_t> parse_char_reference(std::string_view digits, int base_v
   return static_cast<char32_t>(v);
 }
 
-Result<std::vector<XmlChar>, std::string> decode_xml_text(std::string_view raw) {
-  std::vector<XmlChar> out;
+// The reference that begins at `at` ("&...;"): its length and the character it gives, or why
+// it is none.
+struct Reference {
+  std::size_t length = 0;
+  char32_t code_point = 0;
+};
+
+Result<Reference, std::string> read_reference(std::string_view raw, std::size_t at) {
+  std::size_t semi = raw.find(';', at + 1);
+  if (semi == std::string_view::npos || semi - at - 1 > 12) return err(std::string("an '&' that starts no reference"));
+  std::string_view name = raw.substr(at + 1, semi - at - 1);
+  char32_t c = 0xFFFC;
+  if (name == "lt") {
+    c = U'<';
+  } else if (name == "gt") {
+    c = U'>';
+  } else if (name == "amp") {
+    c = U'&';
+  } else if (name == "quot") {
+    c = U'"';
+  } else if (name == "apos") {
+    c = U'\'';
+  } else if (name.starts_with('#')) {
+    std::optional<char32_t> v;
+    if (name.size() > 1 && (name[1] == 'x' || name[1] == 'X')) {
+      v = parse_char_reference(name.substr(2), 16);
+    } else {
+      v = parse_char_reference(name.substr(1), 10);
+    }
+    if (!v) return err(std::string("a character reference that is no char"));
+    c = *v;
+  }
+  return Reference{semi - at + 1, c};
+}
+
+// The characters of raw text between markup appended to `out`; whether it held a reference.
+Result<bool, std::string> decode_xml_text(std::string_view raw, std::u32string& out) {
+  bool references = false;
+  std::size_t base = out.size();
+  out.resize(base + raw.size());  // a character takes at least one byte
+  char32_t* to = out.data() + base;
   for (std::size_t at = 0; at < raw.size();) {
-    char b = raw[at];
-    if (b == '<') return err(std::string("markup inside text (CDATA or a comment)"));
+    auto b = static_cast<unsigned char>(raw[at]);
+    if (b == '<') {
+      out.resize(base);
+      return err(std::string("markup inside text (CDATA or a comment)"));
+    }
     if (b == '&') {
-      std::size_t semi = raw.find(';', at + 1);
-      if (semi == std::string_view::npos || semi - at - 1 > 12) {
-        return err(std::string("an '&' that starts no reference"));
+      auto reference = read_reference(raw, at);
+      if (!reference) {
+        out.resize(base);
+        return err(std::move(reference.error()));
       }
-      std::string_view name = raw.substr(at + 1, semi - at - 1);
-      std::string_view written = raw.substr(at, semi - at + 1);
-      char32_t c = 0xFFFC;
-      if (name == "lt") {
-        c = U'<';
-      } else if (name == "gt") {
-        c = U'>';
-      } else if (name == "amp") {
-        c = U'&';
-      } else if (name == "quot") {
-        c = U'"';
-      } else if (name == "apos") {
-        c = U'\'';
-      } else if (name.starts_with('#')) {
-        std::optional<char32_t> v;
-        if (name.size() > 1 && (name[1] == 'x' || name[1] == 'X')) {
-          v = parse_char_reference(name.substr(2), 16);
-        } else {
-          v = parse_char_reference(name.substr(1), 10);
-        }
-        if (!v) return err(std::string("a character reference that is no char"));
-        c = *v;
-      }
-      out.push_back({c, written});
-      at = semi + 1;
+      *to++ = reference->code_point;
+      at += reference->length;
+      references = true;
+      continue;
+    }
+    if (b < 0x80) {
+      *to++ = b;
+      ++at;
       continue;
     }
     text::Utf8Char u = text::decode_utf8(raw, at);
-    out.push_back({u.code_point, {}});
+    *to++ = u.code_point;
     at += u.length;
   }
-  return out;
+  out.resize(static_cast<std::size_t>(to - out.data()));
+  return references;
 }
 
-std::string piece_bytes(const std::vector<XmlChar>& chars) {
+// The new bytes of a piece whose characters are now `chars`: a reference whose character did
+// not change is written as it was, every other character in UTF-8.
+std::string piece_bytes(std::string_view raw, const TextPiece& piece, std::u32string_view old_chars,
+                        std::u32string_view chars) {
   std::string out;
-  for (const XmlChar& c : chars) {
-    if (!c.written.empty()) {
-      out.append(c.written);
-    } else {
-      text::append_utf8(out, c.code_point);
+  out.reserve(raw.size());
+  if (!piece.references) {
+    scrub::append_encoded(out, chars);
+    return out;
+  }
+  std::size_t k = 0;
+  for (std::size_t at = 0; at < raw.size() && k < chars.size(); ++k) {
+    std::size_t length = 1;
+    if (raw[at] == '&') {
+      length = read_reference(raw, at)->length;  // read once already
+      if (chars[k] == old_chars[k]) {
+        out.append(raw.substr(at, length));
+        at += length;
+        continue;
+      }
+    } else if (static_cast<unsigned char>(raw[at]) >= 0x80) {
+      length = text::decode_utf8(raw, at).length;
     }
+    text::append_utf8(out, chars[k]);
+    at += length;
   }
   return out;
 }
@@ -168,7 +204,7 @@ class PartRewriter {
     if (!rules_.all_text || text_element_) return std::nullopt;
     std::string_view top = stack_.empty() ? std::string_view() : stack_.back();
     if (!stack_.empty() && listed(rules_.verbatim_elements, top)) {
-      if (top == "instrText" || top == "delInstrText") hyperlink_target(last, start);
+      if (top == "instrText" || top == "delInstrText") return instruction_text(last, start);
       return std::nullopt;
     }
     std::string_view gap = text_.substr(last, start - last);
@@ -186,6 +222,7 @@ class PartRewriter {
       case base::xml::EventKind::StartTag:
         if (rules_.all_text) stack_.push_back(name);
         if (auto f = scramble_attributes(name, start, end)) return f;
+        if (name == "fldChar") field_char(start, end);
         if (!text_element_) {
           if (listed(rules_.paragraph_elements, name)) {
             paragraphs_.emplace_back();
@@ -199,6 +236,7 @@ class PartRewriter {
         return std::nullopt;
       case base::xml::EventKind::EmptyTag:
         if (auto f = scramble_attributes(name, start, end)) return f;
+        if (name == "fldChar") field_char(start, end);
         if (!text_element_) add_marker(name);
         return std::nullopt;
       case base::xml::EventKind::EndTag:
@@ -219,6 +257,11 @@ class PartRewriter {
         return std::nullopt;
       case base::xml::EventKind::EndOfInput:
         if (text_element_ || !paragraphs_.empty()) return std::string("the part ends inside an element");
+        // A field left open at the end still has its instruction scrambled.
+        while (!fields_.empty()) {
+          if (!fields_.back().done) scramble_instruction(fields_.back().instruction);
+          fields_.pop_back();
+        }
         return std::nullopt;
       default:
         return std::nullopt;
@@ -229,109 +272,175 @@ class PartRewriter {
     if (paragraphs_.empty()) return;
     for (const auto& [element, c] : rules_.markers) {
       if (element == name) {
-        paragraphs_.back().sequence.push_back({kMarker, 0, c});
+        paragraphs_.back().points.push_back(c);
         return;
       }
     }
   }
 
-  static void push_text_piece(ParagraphBuffer& buffer, std::size_t start, std::size_t end, std::vector<XmlChar> chars) {
-    std::size_t piece = buffer.pieces.size();
-    for (std::size_t i = 0; i < chars.size(); ++i) buffer.sequence.push_back({piece, i, 0});
-    buffer.pieces.push_back({start, end, std::move(chars), false});
+  // The text at [start, end) decoded onto the end of the buffer as one more piece.
+  Failure push_text(ParagraphBuffer& buffer, std::size_t start, std::size_t end) {
+    std::size_t first = buffer.points.size();
+    auto references = decode_xml_text(text_.substr(start, end - start), buffer.points);
+    if (!references) return references.error();
+    buffer.pieces.push_back({start, end, first, buffer.points.size() - first, references.value()});
+    return std::nullopt;
   }
 
   Failure scramble_text_range(std::size_t start, std::size_t end) {
-    auto chars = decode_xml_text(text_.substr(start, end - start));
-    if (!chars) return chars.error();
-    if (chars->empty()) return std::nullopt;
     if (!paragraphs_.empty()) {
-      push_text_piece(paragraphs_.back(), start, end, std::move(chars.value()));
-    } else {
-      ParagraphBuffer buffer;
-      push_text_piece(buffer, start, end, std::move(chars.value()));
-      flush_paragraph_buffer(buffer);
+      ParagraphBuffer& open = paragraphs_.back();
+      if (auto failed = push_text(open, start, end)) return failed;
+      if (open.pieces.back().count == 0) open.pieces.pop_back();
+      return std::nullopt;
     }
+    ParagraphBuffer& alone = spare();
+    if (auto failed = push_text(alone, start, end)) return failed;
+    if (!alone.points.empty()) flush_paragraph_buffer(alone);
     return std::nullopt;
   }
 
   void scramble_literal_text(std::size_t start, std::size_t end) {
-    std::vector<XmlChar> chars;
+    ParagraphBuffer& alone = spare();
     std::string_view raw = text_.substr(start, end - start);
-    for (text::Utf8Char c : text::Utf8Chars(raw)) chars.push_back({c.code_point, {}});
-    if (chars.empty()) return;
-    ParagraphBuffer buffer;
-    push_text_piece(buffer, start, end, std::move(chars));
-    flush_paragraph_buffer(buffer);
+    for (text::Utf8Char c : text::Utf8Chars(raw)) alone.points.push_back(c.code_point);
+    if (alone.points.empty()) return;
+    alone.pieces.push_back({start, end, 0, alone.points.size(), false});
+    flush_paragraph_buffer(alone);
   }
 
-  void flush_paragraph_buffer(ParagraphBuffer& buffer) {
-    std::u32string points;
-    points.reserve(buffer.sequence.size());
-    for (const auto& entry : buffer.sequence) {
-      points.push_back(entry.piece == kMarker ? entry.marker : buffer.pieces[entry.piece].chars[entry.index].code_point);
-    }
+  // An empty buffer for text that stands alone, reused.
+  ParagraphBuffer& spare() {
+    spare_.points.clear();
+    spare_.pieces.clear();
+    return spare_;
+  }
+
+  void flush_paragraph_buffer(const ParagraphBuffer& buffer) {
     ScrubOptions options;
     options.at_start = true;
-    std::u32string scrambled = scramble_words(state_, points, std::string(points.size(), '\0'), options);
-    std::size_t n = std::min(points.size(), scrambled.size());
-    for (std::size_t i = 0; i < n; ++i) {
-      const auto& entry = buffer.sequence[i];
-      if (entry.piece == kMarker || scrambled[i] == points[i]) continue;
-      TextPiece& piece = buffer.pieces[entry.piece];
-      piece.chars[entry.index] = {scrambled[i], {}};
-      piece.changed = true;
-    }
+    if (zeros_.size() < buffer.points.size()) zeros_.resize(buffer.points.size(), '\0');
+    scrambled_.clear();
+    scrub::scramble_words_into(state_, buffer.points, std::string_view(zeros_).substr(0, buffer.points.size()), options,
+                               scrambled_);
+    write_back(buffer, scrambled_);
+  }
+
+  // A replacement for every piece whose characters changed; markers are never written back.
+  void write_back(const ParagraphBuffer& buffer, std::u32string_view scrambled) {
+    std::u32string_view points = buffer.points;
     for (const TextPiece& piece : buffer.pieces) {
-      if (piece.changed) replacements_.push_back({piece.start, piece.end, piece_bytes(piece.chars)});
+      if (piece.first + piece.count > scrambled.size()) continue;
+      std::u32string_view old_chars = points.substr(piece.first, piece.count);
+      std::u32string_view new_chars = scrambled.substr(piece.first, piece.count);
+      if (old_chars == new_chars) continue;
+      std::string_view raw = text_.substr(piece.start, piece.end - piece.start);
+      replacements_.push_back({piece.start, piece.end, piece_bytes(raw, piece, old_chars, new_chars)});
     }
   }
 
-  // A quoted HYPERLINK target inside a field instruction: an address like an external link's.
-  void hyperlink_target(std::size_t start, std::size_t end) {
-    std::string_view raw = text_.substr(start, end - start);
-    std::size_t at = raw.find("HYPERLINK");
-    if (at == std::string_view::npos) return;
-    std::size_t open = raw.find('"', at);
-    if (open == std::string_view::npos) return;
-    std::size_t close = raw.find('"', open + 1);
-    if (close == std::string_view::npos) return;
-    replace_address(start + open + 1, start + close, false);
+  // A complex field's instruction may come in several instrText elements between its
+  // "begin" and its "separate" (or "end") marks: it is gathered and read once whole.
+  struct OpenField {
+    ParagraphBuffer instruction;
+    bool done = false;  // read at its "separate"
+  };
+
+  void field_char(std::size_t start, std::size_t end) {
+    std::string_view type;
+    for (const Attribute& a : tag_attributes(start, end)) {
+      if (a.name == "fldCharType") type = text_.substr(a.start, a.end - a.start);
+    }
+    if (type == "begin") {
+      fields_.emplace_back();
+    } else if ((type == "separate" || type == "end") && !fields_.empty()) {
+      if (!fields_.back().done) scramble_instruction(fields_.back().instruction);
+      fields_.back().done = true;
+      if (type == "end") fields_.pop_back();
+    }
+  }
+
+  Failure instruction_text(std::size_t start, std::size_t end) {
+    if (!fields_.empty() && !fields_.back().done) return push_text(fields_.back().instruction, start, end);
+    ParagraphBuffer& alone = spare();
+    if (auto failed = push_text(alone, start, end)) return failed;
+    scramble_instruction(alone);
+    return std::nullopt;
+  }
+
+  // In a HYPERLINK instruction the address and the tooltip (the argument of \o) are the
+  // author's: both are scrambled as addresses are. Other switches and their arguments (a
+  // bookmark, a frame) stay.
+  void scramble_instruction(const ParagraphBuffer& buffer) {
+    const std::u32string& points = buffer.points;
+    if (points.empty()) return;
+    std::size_t i = 0;
+    auto white = [&](std::size_t at) { return at < points.size() && text::is_white_space(points[at]); };
+    while (white(i)) ++i;
+    std::size_t word = i;
+    while (i < points.size() && !text::is_white_space(points[i])) ++i;
+    std::u32string first = points.substr(word, i - word);
+    for (char32_t& c : first) {
+      if (c >= U'a' && c <= U'z') c = c - U'a' + U'A';
+    }
+    if (first != U"HYPERLINK") return;
+    std::u32string scrambled = points;
+    bool target_seen = false;
+    bool next_is_tooltip = false;
+    bool next_is_kept = false;
+    while (i < points.size()) {
+      while (white(i)) ++i;
+      if (i >= points.size()) break;
+      std::size_t from = i;
+      std::size_t to = i;
+      if (points[i] == U'"') {
+        from = i + 1;
+        to = points.find(U'"', from);
+        if (to == std::u32string::npos) to = points.size();
+        i = to + 1;
+      } else {
+        while (i < points.size() && !text::is_white_space(points[i])) ++i;
+        to = i;
+        if (points[from] == U'\\') {
+          std::u32string_view flag = std::u32string_view(points).substr(from + 1, to - from - 1);
+          next_is_tooltip = flag == U"o";
+          next_is_kept = flag == U"l" || flag == U"t";
+          continue;
+        }
+      }
+      bool scramble = next_is_tooltip || (!next_is_kept && !target_seen);
+      if (!next_is_tooltip && !next_is_kept) target_seen = true;
+      next_is_tooltip = next_is_kept = false;
+      if (!scramble || to <= from) continue;
+      std::u32string part = scramble_target(state_, std::u32string_view(points).substr(from, to - from));
+      scrambled.replace(from, to - from, part);
+    }
+    write_back(buffer, scrambled);
   }
 
   // Scrambles an address (scheme and escapes kept) in place; with `zero_digits` digits become 0.
   Failure replace_address(std::size_t start, std::size_t end, bool zero_digits) {
-    auto chars = decode_xml_text(text_.substr(start, end - start));
-    if (!chars) return chars.error();
-    std::u32string points;
-    for (const XmlChar& c : chars.value()) points.push_back(c.code_point);
-    std::u32string scrambled = scramble_target(state_, points);
-    bool changed = false;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-      char32_t c = scrambled[i];
-      if (zero_digits && c >= U'1' && c <= U'9') c = U'0';
-      if (c == points[i]) continue;
-      (*chars)[i] = {c, {}};
-      changed = true;
+    ParagraphBuffer& value = spare();
+    if (auto failed = push_text(value, start, end)) return failed;
+    std::u32string scrambled = scramble_target(state_, value.points);
+    if (zero_digits) {
+      for (char32_t& c : scrambled) {
+        if (c >= U'1' && c <= U'9') c = U'0';
+      }
     }
-    if (changed) replacements_.push_back({start, end, piece_bytes(chars.value())});
+    write_back(value, scrambled);
     return std::nullopt;
   }
 
-  Failure scramble_attributes(std::string_view element, std::size_t start, std::size_t end) {
-    std::vector<std::string_view> names;
-    for (const auto& [el, attribute] : rules_.attributes) {
-      if (el == "*" || el == element) names.push_back(attribute);
-    }
-    bool relationship = rules_.external_targets && element == "Relationship";
-    bool presence = rules_.all_text && element == "presenceInfo";
-    if (names.empty() && !relationship && !presence) return std::nullopt;
+  struct Attribute {
+    std::string_view name;   // local name
+    std::size_t start, end;  // the value, between its quotes
+  };
+
+  // The attributes of the start or empty-element tag at [start, end), as far as they scan.
+  std::vector<Attribute> tag_attributes(std::size_t start, std::size_t end) const {
     std::string_view tag = text_.substr(start, end - start);
-    struct Found {
-      std::string_view name;
-      std::size_t start, end;
-    };
-    std::vector<Found> found;
+    std::vector<Attribute> found;
     auto white = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     std::size_t i = 1;
     while (i < tag.size() && !white(tag[i]) && tag[i] != '/' && tag[i] != '>') ++i;
@@ -352,35 +461,52 @@ class PartRewriter {
       found.push_back({local(name), start + i + 1, start + close});
       i = close + 1;
     }
+    return found;
+  }
+
+  // A simple field's whole instruction, in its attribute.
+  Failure instruction_value(std::size_t start, std::size_t end) {
+    ParagraphBuffer& alone = spare();
+    if (auto failed = push_text(alone, start, end)) return failed;
+    scramble_instruction(alone);
+    return std::nullopt;
+  }
+
+  Failure scramble_attributes(std::string_view element, std::size_t start, std::size_t end) {
+    std::vector<std::string_view> names;
+    for (const auto& [el, attribute] : rules_.attributes) {
+      if (el == "*" || el == element) names.push_back(attribute);
+    }
+    bool relationship = rules_.external_targets && element == "Relationship";
+    bool presence = rules_.all_text && element == "presenceInfo";
+    bool simple_field = rules_.all_text && element == "fldSimple";
+    if (names.empty() && !relationship && !presence && !simple_field) return std::nullopt;
+    std::vector<Attribute> found = tag_attributes(start, end);
     if (relationship) {
       bool external = false;
-      for (const Found& f : found) external = external || (f.name == "TargetMode" && text_.substr(f.start, f.end - f.start) == "External");
-      for (const Found& f : found) {
+      for (const Attribute& f : found) external = external || (f.name == "TargetMode" && text_.substr(f.start, f.end - f.start) == "External");
+      for (const Attribute& f : found) {
         if (external && f.name == "Target") {
           if (auto failed = replace_address(f.start, f.end, false)) return failed;
         }
       }
       return std::nullopt;
     }
-    for (const Found& f : found) {
+    for (const Attribute& f : found) {
+      if (simple_field && f.name == "instr") {
+        if (auto failed = instruction_value(f.start, f.end)) return failed;
+        continue;
+      }
       if (presence && f.name == "userId") {
         if (auto failed = replace_address(f.start, f.end, true)) return failed;
         continue;
       }
       if (!listed(names, f.name)) continue;
-      auto chars = decode_xml_text(text_.substr(f.start, f.end - f.start));
-      if (!chars) return chars.error();
-      ParagraphBuffer buffer;
-      std::u32string points;
-      for (const XmlChar& c : chars.value()) points.push_back(c.code_point);
-      std::u32string scrambled = scramble_words(state_, points, std::string(points.size(), '\0'), ScrubOptions{});
-      bool changed = false;
-      for (std::size_t k = 0; k < points.size() && k < scrambled.size(); ++k) {
-        if (scrambled[k] == points[k]) continue;
-        (*chars)[k] = {scrambled[k], {}};
-        changed = true;
-      }
-      if (changed) replacements_.push_back({f.start, f.end, piece_bytes(chars.value())});
+      ParagraphBuffer& value = spare();
+      if (auto failed = push_text(value, f.start, f.end)) return failed;
+      std::u32string scrambled =
+          scramble_words(state_, value.points, std::string(value.points.size(), '\0'), ScrubOptions{});
+      write_back(value, scrambled);
     }
     return std::nullopt;
   }
@@ -409,6 +535,10 @@ class PartRewriter {
   std::optional<std::string_view> text_element_;
   std::size_t content_start_ = 0;
   std::vector<std::string_view> stack_;
+  std::vector<OpenField> fields_;
+  ParagraphBuffer spare_;
+  std::u32string scrambled_;
+  std::string zeros_;  // the all-zero protection mask
 };
 
 Result<std::string, std::string> utf16_to_utf8(std::string_view b, bool little) {
@@ -468,7 +598,8 @@ const DocxScrubRules& document_rules() {
        {"footnoteRef", U'\n'}, {"endnoteRef", U'\n'}, {"annotationRef", U'\n'}, {"commentReference", U'\n'},
        {"fldChar", U'\n'}, {"instrText", U'\n'}, {"noBreakHyphen", U'\u2011'}, {"softHyphen", U'\u00AD'}},
       {{"*", "author"}, {"*", "initials"}, {"docPr", "descr"}, {"docPr", "title"}, {"cNvPr", "descr"},
-       {"cNvPr", "title"}, {"tblCaption", "val"}, {"tblDescription", "val"}, {"textpath", "string"}},
+       {"cNvPr", "title"}, {"tblCaption", "val"}, {"tblDescription", "val"}, {"textpath", "string"},
+       {"hyperlink", "tooltip"}, {"hlinkClick", "tooltip"}, {"hlinkHover", "tooltip"}},
       {"instrText", "delInstrText", "fldData", "bool", "filetime", "date", "align", "LinkType", "LockedField",
        "FieldCodes", "formatCode", "f", "SourceType", "Tag", "Guid", "LCID"},
       true,

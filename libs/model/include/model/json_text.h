@@ -34,6 +34,10 @@ struct ParseError {
 // JSON text (UTF-8, no byte order mark) to a value tree. At most 127 levels of arrays and
 // objects; a key repeated in an object keeps its last value.
 Result<Value, ParseError> parse(std::string_view text);
+// The same, refusing a text whose tree would hold more than about `memory_limit` bytes (its
+// values, map members and long strings counted as they are read) with kTreeTooLarge.
+Result<Value, ParseError> parse(std::string_view text, std::uint64_t memory_limit);
+inline constexpr std::string_view kTreeTooLarge = "the value tree would take more memory than allowed";
 
 // Pretty text: two-space indentation, "{}" and "[]" for empty containers, no final line feed.
 std::string to_pretty(const Value& value);

@@ -74,6 +74,9 @@ struct ProjectError {
   struct TooLarge {
     std::string name;
     std::uint64_t limit = 0;
+    // When set, the entry is within its size limit but reading it would need more than `limit`
+    // bytes of memory, the most an entry of `unpacked` bytes may take.
+    std::uint64_t unpacked = 0;
   };
   struct InvalidAssetId {
     std::string id;
@@ -103,6 +106,13 @@ struct ProjectError {
 Result<std::string, ProjectError> book_to_json(const Book& book);
 // Parses, checks the version first, then reads the records.
 Result<Book, ProjectError> book_from_json(std::string_view text);
+// The same, refusing (TooLarge with `unpacked`) a text whose value tree would hold more than
+// `tree_budget` bytes.
+Result<Book, ProjectError> book_from_json(std::string_view text, std::uint64_t tree_budget);
+// What the value tree of a book.json of `bytes` may hold when a project is opened: with the
+// book read from it, about twenty times its size and 300 MB in all.
+inline constexpr std::uint64_t kBookTreeFixed = std::uint64_t{128} << 20;
+std::uint64_t book_tree_budget(std::uint64_t bytes, std::uint64_t fixed = kBookTreeFixed);
 // Accepts versions 1 and 2 (setting the value to 2); refuses the rest.
 Result<json::Value, ProjectError> check_format_version(json::Value tree);
 
