@@ -142,7 +142,7 @@ int verify_scrambled_command(const Args& args) {
   import::Verification v =
       import::verify_scrambled_copy_shapes(kind, *manuscript, parent_of(path), *copy, placeholders);
   std::string leaks;
-  for (const std::string& part : v.leaks) leaks += (leaks.empty() ? "" : ",") + json_string(part);
+  for (const std::string& part : v.leaks) leaks += (leaks.empty() ? "" : ",") + quoted_json(part);
   std::cout << fmt::format("{{\"verdict\":\"{}\",\"manuscript\":{},\"copy\":{}{}}}\n", v.same ? "same" : "differs",
                            import::import_shape_json(v.manuscript), import::import_shape_json(v.copy),
                            v.leaks.empty() ? "" : ",\"leaks\":[" + leaks + "]");
