@@ -3,6 +3,7 @@
 
 #include "app_api/epub_options.h"
 #include "command.h"
+#include "epub/pictures.h"
 #include "typeset/design.h"
 #include "typeset/engine_base.h"
 
@@ -21,7 +22,8 @@ std::vector<model::Asset> ebook_pictures(const model::Book& book, const std::vec
   const auto& cover = book.metadata.cover;
   std::vector<model::Asset> kept;
   for (const model::Asset& a : pictures) {
-    if ((cover && a.id == *cover) || !typeset::check_picture(a)) kept.push_back(a);
+    const auto unreadable = [](const model::Asset& p) { return typeset::check_picture(p); };
+    if ((cover && a.id == *cover) || !epub::ebook_drops_picture(a, unreadable)) kept.push_back(a);
   }
   return kept;
 }

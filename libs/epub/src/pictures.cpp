@@ -125,6 +125,15 @@ EpubPicture* PictureRegistry::find(std::string_view asset_id) {
   return nullptr;
 }
 
+bool ebook_drops_picture(const model::Asset& asset, const std::function<bool(const model::Asset&)>& unreadable) {
+  if (model::picture_kind(asset.bytes).media_type != "image/svg+xml") return unreadable(asset);
+  auto svg = ebook_svg(asset.bytes);
+  if (!svg) return false;
+  const model::Asset rewritten{asset.id, asset.media_type, std::move(svg).value(), asset.width_px, asset.height_px,
+                               asset.dpi};
+  return unreadable(rewritten);
+}
+
 const EpubPicture* PictureRegistry::register_picture(std::string_view asset_id) {
   if (EpubPicture* known = find(asset_id)) return known;
   const model::Asset* asset = nullptr;

@@ -2,6 +2,8 @@
 // it refuses.
 #include "svg.h"
 
+#include "epub/pictures.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -96,6 +98,27 @@ TEST(EbookSvg, RefusesWhatCannotBeMadeSafe) {
     auto out = ebook_svg(c.in);
     ASSERT_FALSE(out.ok()) << c.name << ": " << *out;
     EXPECT_EQ(out.error(), c.why) << c.name;
+  }
+}
+
+// The export leaves out pictures the print engine cannot read; an SVG is judged as the e-book
+// carries it, and one that cannot be made safe stays for the e-book's finding.
+TEST(EbookSvg, ExportJudgesAnSvgByWhatTheEbookCarries) {
+  const auto no_remote = [](const model::Asset& a) { return a.bytes.find("//e/") != std::string::npos; };
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool drops;
+  } cases[] = {
+      {"an SVG readable once its remote picture is left out",
+       "<svg " + kNs + "><image href=\"http://e/x.png\"/></svg>", false},
+      {"an SVG that cannot be made safe", "<svg " + kNs + " width=\"&w;\"/>", false},
+      {"a raster picture the engine cannot read", "\x89PNG\r\n\x1a\n//e/", true},
+      {"a raster picture it reads", "\x89PNG\r\n\x1a\n", false},
+  };
+  for (const auto& c : cases) {
+    const model::Asset asset{"p", "", c.bytes, {}, {}, {}};
+    EXPECT_EQ(ebook_drops_picture(asset, no_remote), c.drops) << c.name;
   }
 }
 

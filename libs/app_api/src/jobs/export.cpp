@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "base/atomic_file.h"
+#include "epub/pictures.h"
 #include "typeset/design.h"
 #include "typeset/render_log.h"
 #include "worker_state.h"
@@ -111,7 +112,8 @@ model::SharedPictures ebook_pictures(WorkerState& state, const BookSnapshot& sna
   std::vector<model::Asset> kept;
   bool dropped = false;
   for (const model::Asset& a : *snapshot.pictures) {
-    if ((cover && a.id == *cover) || !state.engine->picture_unreadable(a)) {
+    const auto unreadable = [&](const model::Asset& p) { return state.engine->picture_unreadable(p); };
+    if ((cover && a.id == *cover) || !epub::ebook_drops_picture(a, unreadable)) {
       kept.push_back(a);
     } else {
       dropped = true;
