@@ -23,7 +23,9 @@ void check(bool condition) {
 
 const std::string& folder() {
   static const std::string dir = [] {
-    std::string pattern = "/tmp/stored-fuzz-XXXXXX";
+    // Under TMPDIR: the fuzz runner gives each target a folder of its own and removes it.
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/stored-fuzz-XXXXXX";
     check(mkdtemp(pattern.data()) != nullptr);
     return pattern;
   }();

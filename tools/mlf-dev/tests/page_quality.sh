@@ -5,4 +5,4 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-exec python3 "$here/page_quality.py" "$1" "$work"
+python3 "$here/page_quality.py" "$1" "$work"

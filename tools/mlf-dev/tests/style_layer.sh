@@ -11,4 +11,4 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 "$tool" book-new --title T >"$work/new.json"
 "$tool" resolve "$work/new.json" >"$work/resolved.json"
-exec python3 "$here/style_layer.py" "$tool" "$fixtures" "$work"
+python3 "$here/style_layer.py" "$tool" "$fixtures" "$work"

@@ -38,8 +38,10 @@ struct World : desktop::StateSet<desktop::NullLog> {
   desktop::NullWindow window;
 
   World() {
-    char pattern[] = "/tmp/mlf-commands-fuzz-XXXXXX";
-    dir = ::mkdtemp(pattern);
+    // Under TMPDIR: the fuzz runner gives each target a folder of its own and removes it.
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/mlf-commands-fuzz-XXXXXX";
+    dir = ::mkdtemp(pattern.data());
     static const unsigned char png[] = {
         0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00,
         0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x77, 0x53, 0xde, 0x00,

@@ -24,4 +24,4 @@ rm -f "$shots"/*.png
 # The program's data folder is this run's own; the driver starts the program with its own
 # environment.
 export XDG_DATA_HOME="$dir/data" XDG_CONFIG_HOME="$dir/config" XDG_CACHE_HOME="$dir/cache"
-exec python3 "$here/webdriver.py" "$program" "$shots" "$dir"
+python3 "$here/webdriver.py" "$program" "$shots" "$dir"
