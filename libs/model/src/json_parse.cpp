@@ -2,6 +2,7 @@
 #include "model/json_text.h"
 
 #include <algorithm>
+#include <iterator>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -97,8 +98,14 @@ class ValueBuilder {
     auto [base, key_base] = open_.back();
     open_.pop_back();
     Object o;
+    // Written text usually has its keys in order: each then goes to the end without a search.
     for (std::size_t k = 0; k < values_.size() - base; ++k) {
-      o.insert_or_assign(std::move(keys_[key_base + k]), std::move(values_[base + k]));
+      std::string& key = keys_[key_base + k];
+      if (o.empty() || std::prev(o.end())->first < key) {
+        o.emplace_hint(o.end(), std::move(key), std::move(values_[base + k]));
+      } else {
+        o.insert_or_assign(std::move(key), std::move(values_[base + k]));
+      }
     }
     values_.resize(base);
     keys_.resize(key_base);
