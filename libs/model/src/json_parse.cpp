@@ -2,7 +2,6 @@
 #include "model/json_text.h"
 
 #include <algorithm>
-#include <iterator>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -99,13 +98,11 @@ class ValueBuilder {
     open_.pop_back();
     Object o;
     // Written text usually has its keys in order: each then goes to the end without a search.
+    // A repeated key leaves its value untouched by try_emplace, and the last one is kept.
     for (std::size_t k = 0; k < values_.size() - base; ++k) {
-      std::string& key = keys_[key_base + k];
-      if (o.empty() || std::prev(o.end())->first < key) {
-        o.emplace_hint(o.end(), std::move(key), std::move(values_[base + k]));
-      } else {
-        o.insert_or_assign(std::move(key), std::move(values_[base + k]));
-      }
+      const std::size_t before = o.size();
+      auto it = o.try_emplace(o.end(), std::move(keys_[key_base + k]), std::move(values_[base + k]));
+      if (o.size() == before) it->second = std::move(values_[base + k]);
     }
     values_.resize(base);
     keys_.resize(key_base);
