@@ -1,12 +1,14 @@
 // bench-codec: the command bridge's codecs on a generated 150,000-word book, beside
 // nlohmann::json on the same text in the same run (best of several rounds):
 // - an "ops" argument of insert-block operations carrying every paragraph of the book (five
-//   times over, about 5 MB), parsed and read, against nlohmann parsing it;
+//   times over, about 5 MB), parsed and read as the dispatcher reads it (taken apart), against
+//   nlohmann parsing it;
 // - write_section over every section, against nlohmann dumping the same sections;
 // - the book_get answer (the book's compact JSON), against nlohmann dumping the same tree;
 // - a book_apply of 2,000 edit-paragraph operations, parsed and read, against nlohmann parsing it.
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -87,7 +89,7 @@ int main() {
   const int rounds = 5;
   auto read_args = [&](const std::string& text) {
     auto parsed = json::parse(text);
-    auto read = desktop::read_ops(*parsed);
+    auto read = desktop::read_parsed_ops(std::move(*parsed));
     sink += read.ok() ? read->size() : 0;
   };
   const double ops_ours = bench::best_seconds(rounds, [&] { read_args(ops_text); });

@@ -97,8 +97,12 @@ class ValueBuilder {
     auto [base, key_base] = open_.back();
     open_.pop_back();
     Object o;
+    // Written text usually has its keys in order: each then goes to the end without a search.
+    // A repeated key leaves its value untouched by try_emplace, and the last one is kept.
     for (std::size_t k = 0; k < values_.size() - base; ++k) {
-      o.insert_or_assign(std::move(keys_[key_base + k]), std::move(values_[base + k]));
+      const std::size_t before = o.size();
+      auto it = o.try_emplace(o.end(), std::move(keys_[key_base + k]), std::move(values_[base + k]));
+      if (o.size() == before) it->second = std::move(values_[base + k]);
     }
     values_.resize(base);
     keys_.resize(key_base);

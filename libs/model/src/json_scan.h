@@ -49,7 +49,7 @@ Position position_of_index(std::string_view text, std::size_t index);
 
 ParseError make_error(std::string_view text, Code code, std::size_t index);
 
-inline constexpr int kMaxDepth = 127;
+inline constexpr int kMaxDepth = static_cast<int>(kMaxParseDepth);
 
 // Builder concept (all offsets are byte offsets into the text):
 //   null(start, end), boolean(b, start, end), unsigned_number(u, start, end),

@@ -63,6 +63,8 @@ std::string quote(std::string_view s) {
 
 ReadStatus lookup(std::string_view name, Names names, std::size_t& index) {
   for (std::size_t i = 0; i < names.size(); ++i) {
+    // The first byte settles most candidates without measuring the name.
+    if (!name.empty() && names[i][0] != name[0]) continue;
     if (name == names[i]) {
       index = i;
       return ok_unit();
@@ -168,7 +170,7 @@ std::string surplus_expecting(std::size_t members, ReadMode mode) {
 
 ReadStatus read_value(const json::Value& v, std::string& out, ReadMode) {
   if (!v.is_string()) return read_failure(invalid_type(v, "a string"));
-  out = v.as_string();
+  take_or_copy(v.as_string(), out);
   return ok_unit();
 }
 
@@ -212,13 +214,13 @@ ReadStatus read_value(const json::Value& v, float& out, ReadMode) {
 }
 
 ReadStatus read_value(const json::Value& v, json::Value& out, ReadMode) {
-  out = v;
+  take_or_copy(v, out);
   return ok_unit();
 }
 
 ReadStatus read_value(const json::Value& v, json::Object& out, ReadMode) {
   if (!v.is_object()) return read_failure(invalid_type(v, "a map"));
-  out = v.as_object();
+  take_or_copy(v.as_object(), out);
   return ok_unit();
 }
 

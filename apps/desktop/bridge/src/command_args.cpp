@@ -82,8 +82,9 @@ app::BlockRef CommandArgs::block_ref(const char* key) const {
   return *r;
 }
 
-std::vector<app::Op> CommandArgs::ops(const char* key) const {
-  auto r = read_ops(required(key));
+std::vector<app::Op> CommandArgs::ops(const char* key) {
+  // args_ is ours to take apart; required() only finds the member.
+  auto r = read_parsed_ops(std::move(const_cast<model::json::Value&>(required(key))));
   if (!r) invalid(key, r.error());
   return std::move(r).value();
 }

@@ -21,9 +21,11 @@ struct ShellFailure {
   std::string text;
 };
 
+// The arguments are those of parsed text (json::parse bounds their depth); the edit operations
+// are taken out of them as they are read.
 class CommandArgs {
  public:
-  CommandArgs(std::string_view command, const model::json::Value& args) : command_(command), args_(args) {}
+  CommandArgs(std::string_view command, model::json::Value& args) : command_(command), args_(args) {}
 
   std::string text(const char* key) const;
   std::string path(const char* key) const;
@@ -32,7 +34,7 @@ class CommandArgs {
   std::uint64_t index(const char* key) const;
   std::optional<std::string> nullable_text(const char* key) const;
   app::BlockRef block_ref(const char* key) const;
-  std::vector<app::Op> ops(const char* key) const;
+  std::vector<app::Op> ops(const char* key);
   model::Metadata metadata(const char* key) const;
   app::SettingsChange settings_change(const char* key) const;
   app::Prefs prefs(const char* key) const;
@@ -44,7 +46,7 @@ class CommandArgs {
   [[noreturn]] void invalid(const char* key, const std::string& message) const;
 
   std::string_view command_;
-  const model::json::Value& args_;
+  model::json::Value& args_;
 };
 
 // "0x1f" → "invalid digit found in string", …; none for a good id.

@@ -125,7 +125,7 @@ bool state_present(const States& states, const Call& call, StateKind kind) {
   return false;
 }
 
-std::any read_arg(const CommandArgs& a, const ArgRef& arg) {
+std::any read_arg(CommandArgs& a, const ArgRef& arg) {
   switch (arg.kind) {
     case ArgKind::Text: return a.text(arg.key);
     case ArgKind::Path: return a.path(arg.key);
@@ -152,7 +152,7 @@ void run_command(const CommandSpec& entry, States& states, Call& call) {
       if (!state_present(states, call, state.kind))
         throw ShellFailure{fmt::format("state `{}` is not registered for command `{}`", state.key, entry.name)};
     }
-    const CommandArgs reader(entry.name, call.args);
+    CommandArgs reader(entry.name, call.args);
     Context context{states, call, {}};
     for (const auto& arg : entry.args) context.args.emplace_back(arg.key, read_arg(reader, arg));
     if (entry.body == nullptr) {

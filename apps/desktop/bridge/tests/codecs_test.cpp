@@ -128,6 +128,62 @@ TEST(Codecs, EveryOperationReadsInBothForms) {
   }
 }
 
+// The dispatcher's reading takes the parsed tree apart; it must give what reading in place gives.
+TEST(Codecs, OpsTakenFromTheParsedTreeReadAsInPlace) {
+  auto both = [](const std::string& text) {
+    auto in_place = read_ops(parsed(text));
+    auto taken = read_parsed_ops(parsed(text));
+    EXPECT_EQ(in_place.ok(), taken.ok()) << text;
+    if (in_place.ok() && taken.ok()) EXPECT_EQ(*in_place, *taken) << text;
+    if (!in_place.ok() && !taken.ok()) EXPECT_EQ(in_place.error(), taken.error()) << text;
+    return taken;
+  };
+  // Every block of the fixture books (extra keys, tables, pictures, footnotes), inserted.
+  for (const auto& book : fixture_books()) {
+    for (const auto& section : book.sections) {
+      const std::string blocks = written(section.blocks);
+      const auto value = parsed(blocks);
+      std::string ops = "[";
+      for (std::size_t i = 0; i < section.blocks.size(); ++i) {
+        json::StringSink sink;
+        {
+          json::Writer w(sink, false);
+          w.value(value.as_array()[i]);
+        }
+        if (i > 0) ops += ',';
+        ops += R"({"type":"insert-block","at":[0,)" + std::to_string(i) + R"(],"block":)" + sink.str() + "}";
+      }
+      auto read = both(ops + "]");
+      ASSERT_TRUE(read) << read.error();
+      ASSERT_EQ(read->size(), section.blocks.size());
+      for (std::size_t i = 0; i < read->size(); ++i)
+        EXPECT_EQ(std::get<app::Op::InsertBlock>((*read)[i].value).block, section.blocks[i]);
+    }
+  }
+  // Texts and design values long enough to live outside their strings, and refusals after an
+  // operation that was already taken apart.
+  const std::string long_text = "a text well past the length a string holds in place";
+  const char* rows[] = {
+      R"([{"type":"set-section-design","section":0,"name":"a name well past sixteen bytes",
+          "value":{"list":["a value well past sixteen bytes",{"k":"another long enough text"}]}}])",
+      R"([["set-kind-design","chapter","a name well past sixteen bytes","a value well past sixteen"]])",
+      R"([{"type":"set-metadata","metadata":{"title":"A title well past sixteen bytes","authors":[],
+          "lang":"en","keywords":"left for the extra map"}}])",
+      R"([{"type":"split-section","at":[0,1],"title":"a title well past sixteen bytes"},
+          {"type":"split-section","at":[0,1],"title":"again"}])",
+      R"([{"type":"edit-paragraph","at":[0,0],"content":[{"type":"text","text":"a text well past sixteen"}]},
+          {"type":"edit-paragraph","at":[0,0],"content":[{"type":"text","text":7}]}])",
+      R"([{"type":"remove-block","at":[0,1]},{"type":"remove-block","at":[0,1],"extra":"not taken"}])",
+      R"([{"type":"remove-block","at":[0,1]},{"type":"no-such-operation"}])",
+      R"([{"type":"remove-block","at":[0,1]},"a lone text well past sixteen bytes"])",
+      R"({"type":"remove-block","at":[0,1]})",
+  };
+  for (const char* row : rows) both(row);
+  auto runs = both(R"([["edit-paragraph",[0,0],[{"type":"emphasis","content":[{"type":"text","text":")" +
+                   long_text + R"("}]}]]])");
+  ASSERT_TRUE(runs) << runs.error();
+}
+
 TEST(Codecs, SettingsChangeAndPrefs) {
   auto change = read_settings_change(parsed(R"({"theme":"modern","trim":[148,210],"target":{"bleed":true}})"));
   ASSERT_TRUE(change) << change.error();

@@ -31,8 +31,12 @@ struct ParseError {
   bool operator==(const ParseError&) const = default;
 };
 
-// JSON text (UTF-8, no byte order mark) to a value tree. At most 127 levels of arrays and
-// objects; a key repeated in an object keeps its last value.
+// The most levels of arrays and objects that parsed text may nest; more are refused with
+// "recursion limit exceeded", so readers of parsed trees need not measure them again.
+inline constexpr std::size_t kMaxParseDepth = 127;
+
+// JSON text (UTF-8, no byte order mark) to a value tree. At most kMaxParseDepth levels of
+// arrays and objects; a key repeated in an object keeps its last value.
 Result<Value, ParseError> parse(std::string_view text);
 // The same, refusing a text whose tree would hold more than about `memory_limit` bytes (its
 // values, map members and long strings counted as they are read) with kTreeTooLarge.

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/result.h"
@@ -60,6 +61,34 @@ std::string unknown_variant(std::string_view name, Names names);
 std::string surplus_expecting(std::size_t members, ReadMode mode);
 
 inline Err<std::string> read_failure(std::string message) { return err(std::move(message)); }
+
+// --- Reading a tree that is given away ---------------------------------------------------------
+
+// While one lives on this thread, the readers move texts and kept values out of the tree they
+// read instead of copying them: for a caller that owns the tree and drops it after reading. The
+// tree is left in pieces, whether the read succeeds or not.
+class TakingRead {
+ public:
+  TakingRead() : was_(taking_) { taking_ = true; }
+  ~TakingRead() { taking_ = was_; }
+  TakingRead(const TakingRead&) = delete;
+  TakingRead& operator=(const TakingRead&) = delete;
+  static bool active() { return taking_; }
+
+ private:
+  static inline thread_local bool taking_ = false;
+  bool was_;
+};
+
+// `to` gets `from`: moved out of the tree while a TakingRead lives, else copied.
+template <typename T>
+void take_or_copy(const T& from, T& to) {
+  if (TakingRead::active()) {
+    to = std::move(const_cast<T&>(from));
+  } else {
+    to = from;
+  }
+}
 
 // --- Scalars, maps, plain enumerations and tags ------------------------------------------------
 
@@ -171,7 +200,7 @@ ReadStatus read_object_fields(const json::Object& object, T& out, const RecordSp
       auto status = record.fields[i].read(value, out, mode);
       if (!status) return status;
     } else if (record.extra != nullptr) {
-      record.extra(out)->insert_or_assign(key, value);
+      take_or_copy(value, (*record.extra(out))[key]);
     }
   }
   for (std::size_t i = 0; i < record.fields.size(); ++i) {

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <utility>
 
+#include "model/json_text.h"
 #include "model/record_read.h"
 #include "strict_record.h"
 
@@ -31,7 +32,7 @@ ReadStatus field_value(const json::Value& v, T& out) {
   return model::read_value(v, out, ReadMode::Buffered);
 }
 ReadStatus field_value(const json::Value& v, json::Value& out) {
-  out = v;
+  model::take_or_copy(v, out);
   return ok_unit();
 }
 ReadStatus field_value(const json::Value& v, app::WrapForm& out) {
@@ -192,15 +193,34 @@ ReadResult<Op> read_op(const json::Value& value) {
   return op;
 }
 
-ReadResult<std::vector<Op>> read_ops(const json::Value& value) {
-  if (deeper_than(value, kMaxArgumentDepth)) return err(std::string("recursion limit exceeded"));
+namespace {
+
+// With `take`, each element is taken apart as it is read and then freed, while its nodes are
+// still at hand; what it held goes to the operation.
+ReadResult<std::vector<Op>> read_op_list(const json::Value& value, bool take) {
   if (!value.is_array()) return err(argument_message(model::invalid_type(value, "a sequence")));
   std::vector<Op> ops;
   ops.reserve(value.as_array().size());
   for (const auto& item : value.as_array()) {
     if (auto status = read_one(item, ops.emplace_back()); !status)
       return err(argument_message(std::move(status).error()));
+    if (take) const_cast<json::Value&>(item) = json::Value();
   }
+  return ops;
+}
+
+}  // namespace
+
+ReadResult<std::vector<Op>> read_ops(const json::Value& value) {
+  if (deeper_than(value, kMaxArgumentDepth)) return err(std::string("recursion limit exceeded"));
+  return read_op_list(value, false);
+}
+
+ReadResult<std::vector<Op>> read_parsed_ops(json::Value&& value) {
+  static_assert(json::kMaxParseDepth <= kMaxArgumentDepth);
+  const model::TakingRead taking;
+  ReadResult<std::vector<Op>> ops = read_op_list(value, true);
+  value = json::Value();  // what the operations did not take
   return ops;
 }
 

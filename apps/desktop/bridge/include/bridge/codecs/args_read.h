@@ -34,6 +34,9 @@ ReadResult<std::vector<model::Inline>> read_inline_list(const json::Value& value
 // array; the first element that fails refuses the batch).
 ReadResult<app::Op> read_op(const json::Value& value);
 ReadResult<std::vector<app::Op>> read_ops(const json::Value& value);
+// The same for the value of parsed text, which the parser has already bounded in depth: it is
+// not walked again, and its texts move into the operations (the value is left empty).
+ReadResult<std::vector<app::Op>> read_parsed_ops(json::Value&& value);
 
 // A block's place inside an operation: {"section", "block"} or [section, block].
 ReadResult<app::BlockRef> read_op_block_ref(const json::Value& value);
