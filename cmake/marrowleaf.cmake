@@ -131,6 +131,14 @@ function(mlf_library name)
   endif()
 endfunction()
 
+# mlf_test_code(TARGET): in the sanitizer build, the code of tests and fuzz harnesses compiles
+# without optimisation (half the compile time of a test unit; the code under test keeps -O2).
+function(mlf_test_code target)
+  if(MLF_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
 # mlf_fuzz_targets(NAME deps...): one libFuzzer program fuzz_NAME_STEM per fuzz/STEM_fuzz.cpp,
 # linked against the library and what it uses privately (the same objects the tests link;
 # scripts/fuzz runs them).
@@ -144,6 +152,7 @@ function(mlf_fuzz_targets name)
     target_link_libraries(fuzz_${name}_${stem} PRIVATE ${link})
     target_include_directories(fuzz_${name}_${stem} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
     target_link_options(fuzz_${name}_${stem} PRIVATE -fsanitize=fuzzer)
+    mlf_test_code(fuzz_${name}_${stem})
     add_dependencies(mlf_fuzz_targets fuzz_${name}_${stem})
   endforeach()
 endfunction()
@@ -177,6 +186,7 @@ function(mlf_test_program prefix target link)
   mlf_unity_sources(units ${target} ${ARGN})
   add_executable(${target} ${units})
   mlf_unity_target(${target})
+  mlf_test_code(${target})
   target_link_libraries(${target} PRIVATE ${link} GTest::gtest GTest::gtest_main)
   target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests"
     "${CMAKE_CURRENT_SOURCE_DIR}/src")

@@ -135,6 +135,19 @@ TEST(BookJson, RefusesDeepQuotationsAndRunsBuiltInMemory) {
   json::Writer w(sink, false);
   EXPECT_FALSE(write_inlines(w, runs).ok());
   EXPECT_EQ(plain_text(runs), "x");
+
+  // Taken apart a level at a time: destroying 3,000 levels in one go needs more stack than
+  // unoptimised test code has.
+  for (auto& blocks = book.sections[0].blocks; !blocks.empty();) {
+    auto* inner = std::get_if<Block::BlockQuote>(&blocks[0].value);
+    std::vector<Block> next = inner != nullptr ? std::move(inner->blocks) : std::vector<Block>{};
+    blocks = std::move(next);
+  }
+  while (!runs.empty()) {
+    auto* inner = std::get_if<Inline::Strong>(&runs[0].value);
+    std::vector<Inline> next = inner != nullptr ? std::move(inner->content) : std::vector<Inline>{};
+    runs = std::move(next);
+  }
 }
 
 TEST(BookJson, NestedListsCountTheirOuterDepth) {
