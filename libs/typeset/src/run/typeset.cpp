@@ -15,6 +15,7 @@
 #include "typeset/layout.h"
 #include "typeset/pdf.h"
 #include "typeset/sources.h"
+#include "vellar_engine.h"
 
 namespace marrowleaf::typeset {
 
@@ -136,6 +137,9 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
                                               options);
     if (decision.another_pass) {
       used = needed;
+      // Other margins lay every page out anew: the memoised work of a pass in the old geometry
+      // only takes memory beside the new one (half a gigabyte and more for a very long book).
+      if (!options.preview_window) vellar_evict(0);
       continue;
     }
     provisional = decision.provisional;
