@@ -54,6 +54,9 @@ struct Case {
   std::vector<PageEndWord> endings;
 };
 
+// Named by the book in test listings (instead of a dump of the case's bytes).
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
 const std::vector<Case>& cases() {
   static const std::vector<Case> all{
       {"front-matter", "generate/front-matter.book.json", model::Retailer::Kdp, false, 100},
