@@ -19,11 +19,10 @@ std::optional<epub::EpubOptions> design_epub_options(const model::Book& book, co
 }
 
 std::vector<model::Asset> ebook_pictures(const model::Book& book, const std::vector<model::Asset>& pictures) {
-  const auto& cover = book.metadata.cover;
+  const auto unreadable = [](const model::Asset& p) { return typeset::check_picture(p); };
   std::vector<model::Asset> kept;
   for (const model::Asset& a : pictures) {
-    const auto unreadable = [](const model::Asset& p) { return typeset::check_picture(p); };
-    if ((cover && a.id == *cover) || !epub::ebook_drops_picture(a, unreadable)) kept.push_back(a);
+    if (!epub::ebook_drops_picture(book, a, unreadable)) kept.push_back(a);
   }
   return kept;
 }

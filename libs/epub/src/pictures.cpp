@@ -125,7 +125,9 @@ EpubPicture* PictureRegistry::find(std::string_view asset_id) {
   return nullptr;
 }
 
-bool ebook_drops_picture(const model::Asset& asset, const std::function<bool(const model::Asset&)>& unreadable) {
+bool ebook_drops_picture(const model::Book& book, const model::Asset& asset,
+                         const std::function<bool(const model::Asset&)>& unreadable) {
+  if (book.metadata.cover && asset.id == *book.metadata.cover) return false;
   if (model::picture_kind(asset.bytes).media_type != "image/svg+xml") return unreadable(asset);
   auto svg = ebook_svg(asset.bytes);
   if (!svg) return false;

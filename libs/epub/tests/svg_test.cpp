@@ -118,7 +118,7 @@ TEST(EbookSvg, ExportJudgesAnSvgByWhatTheEbookCarries) {
   };
   for (const auto& c : cases) {
     const model::Asset asset{"p", "", c.bytes, {}, {}, {}};
-    EXPECT_EQ(ebook_drops_picture(asset, no_remote), c.drops) << c.name;
+    EXPECT_EQ(ebook_drops_picture(model::Book{}, asset, no_remote), c.drops) << c.name;
   }
 }
 

@@ -108,12 +108,11 @@ JobStatus write_file_atomically(WorkerState& state, std::uint64_t number, const 
 }
 
 model::SharedPictures ebook_pictures(WorkerState& state, const BookSnapshot& snapshot) {
-  const auto& cover = snapshot.book->metadata.cover;
+  const auto unreadable = [&](const model::Asset& p) { return state.engine->picture_unreadable(p); };
   std::vector<model::Asset> kept;
   bool dropped = false;
   for (const model::Asset& a : *snapshot.pictures) {
-    const auto unreadable = [&](const model::Asset& p) { return state.engine->picture_unreadable(p); };
-    if ((cover && a.id == *cover) || !epub::ebook_drops_picture(a, unreadable)) {
+    if (!epub::ebook_drops_picture(*snapshot.book, a, unreadable)) {
       kept.push_back(a);
     } else {
       dropped = true;

@@ -44,11 +44,13 @@ class PictureRegistry {
   std::vector<EpubPicture> pictures_;
 };
 
-// Whether the e-book leaves the picture out because the print engine (`unreadable`) cannot read
-// what the e-book would carry. An SVG is judged by its rewritten form, so that one the e-book
-// makes readable (a remote reference left out) is kept; one that cannot be made safe is kept
-// here, for the e-book's own finding to name it when the registry leaves it out.
-bool ebook_drops_picture(const model::Asset& asset, const std::function<bool(const model::Asset&)>& unreadable);
+// Whether the e-book export leaves the picture out because the print engine (`unreadable`)
+// cannot read what the e-book would carry; the book's cover is always kept. An SVG is judged by
+// its rewritten form, so that one the e-book makes readable (a remote reference left out) is
+// kept; one that cannot be made safe is kept here, for the e-book's own finding to name it when
+// the registry leaves it out.
+bool ebook_drops_picture(const model::Book& book, const model::Asset& asset,
+                         const std::function<bool(const model::Asset&)>& unreadable);
 
 // Pixel size read from the picture's header; none for SVG or unreadable headers.
 struct PixelSize {
