@@ -101,12 +101,17 @@ class Reveal : public ::testing::Test {
     for (const char* name : {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"})
       g_setenv(name, empty.c_str(), TRUE);
     g_unsetenv("GTK_USE_PORTAL");
-    static GTestDBus* bus = [] {
-      GTestDBus* b = g_test_dbus_new(G_TEST_DBUS_NONE);
-      g_test_dbus_up(b);
-      return b;
-    }();
-    (void)bus;
+    gchar* daemon = g_find_program_in_path("dbus-daemon");
+    bus_up_ = daemon != nullptr;
+    g_free(daemon);
+    if (bus_up_) {
+      static GTestDBus* bus = [] {
+        GTestDBus* b = g_test_dbus_new(G_TEST_DBUS_NONE);
+        g_test_dbus_up(b);
+        return b;
+      }();
+      (void)bus;
+    }
     dir_ = empty;
   }
 
@@ -141,11 +146,14 @@ class Reveal : public ::testing::Test {
   }
 
   static std::string dir_;
+  static bool bus_up_;
 };
 
 std::string Reveal::dir_;
+bool Reveal::bus_up_ = false;
 
 TEST_F(Reveal, AnswersWhatHappened) {
+  if (!bus_up_) GTEST_SKIP() << "no dbus-daemon for a session bus of the test's own";
   const std::string file = dir_ + "/book.pdf";
   std::ofstream(file) << "%PDF";
   char* file_uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
