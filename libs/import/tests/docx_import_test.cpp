@@ -83,13 +83,26 @@ TEST(DocxImport, Failures) {
   EXPECT_EQ(ImportError::empty("why").kind, ImportError::empty().kind);
   // A small document of half a million empty paragraphs: its story would take out of all
   // proportion to its text, and the import is refused, not carried out at any cost.
+  // Likewise a note of 5,000 words cited 4,000 times, each citation holding a copy of it.
   DocxSpec empties;
   for (int i = 0; i < 500'000; ++i) empties.body += "<w:p/>";
   empties.body += para("Text");
-  auto refused = import_docx(make_docx(empties));
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().kind, ImportError::Kind::TooLarge);
-  EXPECT_TRUE(import_error_message(refused.error()).starts_with("it would need more than ")) << refused.error().reason;
+  DocxSpec cited;
+  std::string words;
+  for (int i = 0; i < 5'000; ++i) words += "word ";
+  cited.footnotes = "<w:footnote w:id=\"1\">" + para(words) + "</w:footnote>";
+  std::string references;
+  for (int i = 0; i < 4'000; ++i) references += "<w:r><w:footnoteReference w:id=\"1\"/></w:r>";
+  cited.body = p(r("Cited") + references);
+  for (const DocxSpec* spec : {&empties, &cited}) {
+    auto refused = import_docx(make_docx(*spec));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, ImportError::Kind::TooLarge);
+    EXPECT_TRUE(import_error_message(refused.error()).starts_with("it would need more than ")) << refused.error().reason;
+  }
+  // The same note cited a few times is imported.
+  cited.body = p(r("Cited") + references.substr(0, references.size() / 400));
+  EXPECT_TRUE(import_docx(make_docx(cited)));
 }
 
 TEST(DocxImport, CorePropertiesAndBookDefaults) {

@@ -152,7 +152,9 @@ TEST(Reader, RefusesWhatWouldPassItsMemoryBudget) {
   for (int i = 0; i < 5'000; ++i) short_paragraphs += "a\n\n";
   string marks = "Title: T\n\n# C\n\n";
   for (int i = 0; i < 10'000; ++i) marks += "[^";
-  for (const string& md : {repeated_note, short_paragraphs, marks}) {
+  string tall_table = "Title: T\n\n# C\n\n|a|b|c|\n|-|-|-|\n";
+  for (int i = 0; i < 20'000; ++i) tall_table += "1|2|3\n";
+  for (const string& md : {repeated_note, short_paragraphs, marks, tall_table}) {
     auto r = markdown::read_markdown_within(md, {}, 0);
     ASSERT_FALSE(r) << md.substr(0, 40);
     EXPECT_EQ(r.error().kind, ManuscriptError::Kind::Import);
@@ -163,6 +165,14 @@ TEST(Reader, RefusesWhatWouldPassItsMemoryBudget) {
   string prose = "Title: T\n\n# C\n\n";
   while (prose.size() < marks.size()) prose += "The harbour lay quiet under a sky of slate, and *she* walked on.\n\n";
   EXPECT_TRUE(markdown::read_markdown_within(prose, {}, 0));
+  // The table's rows are charged as they are read: with the budget spent, the reading of rows
+  // stops rather than holding all of them first.
+  markdown::Lines lines = markdown::split_lines(tall_table);
+  ReadBudget budget(tall_table.size(), 16, 0);
+  auto table = markdown::parse_table(lines, 4, &budget);
+  ASSERT_TRUE(table);
+  EXPECT_TRUE(budget.spent());
+  EXPECT_LT(table->rows.size(), 20'000u);
 }
 
 TEST(Reader, DeepListsStayBounded) {
