@@ -69,12 +69,15 @@ TEST(DocxImport, Failures) {
        "imported; move it into the body of the document"},
       {"<w:tbl><w:tr><w:tc>" + para("a") + "</w:tc><w:tc>" + para("b") + "</w:tc></w:tr></w:tbl>", "ok"},
       {p(drawing("img")), "ok"},
+      // A title page and nothing after it: the book makes its own title page, and nothing is left.
+      {para("The Book", style("Title")) + para("by A. Writer", style("Subtitle")), "the file is empty"},
       {p(drawing("gone")),
        "the document has no text, and none of its pictures could be imported: an image is missing from the file"},
   };
   for (const Case& c : cases) {
     DocxSpec doc_parts;
     doc_parts.body = c.body;
+    doc_parts.styles = style_def("Title", "Title") + style_def("Subtitle", "Subtitle");
     doc_parts.rels.push_back({"img", "http://x/image", "media/a.png"});
     doc_parts.parts["word/media/a.png"] = mdtest::png_bytes(5, 5);
     EXPECT_EQ(error_of(make_docx(doc_parts)), c.result) << c.body;

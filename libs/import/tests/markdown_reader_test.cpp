@@ -42,11 +42,15 @@ TEST(Reader, Errors) {
   auto not_utf8 = read_markdown("# Fine\n\xC3\x28 text", {});
   ASSERT_FALSE(not_utf8);
   EXPECT_EQ(not_utf8.error().kind, ManuscriptError::Kind::NotUtf8);
-  for (const char* empty : {"   \n\n \t\n", "<!-- only a comment -->\n", "\xEF\xBB\xBF  ", ""}) {
+  // Front matter with no body after it is as empty as an empty file.
+  for (const char* empty : {"   \n\n \t\n", "<!-- only a comment -->\n", "\xEF\xBB\xBF  ", "", "Title: T\nAuthor: A\n\n\n",
+                            "---\ntitle: T\nauthor: A\n---\n\n"}) {
     auto r = read_markdown(empty, {});
     ASSERT_FALSE(r) << empty;
     EXPECT_EQ(manuscript_error_message(r.error()), "the file is empty");
   }
+  // A dedication given in the front matter is text of the book.
+  EXPECT_EQ(read_ok("Title: T\nDedication: For M.\n").book.sections.size(), 1u);
 }
 
 TEST(Reader, BomAndCrlfReadAlike) {
@@ -93,10 +97,6 @@ TEST(Reader, TextBeforeFirstChapterAndDedications) {
   auto none = read_ok("Just text.\n");
   EXPECT_EQ(section_kinds(none), "other");
   EXPECT_EQ(warnings(none), "text-before-first-chapter@1#0,no-title@1");
-
-  auto empty_book = read_ok("---\ntitle: Only\n---\n");
-  EXPECT_TRUE(empty_book.book.sections.empty());
-  EXPECT_TRUE(empty_book.warnings.empty());
 }
 
 TEST(Reader, Lists) {
@@ -330,9 +330,10 @@ TEST(Reader, PicturesBeforeFirstChapter) {
   auto loader = mdtest::memory_loader({{"a.png", mdtest::png_bytes(1, 1)}});
   auto ok = read_ok("Title: T\n\n![x](a.png)\n", loader);
   EXPECT_EQ(warnings(ok), "text-before-first-chapter@3#0");
-  auto missing = read_ok("Title: T\n\n![x](gone.png)\n", loader);
-  EXPECT_TRUE(missing.book.sections.empty());
-  EXPECT_EQ(warnings(missing), "image-missing@3");
+  // With its one picture missing, nothing of the manuscript is left.
+  auto missing = read_markdown("Title: T\n\n![x](gone.png)\n", loader);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().import.kind, ImportError::Kind::Empty);
 }
 
 TEST(Reader, VerseAndEpigraphFences) {
@@ -378,7 +379,7 @@ TEST(Reader, WarningSectionsBeforeFirstChapter) {
   // no body sections; missing footnotes name the last section of any kind.
   const std::pair<string, string> cases[] = {
       {"| a | b |\n|--|--|\n| 1 | 2 | 3 |\n", "text-before-first-chapter@3#0,table-simplified@3#0"},
-      {"|  |\n|--|\n", "table-simplified@3"},
+      {"|  |\n|--|\n\n# C\n", "table-simplified@3"},
       {"5. a\n6. b\n", "text-before-first-chapter@3#0,list-flattened@3#0"},
       {":::verse\nq\n", "text-before-first-chapter@3#0,verse-not-closed@3#0"},
       {":::epigraph\nq\n", "verse-not-closed@3"},

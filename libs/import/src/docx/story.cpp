@@ -286,7 +286,7 @@ class Dispatcher {
     } else if (n == "altChunk") {
       // A part in another format (HTML, RTF, plain text) that the program showing the
       // document converts; its text never reaches the book.
-      s_.push_warning(WarningKind::TextBoxSkipped, s_.counter,
+      s_.push_warning(WarningKind::AlternativeFormatSkipped, s_.counter,
                       "Paragraph " + std::to_string(s_.counter) +
                           ": a part of the document in another format (HTML or RTF that another program put "
                           "into it) was skipped: its text is not imported. Paste it into the document as text "

@@ -197,6 +197,8 @@ Result<ImportOutcome, ManuscriptError> markdown::read_markdown_within(std::strin
 
   walk(reader, lines, front.body_start);
   if (budget.spent()) return err(ManuscriptError::import_error(ImportError::too_large(budget.refusal())));
+  // Front matter and nothing after it gives a book with nothing in it: as empty as an empty file.
+  if (reader.sections.empty()) return err(ManuscriptError::import_error(ImportError::empty()));
   finish_markdown(reader);
 
   for (Section& s : reader.sections) {
