@@ -307,6 +307,8 @@ TEST(DocxImport, ChapterEpigraphsAndGaps) {
   EXPECT_EQ(w.detail, std::optional<WarningDetail>(SceneBreaksDetail{{{4, "After the gap with seven words\u2026"}}}));
 }
 
+const char* kBorder = "<w:pBdr><w:bottom w:val=\"single\" w:sz=\"6\" w:space=\"1\" w:color=\"auto\"/></w:pBdr>";
+
 TEST(DocxImport, LeftOutPicturesAndHorizontalLinesMakeNoBlankLineBreaks) {
   const std::string chart = p("<w:r><w:drawing><wp:inline><a:graphic><a:graphicData/></a:graphic></wp:inline></w:drawing></w:r>");
   // Word's horizontal line: a plain VML rule, and a picture line whose picture is a TIFF.
@@ -329,6 +331,15 @@ TEST(DocxImport, LeftOutPicturesAndHorizontalLinesMakeNoBlankLineBreaks) {
        {WarningKind::ImageUnsupported, WarningKind::SceneBreaksFromBlankLines}},
       {para("One.") + rule + para("Two.") + "<w:p/>" + picture_rule + "<w:p/>" + para("Three.") + rule,
        "p(\"One.\") ; break ; p(\"Two.\") ; break ; p(\"Three.\")", {}},
+      // Word's typed rule ("---" and Enter): an empty paragraph with a border under it. A border
+      // under text is no break; an empty paragraph whose style draws the border, or whose border
+      // is set to none, is a blank line like any other.
+      {para("One.") + p("", kBorder) + para("Two.") + p(r(" "), kBorder) + para("Three."),
+       "p(\"One.\") ; break ; p(\"Two.\") ; break ; p(\"Three.\")", {}},
+      {para("One.") + para("Two.", kBorder) + p("", style("Ruled")) + para("Three.") +
+           p("", "<w:pBdr><w:bottom w:val=\"nil\"/></w:pBdr>") + para("Four."),
+       "p(\"One.\") ; p(\"Two.\") ; break ; p(\"Three.\") ; break ; p(\"Four.\")",
+       {WarningKind::SceneBreaksFromBlankLines}},
       // A line drawn inside a paragraph of text is left out with nothing else.
       {para("One.") + p(r("Two.") + "<w:r><w:pict><v:rect o:hr=\"t\"/></w:pict></w:r>"),
        "p(\"One.\") ; p(\"Two.\")", {}},
@@ -341,7 +352,7 @@ TEST(DocxImport, LeftOutPicturesAndHorizontalLinesMakeNoBlankLineBreaks) {
   }
   for (const Case& c : cases) {
     DocxSpec doc_parts;
-    doc_parts.styles = kStyles;
+    doc_parts.styles = std::string(kStyles) + style_def("Ruled", "Ruled", "", kBorder);
     doc_parts.body = para("Chapter 1", style("Heading1")) + lead + c.body;
     doc_parts.rels = {{"tif", "http://x/image", "media/scan.tif"}, {"gone", "http://x/image", "media/gone.png"},
                       {"out", "http://x/image", "file:///c:/pic.png", true}};
