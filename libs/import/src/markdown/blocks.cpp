@@ -236,7 +236,8 @@ void push_table(MarkdownReader& reader, const TableParse& table, const std::opti
   for (std::size_t r = first_row; r < table.rows.size(); ++r) {
     const auto& texts = table.rows[r].cells;
     // Each row is held twice for a while, as it is built and in the normalised table.
-    if (budget && !budget->charge(2 * (sizeof(std::vector<model::TableCell>) + texts.size() * sizeof(model::TableCell)))) {
+    if (budget &&
+        !budget->charge(2 * (2 * sizeof(std::vector<model::TableCell>) + 16 + texts.size() * sizeof(model::TableCell)))) {
       return;
     }
     std::vector<model::TableCell> cells;

@@ -242,9 +242,10 @@ std::optional<TableParse> parse_table_head(const Lines& lines, std::size_t start
   return table;
 }
 
-// What a parsed row holds: its record, its cells and the texts too long to sit inside them.
+// What a parsed row holds: its record (twice, for the room a growing list keeps), its cells
+// with their allocation, and the texts too long to sit inside them.
 std::uint64_t row_bytes(const TableRow& row) {
-  std::uint64_t bytes = sizeof(TableRow) + row.cells.size() * sizeof(std::string);
+  std::uint64_t bytes = 2 * sizeof(TableRow) + 16 + row.cells.size() * sizeof(std::string);
   for (const std::string& cell : row.cells) bytes += cell.size() > 15 ? cell.size() + 1 : 0;
   return bytes;
 }
