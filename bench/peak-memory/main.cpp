@@ -141,13 +141,14 @@ std::string paragraph_project(std::size_t paragraphs, bool pretty) {
   return std::move(out.bytes);
 }
 
+const std::string kChapterOne = "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>Chapter 1</w:t></w:r></w:p>";
+
 // One footnote of `words` words cited `citations` times from one paragraph.
 std::string cited_note_docx(std::size_t words, std::size_t citations) {
   std::string note = "<w:footnote w:id=\"1\"><w:p><w:r><w:t>";
   for (std::size_t i = 0; i < words; ++i) note += "word ";
   note += "</w:t></w:r></w:p></w:footnote>";
-  std::string body = "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>Chapter 1</w:t></w:r></w:p><w:p>";
-  body += "<w:r><w:t>Cited</w:t></w:r>";
+  std::string body = kChapterOne + "<w:p><w:r><w:t>Cited</w:t></w:r>";
   for (std::size_t i = 0; i < citations; ++i) body += "<w:r><w:footnoteReference w:id=\"1\"/></w:r>";
   return bench::docx_package(body + "</w:p>", note);
 }
@@ -157,8 +158,7 @@ std::string wide_table_docx(std::size_t columns, std::size_t rows) {
   std::string row = "<w:tr>";
   for (std::size_t c = 0; c < columns; ++c) row += "<w:tc><w:p><w:r><w:t>x</w:t></w:r></w:p></w:tc>";
   row += "</w:tr>";
-  std::string body = "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>Chapter 1</w:t></w:r></w:p>";
-  body += "<w:p><w:r><w:t>Before the table.</w:t></w:r></w:p><w:tbl><w:tblPr/>";
+  std::string body = kChapterOne + "<w:p><w:r><w:t>Before the table.</w:t></w:r></w:p><w:tbl><w:tblPr/>";
   for (std::size_t r = 0; r < rows; ++r) body += row;
   body += "</w:tbl><w:p><w:r><w:t>After the table.</w:t></w:r></w:p>";
   return bench::docx_package(body);
