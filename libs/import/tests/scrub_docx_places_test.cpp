@@ -28,6 +28,8 @@ std::string document_part() {
          // A bookmark, a link to it, and a form field with its name and texts.
          "<w:p><w:bookmarkStart w:id=\"0\" w:name=\"Zebulon_mark\"/><w:r><w:t>The harbour lay quiet.</w:t></w:r>"
          "<w:bookmarkEnd w:id=\"0\"/><w:hyperlink w:anchor=\"Zebulon_mark\"><w:r><w:t>Back</w:t></w:r></w:hyperlink>"
+         "<w:r><w:instrText> REF Zebulon_mark \\h </w:instrText></w:r>"
+         "<w:fldSimple w:instr=\" HYPERLINK \\l &quot;Zebulon_mark&quot; \"><w:r><w:t>there</w:t></w:r></w:fldSimple>"
          "<w:r><w:fldChar w:fldCharType=\"begin\"><w:ffData><w:name w:val=\"ZebulonField\"/>"
          "<w:helpText w:type=\"text\" w:val=\"Zebulon help\"/><w:statusText w:type=\"text\" w:val=\"Zebulon status\"/>"
          "<w:textInput><w:default w:val=\"Zebulon default\"/></w:textInput></w:ffData></w:fldChar></w:r>"

@@ -411,11 +411,11 @@ TEST(ScrubXml, FieldInstructionsAndTooltips) {
     std::vector<std::string_view> gone;
   };
   const Case cases[] = {
-      // The address and the tooltip of a hyperlink field; a bookmark and a frame stay.
+      // The address, the tooltip and the bookmark of a hyperlink field; a frame stays.
       {"<w:p><w:r><w:instrText> HYPERLINK \"https://anna.example/page\" \\o \"Secret tooltip\" \\l \"mark\" \\t "
        "\"frame\"</w:instrText></w:r></w:p>",
-       {" HYPERLINK \"https://", "\" \\o \"", "\\l \"mark\" \\t \"frame\""},
-       {"anna", "Secret", "tooltip"}},
+       {" HYPERLINK \"https://", "\" \\o \"", "\\l \"", "\" \\t \"frame\""},
+       {"anna", "Secret", "tooltip", "mark"}},
       // An instruction in pieces between the field's begin and separate marks is read whole.
       {"<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>HYPER</w:instrText></w:r>"
        "<w:r><w:instrText>LINK \"https://anna.example\" \\o \"Sec</w:instrText></w:r><w:r><w:instrText>ret "

@@ -385,8 +385,8 @@ class PartRewriter {
   }
 
   // In a HYPERLINK instruction the address and the tooltip (the argument of \o) are the
-  // author's: both are scrambled as addresses are. Other switches and their arguments (a
-  // bookmark, a frame) stay.
+  // author's: both are scrambled as addresses are, and a bookmark (\l) as bookmark names are.
+  // Other switches and their arguments (a frame) stay.
   void scramble_instruction(const ParagraphBuffer& buffer) {
     const std::u32string& points = buffer.points;
     if (points.empty()) return;
@@ -399,7 +399,9 @@ class PartRewriter {
     for (char32_t& c : first) {
       if (c >= U'a' && c <= U'z') c = c - U'a' + U'A';
     }
-    if (first == U"QUOTE" || first == U"AUTHOR" || first == U"TITLE") {
+    // The author's words, or the name of a bookmark the author gave.
+    if (first == U"QUOTE" || first == U"AUTHOR" || first == U"TITLE" || first == U"REF" || first == U"PAGEREF" ||
+        first == U"NOTEREF") {
       scramble_field_arguments(buffer, i);
       return;
     }
@@ -408,6 +410,7 @@ class PartRewriter {
     bool target_seen = false;
     bool next_is_tooltip = false;
     bool next_is_kept = false;
+    bool next_is_bookmark = false;
     while (i < points.size()) {
       while (white(i)) ++i;
       if (i >= points.size()) break;
@@ -424,9 +427,17 @@ class PartRewriter {
         if (points[from] == U'\\') {
           std::u32string_view flag = std::u32string_view(points).substr(from + 1, to - from - 1);
           next_is_tooltip = flag == U"o";
-          next_is_kept = flag == U"l" || flag == U"t";
+          next_is_bookmark = flag == U"l";
+          next_is_kept = flag == U"t";
           continue;
         }
+      }
+      if (next_is_bookmark) {
+        // The bookmark the link leads to, named as the bookmark itself is scrambled.
+        std::u32string_view name = std::u32string_view(points).substr(from, to - from);
+        scrambled.replace(from, to - from, scramble_words(state_, name, std::string(name.size(), '\0'), ScrubOptions{}));
+        next_is_bookmark = false;
+        continue;
       }
       bool scramble = next_is_tooltip || (!next_is_kept && !target_seen);
       if (!next_is_tooltip && !next_is_kept) target_seen = true;
