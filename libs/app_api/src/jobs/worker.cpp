@@ -12,6 +12,11 @@ namespace {
 
 constexpr std::string_view kPanicMessage = "an internal error stopped the job, please report this problem";
 
+bool queue_idle(JobQueue& q) {
+  std::lock_guard guard(q.lock);
+  return !q.shutdown && q.exports.empty() && !q.preview_slot && !q.preflight_slot;
+}
+
 }  // namespace
 
 void job_worker(WorkerState state) {
@@ -27,6 +32,15 @@ void job_worker(WorkerState state) {
                                                      ErrorCode::Internal}};
     }
     finish_job(q, job->number, job->task.kind(), std::move(final_event));
+    // The author has the job's last event; tidying the engine's memory waits for a moment when
+    // nothing else is asked for.
+    if (queue_idle(q)) {
+      try {
+        state.engine->idle();
+      } catch (...) {
+        // Nothing may reach std::terminate; a trim left undone is done after the next job.
+      }
+    }
   }
 }
 
