@@ -93,6 +93,30 @@ TEST(Typeset, APredictionMeasuredOnAChapterFindsTheStep) {
   EXPECT_EQ(run->passes, 1u) << *predicted << " predicted, " << real << " pages";
 }
 
+// The full run after a quick one of the same book state takes the quick run's document when its
+// first pass would compile the same sources, and compiles when they differ.
+TEST(Typeset, AnEarlierDocumentOfTheSameSourcesIsTakenOver) {
+  model::Book book = chapters_book(3, 152.4f, 228.6f, R"("hyphenation": "off")");
+  TypesetOptions quick;
+  quick.single_pass = true;
+  auto first = typeset(engine_base(), book, {}, false, std::nullopt, std::nullopt, quick);
+  ASSERT_TRUE(first.ok()) << first.error().details;
+  const auto earlier = std::make_shared<const TypesetOutput>(std::move(first).value());
+  const TypesetAssumption given{earlier->document.page_count(), earlier->protected_endings, earlier};
+  auto full = typeset(engine_base(), book, {}, false, std::nullopt, given, {});
+  ASSERT_TRUE(full.ok()) << full.error().details;
+  EXPECT_EQ(full->passes, 1u);
+  EXPECT_EQ(full->document.handle(), earlier->document.handle());
+  EXPECT_EQ(full->compile_time.count(), 0);
+  EXPECT_FALSE(full->options.single_pass);
+
+  book.sections[0].title = "Another Title";
+  auto edited = typeset(engine_base(), book, {}, false, std::nullopt, given, {});
+  ASSERT_TRUE(edited.ok()) << edited.error().details;
+  EXPECT_NE(edited->document.handle(), earlier->document.handle());
+  EXPECT_NE(edited->sources.main, earlier->sources.main);
+}
+
 TEST(Typeset, AWindowIsAlwaysProvisional) {
   const model::Book book = chapters_book(6, 152.4f, 228.6f);
   TypesetOptions window;
