@@ -253,6 +253,16 @@ TEST_F(Jobs, TheEngineTidiesUpWhenTheQueueIsIdle) {
   // Only once nothing waits: after the third job, not after the two the others waited behind.
   for (int i = 0; i < 2000 && engine_->idle_calls() == 0; ++i) usleep(1000);
   EXPECT_EQ(engine_->idle_calls(), 1u);
+
+  // A queue that never falls idle is tidied after every eighth job all the same.
+  testing::ScratchDir dir;
+  submit(stub_book("stub:gate:again", 1, 1), preflight());
+  for (int i = 0; i < 9; ++i) submit(stub_book("E", 1, 1), export_pdf(dir / "e.pdf"));
+  engine_->open_gate("again");
+  ASSERT_TRUE(log_.wait_for("done 4"));
+  ASSERT_TRUE(log_.wait_for("done 13"));
+  for (int i = 0; i < 2000 && engine_->idle_calls() < 3; ++i) usleep(1000);
+  EXPECT_EQ(engine_->idle_calls(), 3u);  // after the eighth job and when the queue fell idle
 }
 
 TEST_F(Jobs, AQuickRunThatIsNotProvisionalIsFinal) {

@@ -107,8 +107,8 @@ class JobEngine {
       const model::Book& book, const std::vector<model::Asset>& pictures,
       const model::PrintTarget& target, const typeset::TypesetAssumption& assumed,
       const typeset::TypesetOptions& options, std::shared_ptr<const TypesetOutput> previous = nullptr) = 0;
-  // Called on the job thread when the queue is idle after a job: the engine's memoised work is
-  // trimmed then, off the author's wait.
+  // Called on the job thread after a job when the queue is idle (and after every few jobs when
+  // it never is): the engine's memoised work is trimmed then, off the author's wait.
   virtual void idle() {}
   virtual Result<std::string, TypesetError> write_pdf(const TypesetOutput& output) = 0;
   virtual std::vector<model::json::Value> preflight_print(const model::Book& book,

@@ -10,6 +10,8 @@ namespace marrowleaf::app {
 
 namespace {
 
+constexpr std::size_t kJobsBetweenTidyings = 8;
+
 constexpr std::string_view kPanicMessage = "an internal error stopped the job, please report this problem";
 
 bool queue_idle(JobQueue& q) {
@@ -22,6 +24,7 @@ bool queue_idle(JobQueue& q) {
 void job_worker(WorkerState state) {
   JobQueue& q = *state.queue;
   state.engine->prepare();
+  std::size_t untidy_jobs = 0;
   while (auto job = take_next_job(q)) {
     JobEvent final_event{job->number, JobEvent::Done{}};
     try {
@@ -33,8 +36,10 @@ void job_worker(WorkerState state) {
     }
     finish_job(q, job->number, job->task.kind(), std::move(final_event));
     // The author has the job's last event; tidying the engine's memory waits for a moment when
-    // nothing else is asked for.
-    if (queue_idle(q)) {
+    // nothing else is asked for, or for a few jobs at most, so that a stream of edits that never
+    // lets the queue fall idle does not gather every state's work.
+    if (queue_idle(q) || ++untidy_jobs >= kJobsBetweenTidyings) {
+      untidy_jobs = 0;
       try {
         state.engine->idle();
       } catch (...) {
