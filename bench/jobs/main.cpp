@@ -162,6 +162,8 @@ int novel_preview(const char* name, model::Book book) {
                                       std::make_shared<app::SystemJobEngine>());
   if (!runner.ok()) return 1;
   vellar_evict(0);
+  // What the runs before left free goes back to the system, so that the peak is the job's.
+  malloc_trim(0);
   reset_peak();
   const Clock::time_point opened = Clock::now();
   watch.expect(app::submit_job(*runner, {before, pictures, 1}, task));
