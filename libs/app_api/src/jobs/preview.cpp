@@ -58,7 +58,8 @@ std::optional<std::string> placement_note(const RawPlacement& p) {
 }
 
 std::shared_ptr<const PreviewSummary> summarize_document(const TypesetOutput& output, DocumentId id,
-                                                         const std::vector<model::Section>& sections) {
+                                                         const BookSnapshot& snapshot) {
+  const std::vector<model::Section>& sections = snapshot.book->sections;
   auto s = std::make_shared<PreviewSummary>();
   for (std::uint64_t i = 0; i < output.page_count(); ++i) {
     s->labels.push_back(i < output.labels.size() && output.labels[i] ? *output.labels[i] : std::string());
@@ -74,6 +75,7 @@ std::shared_ptr<const PreviewSummary> summarize_document(const TypesetOutput& ou
   }
   s->doc = id;
   s->page_count = output.page_count();
+  s->book_key = snapshot.book_key;
   return s;
 }
 
@@ -261,7 +263,10 @@ JobStatus run_preview_job(WorkerState& state, std::uint64_t number, const JobTas
   const bool full_known = std::any_of(state.compiled.begin(), state.compiled.end(),
                                       [&](const auto& e) { return e.first == id; });
   if (!full_known) {
-    const std::optional<Window> window = prev ? window_for(*prev, book, pages) : std::nullopt;
+    // The window numbers its pages as the last final document did: that of another book (the
+    // one open before, or the one an import replaced) would lend its labels, outline and count.
+    const bool same_book = prev && prev->book_key == snapshot.book_key;
+    const std::optional<Window> window = same_book ? window_for(*prev, book, pages) : std::nullopt;
     if (window) {
       const DocumentId wid = window_document_id(id, window->first, window->last, window->page_number);
       auto output = find_compiled(state, wid);
@@ -299,7 +304,7 @@ JobStatus run_preview_job(WorkerState& state, std::uint64_t number, const JobTas
         remember_assumption(state, *output);
         keep_compiled(state, doc, output);
       }
-      auto summary = summarize_document(*output, doc, book.sections);
+      auto summary = summarize_document(*output, doc, snapshot);
       remember(state, summary);
       auto done = render(doc, summary, output, provisional, 0);
       if (!done.ok()) return err(std::move(done).error());
@@ -315,7 +320,7 @@ JobStatus run_preview_job(WorkerState& state, std::uint64_t number, const JobTas
                                        e.first) != state.provisional_windows.end();
   });
   state.provisional_windows.clear();
-  auto summary = summarize_document(**output, id, book.sections);
+  auto summary = summarize_document(**output, id, snapshot);
   remember(state, summary);
   auto done = render(id, summary, *output, false, 0);
   if (!done.ok()) return err(std::move(done).error());
