@@ -8,6 +8,7 @@
 
 #include "base/siphash.h"
 #include "typeset/design.h"
+#include "typeset/preflight_pages.h"
 #include "worker_state.h"
 
 namespace marrowleaf::app {
@@ -70,7 +71,7 @@ std::shared_ptr<const PreviewSummary> summarize_document(const TypesetOutput& ou
     if (p.section >= sections.size() || p.block >= sections[p.section].blocks.size()) continue;
     if (!sections[p.section].blocks[p.block].is<model::Block::Image>()) continue;
     std::optional<std::uint32_t> dpi;
-    if (p.dpi && std::isfinite(*p.dpi) && *p.dpi >= 0) dpi = static_cast<std::uint32_t>(std::lround(*p.dpi));
+    if (p.dpi && std::isfinite(*p.dpi) && *p.dpi >= 0) dpi = typeset::printed_dpi(*p.dpi);
     s->images.push_back(PicturePlacement{p.section, p.block, p.page, p.width_mm, p.height_mm, dpi, placement_note(p)});
   }
   s->doc = id;
