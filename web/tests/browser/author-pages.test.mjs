@@ -63,7 +63,7 @@ export const tests = [
     ['en', 'saved'],
     ['de', 'untitled'],
   ].map(([lang, kind]) => [
-    `"Don't save" at closing takes the autosave copy of a ${kind} book with it (${lang})`,
+    `"Don't save" at closing takes the autosave copy of ${kind === 'saved' ? 'a saved' : 'an untitled'} book with it (${lang})`,
     (browser) =>
       with_author(browser, { lang }, async ({ page, host, dir, state, t }) => {
         const project = join(dir, 'short.marrowleaf');
@@ -130,7 +130,8 @@ export const tests = [
         await leaf.waitFor();
         assert.equal(await leaf.getAttribute('data-set'), 'false');
         assert.equal((await leaf.textContent()).trim(), t.notSet);
-        assert.match(await leaf.getAttribute('aria-label'), new RegExp(`${t.notSet.toLowerCase()}$`));
+        const described = await leaf.getAttribute('aria-describedby');
+        assert.equal((await page.locator(`[id="${described}"]`).textContent()).trim(), t.notSet);
         // Not white paper: the desk shows through.
         const paint = await leaf.evaluate((e) => getComputedStyle(e).backgroundColor);
         assert.notEqual(paint, 'rgb(255, 255, 255)');

@@ -28,9 +28,9 @@ const picture = (index: number): PreviewPage => ({ doc: 'd', index, scale: 1, im
 
 describe('a leaf without its page', () => {
   it.each([
-    ['en', 'Not set yet', 'Page 5 (5 of 9), not set yet'],
-    ['de', 'Noch nicht gesetzt', 'Page 5 (5 of 9), noch nicht gesetzt'],
-  ] as [Language, string, string][])('%s: is drawn as not set until its page comes', (language, text, name) => {
+    ['en', 'Not set yet'],
+    ['de', 'Noch nicht gesetzt'],
+  ] as [Language, string][])('%s: is drawn as not set until its page comes', (language, text) => {
     LocaleState.choice = language;
     const target = document.createElement('div');
     document.body.append(target);
@@ -40,13 +40,15 @@ describe('a leaf without its page', () => {
     const element = () => target.querySelector<HTMLElement>('[role="img"]')!;
     expect(element().classList.contains('unset')).toBe(true);
     expect(element().textContent?.trim()).toBe(text);
-    expect(element().getAttribute('aria-label')).toBe(name);
+    // Named by its page as ever; described as not set.
+    expect(element().getAttribute('aria-label')).toBe('Page 5 (5 of 9)');
+    expect(document.getElementById(element().getAttribute('aria-describedby')!)?.textContent).toBe(text);
 
     props.page = picture(4);
     flushSync();
     expect(element().classList.contains('unset')).toBe(false);
     expect(element().textContent?.trim()).toBe('');
-    expect(element().getAttribute('aria-label')).toBe('Page 5 (5 of 9)');
+    expect(element().hasAttribute('aria-describedby')).toBe(false);
 
     // A re-render of the same page keeps the drawing; another page on the leaf is not set yet.
     props.page = null;
