@@ -156,8 +156,9 @@ export const tests = [
           const box = await picture.boundingBox();
           return box && box.width > 2 ? box : null;
         }, 100).catch(async () => picture.boundingBox());
-        assert.ok(Math.abs(shown.width - 210) <= 1, `drawn ${shown.width} px wide, not half of 420`);
-        assert.ok(Math.abs(shown.height - 105) <= 1, `drawn ${shown.height} px high`);
+        const column = (await page.locator('figure .picture').first().boundingBox()).width;
+        assert.ok(column > 200 && Math.abs(shown.width - column / 2) <= 1, `drawn ${shown.width} px wide in a column of ${column}`);
+        assert.ok(Math.abs(shown.height - shown.width / 2) <= 1, `drawn ${shown.height} px high`);
       }),
   ],
 ];

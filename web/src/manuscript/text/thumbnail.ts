@@ -86,10 +86,10 @@ export function forget_thumbnail(id: string): void {
   if (cacheBook === ProjectStore.book) cache.delete(id);
 }
 
-/** The CSS size a decoded picture is shown at. With a set width (`share` of `maxWidth`, as the
- *  print takes that share of the text width) it is drawn that wide, however few its pixels, and
- *  only a picture taller than `maxHeight` comes out narrower; without one it is never enlarged
- *  beyond one picture pixel per device pixel. */
+/** The CSS size a decoded picture is shown at. With a set width (`share` of `maxWidth`, the
+ *  column, as the print takes that share of the text width) it is drawn that wide, however few
+ *  its pixels, and only a picture taller than `maxHeight` comes out narrower; without one it is
+ *  never enlarged beyond one picture pixel per device pixel. */
 export function shown_size(
   w: number,
   h: number,
