@@ -196,6 +196,29 @@ TEST_F(Jobs, AWindowOfTheLastFinalDocumentComesFirst) {
   }
 }
 
+TEST_F(Jobs, AnotherBooksDocumentNeverLendsAWindow) {
+  start();
+  BookSnapshot first = stub_book("Long", 41, 2);  // 82 pages, chapters on right-hand pages
+  first.book_key = 1;
+  submit(first, preview({0}));
+  ASSERT_TRUE(log_.wait_for("done 1"));
+  // The same shape of book, opened afterwards (a new project or an import): its first document is
+  // its own quick one, never a window numbered, labelled and counted as the last book was.
+  BookSnapshot other = stub_book("Long, another book", 41, 2);
+  other.book_key = 2;
+  submit(other, preview({40}));
+  ASSERT_TRUE(log_.wait_for("done 2"));
+  model::IdentityCache cache;
+  const DocumentId id = model::document_identity(cache, other.book, other.pictures, {});
+  std::vector<DocumentId> docs;
+  for (const JobEvent& e : log_.events()) {
+    if (e.job == 2 && std::holds_alternative<JobEvent::Rendered>(e.data)) {
+      docs.push_back(std::get<JobEvent::Rendered>(e.data).summary->doc);
+    }
+  }
+  EXPECT_EQ(docs, (std::vector<DocumentId>{quick_document_id(id), id}));
+}
+
 TEST_F(Jobs, AWindowShowsThePagesOfItsSectionsOnly) {
   start();
   const BookSnapshot first = stub_book("Long", 41, 2);

@@ -391,6 +391,96 @@ def flow(driver):
         raise Failure("the log holds errors:\n  " + "\n  ".join(errors))
 
 
+RECOVERY = os.path.join(os.environ["XDG_DATA_HOME"], "app.marrowleaf.desktop", "Recovery")
+PAGE_COUNT = "return Number((document.querySelector('#stage-panel-design .of')?.textContent ?? '').replace(/\\D+/g, '') || 0)"
+
+
+def recovery_files():
+    """The Recovery copies of books never saved (not their temporary files)."""
+    return sorted(n for n in os.listdir(RECOVERY) if n.endswith(".marrowleaf")) if os.path.isdir(RECOVERY) else []
+
+
+def replace_without_saving(driver, path, sections, changed=True):
+    """Drops a manuscript over the open book and answers "Don't save"; the autosave copy of a
+    changed book goes with its changes."""
+    copies = recovery_files()
+    end = time.time() + 15
+    while changed and not copies and time.time() < end:
+        time.sleep(0.2)
+        copies = recovery_files()
+    if changed and not copies:
+        raise Failure("the changed book has no autosave copy")
+    drop(driver, path)
+    driver.until("the unsaved-changes question", "return document.querySelector('[role=alertdialog]') !== null")
+    driver.click_text("button", "Don’t save")
+    driver.until("the new book's outline", OUTLINE + f" === {sections}", 60)
+    left = [name for name in copies if name in recovery_files()]
+    if left:
+        raise Failure(f"the discarded book's autosave copy stays: {left}")
+
+
+def go_to_page(driver, number):
+    driver.js("""
+      const input = document.querySelector('#stage-panel-design .pageno input');
+      input.value = String(arguments[0]);
+      input.dispatchEvent(new Event('change', { bubbles: true }));
+    """, number)
+
+
+def author_flow(driver):
+    """A long book replaces the sample, a short one the long: each "Don't save" takes the autosave
+    copy with it; a far page not set yet says so; the short book's first pages are its own."""
+    chapters = lambda count, words: "".join(f"# Chapter {i + 1}\n\n{words} {i + 1}.\n\n" for i in range(count))
+    long_book, short_book = os.path.join(WORK, "long.md"), os.path.join(WORK, "short.md")
+    with open(long_book, "w") as out:
+        out.write(chapters(41, "The words of chapter"))
+    with open(short_book, "w") as out:
+        out.write(chapters(3, "A short book, part"))
+
+    driver.click_css("#stage-tab-manuscript")
+    replace_without_saving(driver, long_book, 41)
+    driver.click_css("#stage-tab-design")
+    leave_tour(driver)
+    long_count = driver.until("the long book set", PAGE_COUNT + " >= 80 ? " + PAGE_COUNT.removeprefix("return ") + " : 0", 120)
+
+    # A page never shown before: it is drawn as not set in the frame it appears in, before any
+    # picture of it can have come.
+    unset = driver.call("POST", driver.s("/execute/async"), {"args": [long_count], "script": """
+      const done = arguments[arguments.length - 1];
+      const input = document.querySelector('#stage-panel-design .pageno input');
+      input.value = String(arguments[0]);
+      input.dispatchEvent(new Event('change', { bubbles: true }));
+      requestAnimationFrame(() => {
+        const leaf = [...document.querySelectorAll('#stage-panel-design .leaves [data-page]')].at(-1);
+        done(leaf ? [leaf.dataset.page, leaf.dataset.set, leaf.textContent.trim(), getComputedStyle(leaf).backgroundColor] : null);
+      });
+    """})
+    if unset is None or unset[:3] != [str(long_count - 1), "false", "Not set yet"] or unset[3] == "rgb(255, 255, 255)":
+        raise Failure(f"a page not set yet is drawn as {unset}")
+    driver.until("the far page set", "return document.querySelector('#stage-panel-design .leaves [data-set=\"false\"]') === null", 60)
+    driver.shot("09-far-page.png")
+
+    # On the first pages of chapter 1, which the long book's numbers would lend a window.
+    go_to_page(driver, 6)
+    driver.until("a page of chapter 1 set", "return document.querySelector('#stage-panel-design .leaves [data-page=\"5\"][data-set=\"true\"]') !== null", 60)
+    driver.js("""
+      const seen = (window.__counts = []);
+      new MutationObserver(() => seen.push(document.querySelector('#stage-panel-design .of')?.textContent ?? ''))
+        .observe(document.body, { subtree: true, childList: true, characterData: true });
+    """)
+    driver.click_css("#stage-tab-manuscript")
+    replace_without_saving(driver, short_book, 3, changed=False)  # imported, never changed: no copy yet
+    driver.js("window.__counts.length = 0")
+    driver.click_css("#stage-tab-design")
+    short_count = driver.until("the short book set", f"const n = {PAGE_COUNT.removeprefix('return ')}; return n > 0 && n < 20 ? n : 0", 60)
+    driver.until("the short book's first page set", "return document.querySelector('#stage-panel-design .leaves [data-page=\"0\"][data-set=\"true\"]') !== null", 60)
+    driver.shot("10-new-book.png")
+    seen = driver.js("return window.__counts")
+    if any(str(long_count) in text for text in seen):
+        raise Failure(f"the short book's preview showed the long book's count {long_count}: {seen}")
+    print(f"long book {long_count} pages, then the short one {short_count}")
+
+
 def main():
     driver = Driver()
     if not driver.started():
@@ -399,6 +489,7 @@ def main():
         return 77
     try:
         flow(driver)
+        author_flow(driver)
     except Failure as failure:
         print(f"FAIL: {failure}", file=sys.stderr)
         try:
