@@ -1,13 +1,9 @@
 // Registry and shared helpers of the developer tool's subcommands.
 #include "command.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -69,43 +65,12 @@ bool write_failed(const std::string& path, const std::string& reason) {
   return false;
 }
 
-// A device or a pipe named as the output (/dev/stdout, a FIFO) cannot be replaced, only written.
-bool write_in_place(const std::string& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return write_failed(path, base::IoError::from_errno(errno).text());
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int code = n < 0 ? errno : EIO;
-      ::close(fd);
-      return write_failed(path, base::IoError::from_errno(code).text());
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0 && errno != EINTR) return write_failed(path, base::IoError::from_errno(errno).text());
-  return true;
-}
-
 }  // namespace
 
 bool write_file(const std::string& path, std::string_view bytes) {
-  namespace fs = std::filesystem;
-  if (base::has_nul(path)) return write_failed(path, std::string(base::kNulInPath));
-  std::string target = path;
-  std::error_code ec;
-  const fs::file_status status = fs::status(path, ec);
-  if (fs::is_directory(status)) return write_failed(path, base::IoError::from_errno(EISDIR).text());
-  if (fs::exists(status) && !fs::is_regular_file(status)) return write_in_place(path, bytes);
-  // Through a link the file it points to is replaced, in its own folder; the link stays.
-  if (fs::is_symlink(fs::symlink_status(path, ec))) {
-    if (auto resolved = fs::canonical(path, ec); !ec) target = resolved.string();
-  }
-  auto file = base::AtomicFile::create(target, target + ".saving");
-  if (!file.ok()) return write_failed(path, file.error().text());
-  if (auto written = file->write(bytes); !written.ok()) return write_failed(path, written.error().text());
-  if (auto committed = file->commit(); !committed.ok()) return write_failed(path, committed.error().text());
+  // Through a link the file it names is replaced and the link stays; a folder, pipe or device
+  // is refused at once.
+  if (auto done = base::replace_file(path, bytes); !done.ok()) return write_failed(path, done.error().text());
   return true;
 }
 

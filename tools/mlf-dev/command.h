@@ -35,9 +35,9 @@ int usage_error(std::string_view name);
 int fail(std::string_view message);
 // Reads a whole file; on failure prints "cannot read PATH: reason" and returns nullopt.
 std::optional<std::string> read_file(const std::string& path);
-// Replaces a whole file atomically (through PATH.saving beside it; a device or pipe is written
-// in place); on failure prints "cannot write PATH: reason", leaves an existing file as it was
-// and returns false.
+// Replaces a whole file atomically (through PATH.saving beside it; through a link, the file it
+// names); a target that is not a regular file is refused. On failure prints "cannot write PATH:
+// reason", leaves an existing file as it was and returns false.
 bool write_file(const std::string& path, std::string_view bytes);
 
 // Small argument helper: `--name value` options and positional arguments.

@@ -386,6 +386,9 @@ std::string handle_commands(Host& host, Connection& c, const http::Request& r) {
   if (foreign) return text_reply(host, 403, "not allowed");
 
   if (path == "/events" && r.method == "GET") {
+    // A stream holds its connection past every time limit, so only the page (whose requests
+    // carry its origin) may open one: anything else on the machine could fill the pool.
+    if (origin == r.headers.end()) return text_reply(host, 403, "an event stream is for the page only");
     c.events = true;
     return "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
            "X-Content-Type-Options: nosniff\r\n" +

@@ -93,7 +93,10 @@ std::optional<Bad> read_headers(std::string_view lines, Request& request) {
     for (char c : name) {
       if (!is_token_char(static_cast<unsigned char>(c))) return Bad{400, "malformed header name"};
     }
-    request.headers[base::unicode::ascii_lower(name)] = std::string(trim(header.substr(colon + 1)));
+    std::string key = base::unicode::ascii_lower(name);
+    // Which of two would count is the reader's guess, and the Host check must not guess.
+    if (key == "host" && request.headers.count(key)) return Bad{400, "more than one Host header"};
+    request.headers[std::move(key)] = std::string(trim(header.substr(colon + 1)));
   }
   return std::nullopt;
 }

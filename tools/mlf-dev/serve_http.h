@@ -28,6 +28,7 @@ struct Request {
   std::string path;   // decoded, without the query
   std::string query;  // raw, without "?"
   std::map<std::string, std::string> headers;  // names in lower case; a repeated name keeps the last
+                                               // (a repeated Host is refused)
   std::string body;
   std::size_t consumed = 0;  // bytes of the buffer this request took
 };

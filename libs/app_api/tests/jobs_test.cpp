@@ -3,6 +3,7 @@
 #include "app_api/jobs.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -347,6 +348,56 @@ TEST_F(Jobs, ExportsWriteAtomically) {
   }
   const auto n = submit(book, export_pdf(dir / "missing/out.pdf"));
   ASSERT_TRUE(log_.wait_for(fmt::format("failed {} write not-found", n)));
+}
+
+TEST_F(Jobs, ExportsKeepLinksAndRefuseWhatIsNoRegularFile) {
+  start();
+  testing::ScratchDir dir;
+  const BookSnapshot book = stub_book("B", 1, 2);
+  ASSERT_EQ(::mkdir((dir / "real").c_str(), 0700), 0);
+  testing::write_file(dir / "real/old.pdf", "old");
+  ASSERT_EQ(::symlink("real/old.pdf", (dir / "link.pdf").c_str()), 0);
+  ASSERT_EQ(::symlink("real/new.pdf", (dir / "dangling.pdf").c_str()), 0);
+  ASSERT_EQ(::mkfifo((dir / "pipe.pdf").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("pipe.pdf", (dir / "to-pipe.pdf").c_str()), 0);
+  ASSERT_EQ(::mkdir((dir / "folder.pdf").c_str(), 0700), 0);
+  struct Case {
+    std::string name;
+    std::string written_at;  // empty: refused with `reason`
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"plain.pdf", "plain.pdf", ""},
+      {"link.pdf", "real/old.pdf", ""},
+      {"dangling.pdf", "real/new.pdf", ""},
+      {"pipe.pdf", "", "not a regular file"},
+      {"to-pipe.pdf", "", "not a regular file"},
+      {"folder.pdf", "", "Is a directory (os error 21)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool epub : {false, true}) {
+      const std::string path = dir / c.name;
+      const auto n = submit(book, epub ? export_epub(path) : export_pdf(path));
+      if (c.written_at.empty()) {
+        ASSERT_TRUE(log_.wait_for(fmt::format("failed {} write write-failed", n)));
+        EXPECT_EQ(std::get<JobEvent::Failed>(log_.events().back().data).error.message,
+                  "could not write " + path + ": " + c.reason);
+        continue;
+      }
+      ASSERT_TRUE(log_.wait_for(fmt::format("done {}", n)));
+      EXPECT_EQ(testing::read_file(dir / c.written_at).substr(0, 4), epub ? "pict" : "%PDF");
+    }
+  }
+  // The links and the pipe are where they were.
+  for (const char* name : {"link.pdf", "dangling.pdf", "to-pipe.pdf"}) {
+    struct stat st;
+    ASSERT_EQ(::lstat((dir / name).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << name;
+  }
+  struct stat st;
+  ASSERT_EQ(::lstat((dir / "pipe.pdf").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(Jobs, EbookLeavesOutUnreadablePicturesButNotTheCover) {

@@ -30,6 +30,7 @@ Status<IoError> write_fully(int fd, const char* data, std::size_t size) {
       if (errno == EINTR) continue;
       return err(IoError::from_errno(errno));
     }
+    if (n == 0) return err(IoError::own("failed to write whole buffer"));
     data += n;
     size -= static_cast<std::size_t>(n);
   }
@@ -188,6 +189,21 @@ Result<Committed, IoError> AtomicFile::commit() {
   // File systems that cannot sync a folder say EINVAL; there is nothing more to do there.
   if (!synced.ok() && synced.error().code != EINVAL) done.folder_sync_error = synced.error();
   return done;
+}
+
+Result<Committed, IoError> replace_file(const std::string& path, std::string_view bytes, AtomicOptions options) {
+  auto destination = link_destination(path);
+  if (!destination.ok()) return err(std::move(destination).error());
+  const std::string& file = destination.value();
+  // Only the name is looked at: opening a pipe to find out would wait for its reader.
+  struct stat st;
+  if (::lstat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    return err(S_ISDIR(st.st_mode) ? IoError::from_errno(EISDIR) : IoError::own(std::string(kNotRegularFile)));
+  }
+  auto made = AtomicFile::create(file, file + ".saving", std::move(options));
+  if (!made.ok()) return err(std::move(made).error());
+  if (auto written = made->write(bytes); !written.ok()) return err(std::move(written).error());
+  return made->commit();
 }
 
 }  // namespace marrowleaf::base

@@ -1,5 +1,6 @@
 // Atomic replacement: the target changes only by the final rename, keeps its mode, the
-// temporary file is never written through a link, and every failure leaves no temporary file.
+// temporary file is never written through a link, and every failure leaves no temporary file;
+// the shared whole-file write keeps links and refuses what is not a regular file.
 #include "base/atomic_file.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -135,6 +137,66 @@ TEST_F(AtomicFileTest, DroppedUncommittedFileIsDeleted) {
   }
   EXPECT_FALSE(exists(temp_));
   EXPECT_FALSE(exists(target_));
+}
+
+TEST_F(AtomicFileTest, ReplaceFileKeepsLinksAndRefusesWhatIsNoRegularFile) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& target, const std::string& dir)> make;
+    const char* error;        // empty: the write succeeds
+    const char* written_at;   // the file, relative to the folder, that then holds the bytes
+    bool link_stays;
+  };
+  const auto fifo = [](const std::string& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); };
+  const auto link_to = [](const char* to) {
+    return [to](const std::string& target, const std::string&) { ASSERT_EQ(symlink(to, target.c_str()), 0); };
+  };
+  const Case cases[] = {
+      {"missing", [](const std::string&, const std::string&) {}, "", "book.mlf", false},
+      {"regular", [](const std::string& t, const std::string&) { put(t, "old"); }, "", "book.mlf", false},
+      {"link", [](const std::string& t, const std::string& d) {
+         mkdir((d + "/real").c_str(), 0700);
+         put(d + "/real/file", "old");
+         ASSERT_EQ(symlink("real/file", t.c_str()), 0);
+       }, "", "real/file", true},
+      {"dangling link", link_to("absent"), "", "absent", true},
+      {"fifo", [&](const std::string& t, const std::string&) { fifo(t); }, "not a regular file", nullptr, false},
+      {"link to a fifo", [&](const std::string& t, const std::string& d) {
+         fifo(d + "/pipe");
+         ASSERT_EQ(symlink("pipe", t.c_str()), 0);
+       }, "not a regular file", nullptr, true},
+      {"folder", [](const std::string& t, const std::string&) { ASSERT_EQ(mkdir(t.c_str(), 0700), 0); },
+       "Is a directory (os error 21)", nullptr, false},
+      {"link to a folder", link_to("."), "Is a directory (os error 21)", nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = dir_ + "/" + std::to_string(&c - cases);
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    const std::string target = dir + "/book.mlf";
+    c.make(target, dir);
+    struct stat before;
+    const bool existed = lstat(target.c_str(), &before) == 0;
+    auto done = replace_file(target, "new bytes");
+    if (*c.error != '\0') {
+      ASSERT_FALSE(done.ok());
+      EXPECT_EQ(done.error().text(), c.error);
+      // Nothing was touched, and no temporary file was made anywhere.
+      struct stat after;
+      ASSERT_TRUE(existed);
+      ASSERT_EQ(lstat(target.c_str(), &after), 0);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_FALSE(exists(target + ".saving"));
+      EXPECT_FALSE(exists(dir + "/pipe.saving"));
+      continue;
+    }
+    ASSERT_TRUE(done.ok()) << done.error().text();
+    EXPECT_EQ(get(dir + "/" + c.written_at), "new bytes");
+    struct stat after;
+    ASSERT_EQ(lstat(target.c_str(), &after), 0);
+    EXPECT_EQ(S_ISLNK(after.st_mode), c.link_stays);
+    EXPECT_FALSE(exists(dir + "/" + c.written_at + ".saving"));
+  }
 }
 
 }  // namespace

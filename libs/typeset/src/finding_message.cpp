@@ -65,8 +65,20 @@ struct Message {
                        k.inside_mm, k.pages, source, k.required_mm);
   }
   std::string operator()(const f::ContentInMargin& k) const {
+    if (k.distance_mm < 0) {
+      // Past the edge: the trim cuts it off, and a distance from the edge would read negative.
+      const std::string head = fmt::format("On {}, something is printed {:.2f} mm past the {} edge, where the page is cut",
+                                           page_phrase(k.pages), -k.distance_mm, edge_name(k.edge));
+      if (k.retailer) return fmt::format("{}; {} asks for at least {:.2f} mm inside it.", head, retailer_name(*k.retailer), k.required_mm);
+      if (k.required_mm > 0) return fmt::format("{}; the text block ends {:.2f} mm inside it.", head, k.required_mm);
+      return head + ".";
+    }
+    if (!k.retailer) {
+      return fmt::format("On {}, something is printed {:.2f} mm from the {} edge, past the text block, which ends {:.2f} mm from it.",
+                         page_phrase(k.pages), k.distance_mm, edge_name(k.edge), k.required_mm);
+    }
     return fmt::format("On {}, something is printed {:.2f} mm from the {} edge; {} asks for at least {:.2f} mm.",
-                       page_phrase(k.pages), k.distance_mm, edge_name(k.edge), retailer_name(k.retailer), k.required_mm);
+                       page_phrase(k.pages), k.distance_mm, edge_name(k.edge), retailer_name(*k.retailer), k.required_mm);
   }
   std::string operator()(const f::TooFewPages& k) const {
     return fmt::format("The book has {} pages; {} prints paperbacks from {} pages.", k.pages, retailer_name(k.retailer), k.min);

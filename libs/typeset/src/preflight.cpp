@@ -3,6 +3,7 @@
 #include "typeset/preflight.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -69,33 +70,67 @@ void margin_inside(const PreflightLayout& layout, std::vector<Finding>& out) {
   }
 }
 
-void content_in_margin(const PreflightLayout& layout, const std::vector<PageExtents>& extents,
-                       std::vector<Finding>& out) {
-  if (!layout.target.retailer) return;
-  const Retailer retailer = *layout.target.retailer;
-  const double outer = outer_edge_requirement(retailer, layout.target.bleed);
-  const double inner = retailer == Retailer::Kdp ? gutter_mm(extents.size()) : inside_margin_requirement(retailer, 0);
-  struct Edge {
-    double smallest = std::numeric_limits<double>::infinity();
-    std::uint64_t pages = 0;
-    std::uint64_t first = 0;
-  } edges[4];
+// How near the edges (top, bottom, inside, outside) the book's own page lets matter come: not
+// past the trim at the top and bottom, whose margins hold the heads and folios; not past the
+// text block at the sides, less the room hung into the margins. Glyph outlines may stand a
+// little past the block (an italic's overhang), which kOwnTolerance lets through.
+constexpr double kOwnTolerance = 0.5;
+
+std::array<double, 4> own_requirements(const PreflightLayout& layout) {
+  if (!layout.setup) return {0, 0, 0, 0};
+  const PageSetup& s = *layout.setup;
+  return {0, 0, std::max(0.0, s.margin_inside - s.hang_inside), std::max(0.0, s.margin_outside - s.hang_outside)};
+}
+
+struct EdgeShortfall {
+  double smallest = std::numeric_limits<double>::infinity();
+  std::uint64_t pages = 0;
+  std::uint64_t first = 0;
+};
+
+// Per edge, the pages whose matter comes nearer than `required` less `tolerance`.
+std::array<EdgeShortfall, 4> shortfalls(const std::vector<PageExtents>& extents, const std::array<double, 4>& required,
+                                        double tolerance) {
+  std::array<EdgeShortfall, 4> edges;
   for (std::size_t page = 0; page < extents.size(); ++page) {
     const PageExtents& e = extents[page];
     if (!e.printed) continue;
     const double distances[4] = {e.top_mm, e.bottom_mm, e.inside_mm, e.outside_mm};
     for (int i = 0; i < 4; ++i) {
-      if (!short_of(distances[i], i == 2 ? inner : outer)) continue;
+      if (!(distances[i] < required[i] - tolerance)) continue;
       if (edges[i].pages++ == 0) edges[i].first = page;
       edges[i].smallest = std::min(edges[i].smallest, distances[i]);
     }
   }
+  return edges;
+}
+
+// The retailer's distances where one is chosen; where it has nothing to say about an edge, the
+// book's own page, whatever the print target: a line set past the text block is a fault with
+// or without a printer (a warning), and matter past the trim is cut off (an error).
+void content_in_margin(const PreflightLayout& layout, const std::vector<PageExtents>& extents,
+                       std::vector<Finding>& out) {
+  std::array<EdgeShortfall, 4> by_retailer{};
+  std::array<double, 4> retailer_required{};
+  const auto& retailer = layout.target.retailer;
+  if (retailer) {
+    const double outer = outer_edge_requirement(*retailer, layout.target.bleed);
+    const double inner = *retailer == Retailer::Kdp ? gutter_mm(extents.size()) : inside_margin_requirement(*retailer, 0);
+    retailer_required = {outer, outer, inner, outer};
+    by_retailer = shortfalls(extents, retailer_required, kTolerance);
+  }
+  const std::array<double, 4> own_required = own_requirements(layout);
+  const std::array<EdgeShortfall, 4> by_own = shortfalls(extents, own_required, kOwnTolerance);
   for (int i = 0; i < 4; ++i) {
-    if (edges[i].pages == 0) continue;
-    out.push_back(new_finding(Severity::Error,
-                              finding::ContentInMargin{retailer, static_cast<PageEdge>(i), round3(edges[i].smallest),
-                                                       round3(i == 2 ? inner : outer), edges[i].pages},
-                              page_location(layout, edges[i].first)));
+    const bool theirs = by_retailer[i].pages > 0;
+    const EdgeShortfall& e = theirs ? by_retailer[i] : by_own[i];
+    if (e.pages == 0) continue;
+    const Severity severity = theirs || e.smallest < 0 ? Severity::Error : Severity::Warning;
+    out.push_back(new_finding(severity,
+                              finding::ContentInMargin{theirs ? retailer : std::nullopt, static_cast<PageEdge>(i),
+                                                       round3(e.smallest),
+                                                       round3(theirs ? retailer_required[i] : own_required[i]), e.pages},
+                              page_location(layout, e.first)));
   }
 }
 
@@ -214,7 +249,8 @@ std::vector<Finding> preflight_print(const model::Book& book, const std::vector<
                                      const PreflightLayout& layout, std::string_view pdf) {
   std::vector<Finding> out;
   const Document& doc = layout.document;
-  // 1, 2, 3: the inside margin; pictures and how close matter comes to the edges.
+  // 1, 2, 3: the inside margin; pictures and how close matter comes to the edges (the
+  // retailer's distances, else the book's own page).
   margin_inside(layout, out);
   const LayoutInput input{doc, layout.tables, layout.setup};
   FramesAndExtents pages = frames_and_extents(input);

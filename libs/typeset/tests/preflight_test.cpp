@@ -175,6 +175,69 @@ TEST(PreflightContentInMargin, EdgesInOrderAndBleedPicturePagesExempt) {
   EXPECT_EQ(edges, "0 1 1;1 1.6 1;2 1 1;3 1.4 1;");
 }
 
+TEST(PreflightContentInMargin, PastTheTextBlockOrTheTrimWhateverTheTarget) {
+  // One page (index 0: inside is left) with a line or a box from 25 mm to `right` mm across the
+  // trim; the setup's text block ends 15 mm from the outside edge.
+  struct Case {
+    const char* name;
+    std::string matter;
+    std::optional<Retailer> retailer;
+    std::optional<PageSetup> setup;
+    std::optional<finding::ContentInMargin> expected;
+    Severity severity = Severity::Warning;
+  };
+  const auto box = [](double right, double bottom = 100) {
+    return fmt::format("#place(dx: 25mm, dy: 50mm, rect(width: {}mm, height: {}mm, fill: black, stroke: none))\n",
+                       right - 25, bottom - 50);
+  };
+  PageSetup hung = trim_setup();
+  hung.hang_outside = 2;
+  const std::string overfull =
+      "#place(dx: 25mm, dy: 50mm, text(size: 11pt, font: \"Libertinus Serif\")[Rechtsschutzversicherungsgesellschaften"
+      "Grundstücksverkehrsgenehmigung])\n";
+  const Case cases[] = {
+      {"within the block", box(137), std::nullopt, trim_setup(), std::nullopt},
+      {"into the margin", box(145), std::nullopt, trim_setup(), finding::ContentInMargin{std::nullopt, PageEdge::Outside, 7.4, 15, 1}},
+      {"within the hang", box(138.4), std::nullopt, hung, std::nullopt},
+      {"past the trim", box(170), std::nullopt, trim_setup(),
+       finding::ContentInMargin{std::nullopt, PageEdge::Outside, -17.6, 15, 1}, Severity::Error},
+      {"past the bottom trim", box(120, 230), std::nullopt, trim_setup(),
+       finding::ContentInMargin{std::nullopt, PageEdge::Bottom, -1.4, 0, 1}, Severity::Error},
+      {"past the trim without a setup", box(170), std::nullopt, std::nullopt,
+       finding::ContentInMargin{std::nullopt, PageEdge::Outside, -17.6, 0, 1}, Severity::Error},
+      {"into the margin without a setup", box(145), std::nullopt, std::nullopt, std::nullopt},
+      // KDP's 6.35 mm are kept, the text block is not.
+      {"into the margin for KDP", box(145), Retailer::Kdp, trim_setup(),
+       finding::ContentInMargin{std::nullopt, PageEdge::Outside, 7.4, 15, 1}},
+      {"past the trim for KDP", box(170), Retailer::Kdp, trim_setup(),
+       finding::ContentInMargin{Retailer::Kdp, PageEdge::Outside, -17.6, 6.35, 1}, Severity::Error},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Document doc = compile_fixture(trim_page() + c.matter);
+    Preflight run{doc, {c.retailer, false}, c.setup};
+    const auto found = of_code(run.findings(), "CONTENT_IN_MARGIN");
+    if (!c.expected) {
+      EXPECT_TRUE(found.empty()) << found[0].message;
+      continue;
+    }
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].kind, FindingKind(*c.expected));
+    EXPECT_EQ(found[0].severity, c.severity);
+    EXPECT_EQ(found[0].location, FindingLocation(location::Page{0, "1"}));
+  }
+  // A word set past the text block on a book with no printer chosen.
+  const Document doc = compile_fixture(trim_page() + overfull);
+  Preflight run{doc, {}, trim_setup()};
+  const auto found = of_code(run.findings(), "CONTENT_IN_MARGIN");
+  ASSERT_EQ(found.size(), 1u);
+  const auto& k = std::get<finding::ContentInMargin>(found[0].kind);
+  EXPECT_EQ(k.retailer, std::nullopt);
+  EXPECT_EQ(k.edge, PageEdge::Outside);
+  EXPECT_LT(k.distance_mm, 15);
+  EXPECT_EQ(found[0].message.find("−"), std::string::npos);
+}
+
 TEST(PreflightPageCount, LimitsAndOddCounts) {
   struct Case {
     std::optional<Retailer> retailer;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The tool's output files are replaced as the window's exports are: a write that fails (a full
 # disk, here a file-size limit of zero; a missing folder) keeps the old file, leaves no temporary
-# file and names the system's reason; through a link the file it points to is replaced and the
-# link stays; a pipe is written in place.
+# file and names the system's reason; through a link (a dangling one too) the file it points to is
+# replaced and the link stays; a pipe or a folder is refused at once, left as it was.
 set -euo pipefail
 tool="$1"
 dir="$(mktemp -d)"
@@ -52,14 +52,21 @@ for kind in pdf epub docs; do
   [ -L "$target" ] || fail "$kind: the link was replaced"
   head -c 5 "$dir/$kind/real" | grep -q "^$(magic "$kind")" || fail "$kind: the linked file was not written"
 
-  # A pipe is written, not replaced.
-  rm "$target"
-  mkfifo "$target"
-  cat "$target" > "$dir/$kind/piped" &
-  reader=$!
+  # A dangling link: the file it names is made, the link stays.
+  rm "$dir/$kind/real"
   write "$kind" "$target" > /dev/null
-  wait "$reader"
-  [ -p "$target" ] || fail "$kind: the pipe was replaced"
-  head -c 5 "$dir/$kind/piped" | grep -q "^$(magic "$kind")" || fail "$kind: nothing came through the pipe"
+  [ -L "$target" ] || fail "$kind: the dangling link was replaced"
+  head -c 5 "$dir/$kind/real" | grep -q "^$(magic "$kind")" || fail "$kind: the named file was not made"
+
+  # A pipe (with no reader: a write would wait for ever) and a folder are refused, untouched.
+  for made in "mkfifo -p not a regular file" "mkdir -d Is a directory (os error 21)"; do
+    read -r make is reason <<< "$made"
+    rm -rf "$target"
+    "$make" "$target"
+    status=0
+    err="$(write "$kind" "$target" 2>&1 >/dev/null)" || status=$?
+    [ "$status" -eq 1 ] && [ "$err" = "cannot write $target: $reason" ] || fail "$kind, $make: $status $err"
+    test "$is" "$target" || fail "$kind: what $make made was replaced"
+  done
 done
 echo ok

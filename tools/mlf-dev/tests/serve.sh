@@ -76,7 +76,7 @@ done
 curl -s "${cmd}test/dialogs" | grep -q '"extensions":\["docx","md","marrowleaf"\]' || fail "dialogs seen"
 
 # Events reach an open stream; menus are read back.
-curl -sN --max-time 2 "${cmd}events" > "$dir/events" &
+curl -sN --max-time 2 -H "Origin: $origin" "${cmd}events" > "$dir/events" &
 sleep 0.5
 post "${cmd}test/emit" -d '{"event":"drag-drop","payload":{"type":"drop","paths":["/a.md"]}}' > /dev/null
 post "${cmd}host/menu" -d '[{"id":"open","text":"Open…","accelerator":"CmdOrCtrl+O"}]' > /dev/null

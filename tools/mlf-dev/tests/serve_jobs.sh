@@ -14,7 +14,8 @@ printf -- '---\ntitle: Short\nauthor: A\nlang: en\n---\n\n# One\n\nFirst words h
 pid=$!
 for _ in $(seq 50); do [ -s "$dir/out" ] && break; sleep 0.1; done
 cmd="$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["commands"])' "$dir/out")"
-curl -sN --max-time 6 "${cmd}events" > "$dir/events" &
+url="$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["url"])' "$dir/out")"
+curl -sN --max-time 6 -H "Origin: ${url%/}" "${cmd}events" > "$dir/events" &
 stream=$!
 sleep 0.5
 curl -s -X POST "${cmd}invoke/import_manuscript" -d "{\"path\":\"$dir/m.md\"}" > /dev/null

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks of what keeps `mlf-dev serve` to the pages of this machine and alive under abuse: the
-# Host header (421 for any other name or port), nosniff on every answer, bare-LF and HTTP/0.9
-# requests answered at once, requests that stop short timed out, and idle connections past the
-# cap and the descriptor limit neither spinning the loop nor stalling it.
+# Host header (421 for any other name or port, 400 when repeated), nosniff on every answer,
+# bare-LF and HTTP/0.9 requests answered at once, requests that stop short timed out, event
+# streams for the page's origin only, and idle connections past the cap and the descriptor limit
+# neither spinning the loop nor stalling it.
 set -euo pipefail
 tool="$1"
 dir="$(mktemp -d)"
@@ -47,7 +48,7 @@ for url in "http://127.0.0.1:$page/" "http://127.0.0.1:$cmd/invoke/window_close"
   curl -s -D "$dir/head" -o /dev/null --max-time 5 "$url"
   grep -qi '^x-content-type-options: nosniff' "$dir/head" || fail "nosniff on $url"
 done
-curl -s -D "$dir/head" -o /dev/null --max-time 1 "http://127.0.0.1:$cmd/events" || true
+curl -s -D "$dir/head" -o /dev/null --max-time 1 -H "Origin: http://127.0.0.1:$page" "http://127.0.0.1:$cmd/events" || true
 grep -qi '^x-content-type-options: nosniff' "$dir/head" || fail "nosniff on the event stream"
 
 # A request of bare line feeds is read; HTTP/0.9 and a request that stops short are answered.
@@ -63,6 +64,32 @@ raw() {
 [ "$(raw "$page" 'GET /\r\n' 3)" = "HTTP/1.1 505 HTTP Version Not Supported" ] || fail "HTTP/0.9"
 [ "$(raw "$page" "GET / HTTP/1.1\r\nHost: 127.0.0.1:$page\r\n" 5)" = "HTTP/1.1 408 Request Timeout" ] \
   || fail "a head that stops short"
+
+# Two Host headers, even two good ones, are refused: which one counts would be a guess.
+for port in "$page" "$cmd"; do
+  [ "$(raw "$port" "GET / HTTP/1.1\r\nHost: 127.0.0.1:$port\r\nHost: 127.0.0.1:$port\r\n\r\n" 3)" \
+    = "HTTP/1.1 400 Bad Request" ] || fail "two Host headers on $port"
+  [ "$(raw "$port" "GET / HTTP/1.1\r\nHost: evil.example\r\nhost: 127.0.0.1:$port\r\n\r\n" 3)" \
+    = "HTTP/1.1 400 Bad Request" ] || fail "a foreign and an own Host header on $port"
+done
+
+# An event stream outlives every time limit, so only the page's origin opens one: more streams
+# without an Origin than the pool and the descriptors hold are refused and closed, and the
+# request behind them is answered.
+[ "$(status -H "Origin: http://evil.example" "http://127.0.0.1:$cmd/events")" = 403 ] || fail "a foreign origin's stream"
+fds=()
+for _ in $(seq 70); do
+  exec {fd}<>"/dev/tcp/127.0.0.1/$cmd"
+  printf 'GET /events HTTP/1.1\r\nHost: 127.0.0.1:%s\r\n\r\n' "$cmd" >&"$fd"
+  fds+=("$fd")
+done
+[ "$(status "http://127.0.0.1:$cmd/test/calls")" = 200 ] || fail "streams without an Origin fill the pool"
+for fd in "${fds[@]}"; do
+  reply=""
+  read -r -t 5 reply <&"$fd" || true
+  [[ "$reply" == "HTTP/1.1 403 "* ]] || fail "a stream without an Origin: $reply"
+  exec {fd}>&-
+done
 
 # Eighty idle connections: past the cap and the descriptors, the loop neither spins nor stalls.
 fds=()

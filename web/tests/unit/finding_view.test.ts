@@ -33,6 +33,10 @@ const ROWS: Row[] = [
   ['CONTENT_IN_MARGIN', { retailer: 'kdp', edge: 'inside', distance_mm: 3.1, required_mm: 6.35, pages: 1 }, 'export.finding.contentInMargin.text',
     (l) => ({ count: 1, distance: en_or_de('3.1', '3,1')(l), required: en_or_de('6.35', '6,35')(l), edge: translate_for(l, 'export.edge.inside'), who: 'Amazon KDP' }),
     'export.finding.contentInMargin.help', 'print', 'design'],
+  // Past the trim, with no printer chosen: how far past, never a negative distance.
+  ['CONTENT_IN_MARGIN', { retailer: null, edge: 'outside', distance_mm: -17.32, required_mm: 15, pages: 2 }, 'export.finding.contentPastEdge.text',
+    (l) => ({ count: 2, distance: en_or_de('17.32', '17,32')(l), required: '15', edge: translate_for(l, 'export.edge.outside'), who: 'Marrowleaf' }),
+    'export.finding.contentInMargin.help', 'print', 'design'],
   ['TOO_FEW_PAGES', { retailer: 'bod', pages: 20, min: 24 }, 'export.finding.tooFewPages.text', () => ({ pages: 20, min: 24, who: 'BoD' }), 'export.finding.tooFewPages.help', 'print', 'design'],
   ['TOO_MANY_PAGES', { retailer: 'ingram-spark', pages: 1300, max: 1200 }, 'export.finding.tooManyPages.text', () => ({ pages: 1300, max: 1200, who: 'IngramSpark' }), 'export.finding.tooManyPages.help', 'print', 'design'],
   ['ODD_PAGE_COUNT', { retailer: null, pages: 201 }, 'export.finding.oddPageCount.text', (l) => ({ pages: 201, who: translate_for(l, 'export.retailer.generic') }), 'export.finding.oddPageCount.helpWarning', 'print', null],

@@ -1,10 +1,5 @@
 // The preflight and the two exports, the shared typesetting step with its two compiled
 // documents, the atomic writer of exported files and the pictures given to the e-book.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <algorithm>
 #include <filesystem>
 
@@ -19,41 +14,6 @@ namespace marrowleaf::app {
 namespace {
 
 JobError typeset_failure(TypesetError e) { return JobError{JobError::Typeset{std::move(e)}}; }
-
-
-// Writes all of `bytes` to the file descriptor, repeating interrupted writes.
-Status<base::IoError> write_all(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return err(base::IoError::from_errno(errno));
-    }
-    if (n == 0) return err(base::IoError::own("failed to write whole buffer"));
-    done += static_cast<std::size_t>(n);
-  }
-  return ok_unit();
-}
-
-Status<base::IoError> write_through(const std::string& temp, const std::string& path, const std::string& bytes) {
-  if (::unlink(temp.c_str()) != 0 && errno != ENOENT) return err(base::IoError::from_errno(errno));
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return err(base::IoError::from_errno(errno));
-  auto written = write_all(fd, bytes);
-  if (written.ok()) {
-    while (::fsync(fd) != 0) {
-      if (errno != EINTR) {
-        written = err(base::IoError::from_errno(errno));
-        break;
-      }
-    }
-  }
-  if (::close(fd) != 0 && written.ok()) written = err(base::IoError::from_errno(errno));
-  if (!written.ok()) return written;
-  if (::rename(temp.c_str(), path.c_str()) != 0) return err(base::IoError::from_errno(errno));
-  return ok_unit();
-}
 
 }  // namespace
 
@@ -117,9 +77,12 @@ JobStatus write_file_atomically(WorkerState& state, std::uint64_t number, const 
   if (name.empty() || name == "." || name == ".." || base::has_nul(path)) {
     return err(JobError{JobError::Write{path, base::IoError::own("the path names no file")}});
   }
-  const std::string temp = path + ".saving";
-  if (auto written = write_through(temp, path, bytes); !written.ok()) {
-    ::unlink(temp.c_str());
+  // The write that saves use: through a link the file it names is replaced and the link stays;
+  // a pipe or a device is refused rather than waited on. The file is made anew (0666 less the
+  // umask), and a failed folder sync after the rename does not undo the export.
+  base::AtomicOptions options;
+  options.keep_mode = false;
+  if (auto written = base::replace_file(path, bytes, std::move(options)); !written.ok()) {
     return err(JobError{JobError::Write{path, std::move(written).error()}});
   }
   state.queue->sink(JobEvent{number, JobEvent::Exported{path, bytes.size()}});

@@ -49,7 +49,9 @@ struct CountedSection {
 namespace finding {
 // retailer absent: the product's own rule set the requirement.
 struct MarginInside { std::optional<model::Retailer> retailer; std::uint64_t pages = 0; double inside_mm = 0, required_mm = 0; bool operator==(const MarginInside&) const = default; };
-struct ContentInMargin { model::Retailer retailer{}; PageEdge edge{}; double distance_mm = 0, required_mm = 0; std::uint64_t pages = 0; bool operator==(const ContentInMargin&) const = default; };
+// retailer absent: the book's own page asks it (the text block at the sides, the trim at the
+// top and bottom); a negative distance is matter past the edge, cut off with the trim.
+struct ContentInMargin { std::optional<model::Retailer> retailer; PageEdge edge{}; double distance_mm = 0, required_mm = 0; std::uint64_t pages = 0; bool operator==(const ContentInMargin&) const = default; };
 struct TooFewPages { model::Retailer retailer{}; std::uint64_t pages = 0; std::uint32_t min = 0; bool operator==(const TooFewPages&) const = default; };
 struct TooManyPages { model::Retailer retailer{}; std::uint64_t pages = 0; std::uint32_t max = 0; bool operator==(const TooManyPages&) const = default; };
 struct OddPageCount { std::optional<model::Retailer> retailer; std::uint64_t pages = 0; bool operator==(const OddPageCount&) const = default; };

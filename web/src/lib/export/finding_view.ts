@@ -169,13 +169,17 @@ const DESCRIPTORS: Readonly<Record<string, Descriptor>> = {
     pages: num(f, 'pages'),
     who: who(c, f.retailer, 'product'),
   })),
-  CONTENT_IN_MARGIN: simple('contentInMargin', 'print', 'design', (f, c) => ({
-    count: num(f, 'pages'),
-    distance: decimals(c, num(f, 'distance_mm'), 2),
-    required: decimals(c, num(f, 'required_mm'), 2),
-    edge: t(c, EDGE_KEYS[str(f, 'edge')] ?? 'export.edge.outside'),
-    who: who(c, f.retailer, 'product'),
-  })),
+  CONTENT_IN_MARGIN: {
+    ...simple('contentInMargin', 'print', 'design', (f, c) => ({
+      count: num(f, 'pages'),
+      distance: decimals(c, Math.abs(num(f, 'distance_mm')), 2),
+      required: decimals(c, num(f, 'required_mm'), 2),
+      edge: t(c, EDGE_KEYS[str(f, 'edge')] ?? 'export.edge.outside'),
+      who: who(c, f.retailer, 'product'),
+    })),
+    // A negative distance is matter past the edge, which the trim cuts off.
+    text: (f: F) => (num(f, 'distance_mm') < 0 ? 'export.finding.contentPastEdge.text' : 'export.finding.contentInMargin.text'),
+  },
   TOO_FEW_PAGES: simple('tooFewPages', 'print', 'design', (f, c) => ({
     pages: num(f, 'pages'),
     min: num(f, 'min'),
