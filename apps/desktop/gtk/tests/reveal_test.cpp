@@ -128,13 +128,16 @@ class Reveal : public ::testing::Test {
   static Outcome run(const std::string& path, int timeout_ms) {
     Outcome out;
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-    const guint idle = g_idle_add(
+    // Ahead of every other source: an answer that is truly asynchronous cannot come before it,
+    // however fast the file check finishes on its thread.
+    const guint idle = g_idle_add_full(
+        G_PRIORITY_HIGH,
         [](gpointer data) -> gboolean {
           auto* o = static_cast<Outcome*>(data);
           if (!o->error) o->loop_ran_first = true;
           return G_SOURCE_REMOVE;
         },
-        &out);
+        &out, nullptr);
     reveal_file(path, RevealOptions{timeout_ms, nullptr}, [&](std::string error) {
       out.error = std::move(error);
       g_main_loop_quit(loop);
