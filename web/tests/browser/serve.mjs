@@ -18,15 +18,18 @@ export async function start_serve(extra = []) {
     child.once('exit', (code) => reject(new Error(`mlf-dev serve ended with ${code}`)));
   });
   const { url, commands } = JSON.parse(first);
+  const stop = (signal) =>
+    new Promise((resolve) => {
+      child.once('exit', resolve);
+      child.kill(signal);
+    });
   return {
     url,
     commands,
     get: (path) => fetch(commands + path).then((r) => r.json()),
     post: (path, body) => fetch(commands + path, { method: 'POST', body: JSON.stringify(body) }).then((r) => r.json()),
-    close: () =>
-      new Promise((resolve) => {
-        child.once('exit', resolve);
-        child.kill('SIGTERM');
-      }),
+    close: () => stop('SIGTERM'),
+    /** Ends the host as a crash would: nothing of the book is left in order. */
+    crash: () => stop('SIGKILL'),
   };
 }
