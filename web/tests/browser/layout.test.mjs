@@ -10,6 +10,7 @@ import { watched_page } from './browser.mjs';
 import { png } from './fixtures.mjs';
 import { layout_faults } from './layout_faults.mjs';
 import { start_serve } from './serve.mjs';
+import { at_rest, PATIENCE_MS, until } from './wait.mjs';
 
 const SCREENS = process.env.MLF_SCREENS ?? null;
 
@@ -18,14 +19,10 @@ const TEXTS = {
   de: { skip: 'Überspringen', picture: 'Bild', allSteps: /^Alle \d+ Schritte$/, details: 'Buchdaten', report: 'Problem melden', settings: 'Einstellungen' },
 };
 
-async function until(check, what, tries = 200) {
-  for (let i = 0; i < tries; i++) {
-    const value = await check();
-    if (value) return value;
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-  throw new Error(`waited in vain for ${what}`);
-}
+// The print check of the sample in the test build on a loaded machine takes its time.
+const TYPESETTING_MS = 180_000;
+
+const selected = (locator) => until(async () => (await locator.getAttribute('aria-selected')) === 'true', 'the selection');
 
 /** Walks the screens of one window size and language, collecting the faults of each. */
 async function walk(browser, { width, height, lang, scheme }) {
@@ -42,7 +39,7 @@ async function walk(browser, { width, height, lang, scheme }) {
   if (SCREENS) mkdirSync(SCREENS, { recursive: true });
   let shot = 0;
   const look = async (screen) => {
-    await page.waitForTimeout(150);
+    await at_rest(page, `${screen} to come to rest`);
     for (const fault of await layout_faults(page)) found.push(`${name} ${screen}: ${fault}`);
     shot += 1;
     if (SCREENS) await page.screenshot({ path: join(SCREENS, `${name}-${String(shot).padStart(2, '0')}-${screen}.png`) });
@@ -59,6 +56,7 @@ async function walk(browser, { width, height, lang, scheme }) {
   const stage = async (which) => {
     await page.click(`#stage-tab-${which}`);
     await page.locator(`#stage-panel-${which}`).waitFor();
+    await selected(page.locator(`#stage-tab-${which}`));
   };
   try {
     await page.goto(host.url);
@@ -89,10 +87,11 @@ async function walk(browser, { width, height, lang, scheme }) {
     const epigraph = outline.findIndex((s) => s.kind === 'epigraph');
     if (epigraph >= 0) {
       await items.nth(epigraph).click();
-      await page.waitForTimeout(300);
+      await selected(items.nth(epigraph));
       await look('manuscript-epigraph');
     }
     await items.nth(chapter).click();
+    await selected(items.nth(chapter));
     await page.locator('[data-block-index="0"] [role="textbox"]').first().click();
     await look('manuscript-chapter');
     await page.locator('[data-block-index="1"] [tabindex="0"]').first().focus();
@@ -100,7 +99,6 @@ async function walk(browser, { width, height, lang, scheme }) {
     await look('picture-panel');
     for (const placement of ['beside', 'bleed']) {
       await page.locator('.panel input[type="radio"]').nth(placement === 'beside' ? 1 : 3).check();
-      await page.waitForTimeout(300);
       await look(`picture-panel-${placement}`);
     }
 
@@ -112,15 +110,18 @@ async function walk(browser, { width, height, lang, scheme }) {
     const dots = await page.locator('.pinned .dot').count();
     for (let i = 0; i < dots; i++) {
       await page.locator('.pinned .dot').nth(i).click();
+      await until(async () => (await page.locator('.pinned .dot').nth(i).getAttribute('aria-current')) === 'step', `step ${i + 1}`);
       await look(`design-step-${i + 1}`);
     }
     await page.getByRole('button', { name: t.allSteps }).click();
+    await until(async () => (await page.locator('[data-step-head]').count()) > 1, 'all steps');
     await look('design-all-steps');
     const scope = page.locator('#design-scope');
     const values = await scope.locator('option').evaluateAll((options) => options.map((o) => o.value));
     for (const value of [values.find((v) => v.startsWith('kind:')), values.find((v) => v.startsWith('section:'))]) {
       if (!value) continue;
       await scope.selectOption(value);
+      await until(async () => (await scope.inputValue()) === value, 'the scope');
       await look(`design-${value.split(':')[0]}`);
     }
     await scope.selectOption('book');
@@ -129,7 +130,8 @@ async function walk(browser, { width, height, lang, scheme }) {
     await page.locator('.sidebar input[type="search"], .sidebar input[type="text"]').first().fill('');
 
     await stage('export');
-    await page.waitForTimeout(1500);
+    // The check that entering the stage starts, with its verdict.
+    await page.locator('.verdict h2').waitFor({ timeout: TYPESETTING_MS });
     await look('export');
 
     await sheet('book-details', () => page.locator('.topbar').getByRole('button', { name: t.details }).click());
@@ -158,7 +160,7 @@ async function walk(browser, { width, height, lang, scheme }) {
     await host.post('test/call', { command: 'prefs_set', args: { prefs: { ui_language: null, update_check: true, default_folder: null, welcome_seen: true, tour_seen: true } } });
     await page.reload();
     const offer = page.locator('.topbar .actions .button:not(.quiet)');
-    await offer.waitFor({ timeout: 15000 });
+    await offer.waitFor({ timeout: PATIENCE_MS });
     await look('update-offered');
     await sheet('update', () => offer.click());
     assert.deepEqual(problems.filter((p) => !p.includes('400 (Bad Request)')), []);
@@ -188,7 +190,8 @@ async function title_room(browser, lang) {
     const widths = [];
     for (const stage of ['manuscript', 'design', 'export']) {
       await page.click(`#stage-tab-${stage}`);
-      await page.waitForTimeout(200);
+      await selected(page.locator(`#stage-tab-${stage}`));
+      await at_rest(page);
       const room = await page.evaluate(() => {
         const title = document.querySelector('.topbar .title');
         const actions = document.querySelector('.topbar .actions');

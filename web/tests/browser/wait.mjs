@@ -106,3 +106,15 @@ export function at_rest(page, what = 'the page to come to rest') {
     what,
   );
 }
+
+/** Waits until the page has handled every event the host sent so far: events come in order on
+ *  one stream, so once the About sheet that a menu choice sent after them opens, they are all
+ *  in. The sheet is closed again; no other sheet may be open. */
+export async function events_handled(page, host) {
+  await host.post('test/menu', { id: 'about' });
+  const sheet = page.locator('dialog.sheet[open]');
+  await sheet.waitFor();
+  await page.keyboard.press('Escape');
+  await sheet.waitFor({ state: 'detached' });
+  await at_rest(page);
+}
