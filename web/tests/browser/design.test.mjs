@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { named_controls } from './accessible.mjs';
+import { name_faults, named_controls } from './accessible.mjs';
 import { requests, settled_requests, trace_of, until, with_design } from './design_helpers.mjs';
 import { at_rest, eventually, settles } from './wait.mjs';
 
@@ -32,12 +32,6 @@ async function open_dot(page, n) {
   await at_rest(page);
 }
 
-/** The texts that hint at or describe something in the side bar. */
-const hint_texts = (page) =>
-  page.locator('.sidebar').evaluate((bar) =>
-    [...bar.querySelectorAll('.note, .hint, .description, [role="status"]')].map((e) => e.textContent.trim()).filter((t) => t.length >= 8),
-  );
-
 export const tests = [
   ...['en', 'de'].map((language) => [
     `every control of the design steps is named by its label, never by its hint (${language})`,
@@ -49,12 +43,7 @@ export const tests = [
           const faults = [];
           for (let step = 0; step < steps; step++) {
             await open_dot(page, step);
-            const hints = await hint_texts(page);
-            for (const [role, name, description] of await named_controls(page, '.sidebar')) {
-              if (name.trim() === '') faults.push(`step ${step + 1}: a ${role} without a name`);
-              if (description !== '' && description !== name && name.includes(description)) faults.push(`step ${step + 1}: ${role} “${name}” repeats its description`);
-              for (const hint of hints) if (name.includes(hint)) faults.push(`step ${step + 1}: ${role} “${name}” holds the hint “${hint}”`);
-            }
+            faults.push(...(await name_faults(page, '.sidebar', `step ${step + 1}`)));
           }
           assert.deepEqual(faults, []);
           await open_dot(page, 0);

@@ -10,7 +10,7 @@ import { watched_page } from './browser.mjs';
 import { png } from './fixtures.mjs';
 import { layout_faults } from './layout_faults.mjs';
 import { start_serve } from './serve.mjs';
-import { at_rest, PATIENCE_MS, until } from './wait.mjs';
+import { at_rest, PATIENCE_MS, settles, until } from './wait.mjs';
 
 const SCREENS = process.env.MLF_SCREENS ?? null;
 
@@ -210,7 +210,114 @@ async function title_room(browser, lang) {
   }
 }
 
+/** A German page at the given size, with a host of its own; `ready` prepares the host first. */
+async function with_german(browser, { width, height }, body, ready = async () => {}) {
+  const dir = mkdtempSync(join(tmpdir(), 'mlf-layout-'));
+  const host = await start_serve(['--state', join(dir, 'state')]);
+  const { context, page } = await watched_page(browser, { locale: 'de-DE', viewport: { width, height } });
+  await page.addInitScript(() => {
+    Object.defineProperty(navigator, 'languages', { get: () => ['de-DE', 'de'] });
+  });
+  try {
+    await ready(host, page);
+    await page.goto(host.url);
+    await page.waitForSelector('#stage-tab-manuscript');
+    await body(page, host);
+  } finally {
+    await context.close();
+    await host.close();
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+/** The buttons of the tour card that stand past its edges or on top of each other. */
+function tour_faults() {
+  const card = document.querySelector('.tour').getBoundingClientRect();
+  const buttons = [...document.querySelectorAll('.tour button')].map((b) => [b.textContent.trim(), b.getBoundingClientRect()]);
+  const faults = [];
+  for (const [name, r] of buttons) {
+    if (r.left < card.left - 1 || r.right > card.right + 1 || r.top < card.top - 1 || r.bottom > card.bottom + 1) faults.push(`“${name}” stands past the card's edge`);
+  }
+  for (let i = 0; i < buttons.length; i++) {
+    for (let j = i + 1; j < buttons.length; j++) {
+      const [a, ra] = buttons[i];
+      const [b, rb] = buttons[j];
+      if (Math.min(ra.right, rb.right) - Math.max(ra.left, rb.left) > 1 && Math.min(ra.bottom, rb.bottom) - Math.max(ra.top, rb.top) > 1) faults.push(`“${a}” and “${b}” overlap`);
+    }
+  }
+  return faults;
+}
+
+/** The typesetting line against the pages shown: across a page's edge is a fault. */
+function waiting_faults() {
+  const line = document.querySelector('.waiting');
+  const range = document.createRange();
+  range.selectNodeContents(line);
+  const text = range.getBoundingClientRect();
+  const faults = [];
+  for (const leaf of document.querySelectorAll('.leaves .leaf')) {
+    const r = leaf.getBoundingClientRect();
+    const meets = Math.min(text.right, r.right) > Math.max(text.left, r.left) && Math.min(text.bottom, r.bottom) > Math.max(text.top, r.top);
+    const inside = text.left >= r.left && text.right <= r.right && text.top >= r.top && text.bottom <= r.bottom;
+    if (meets && !inside) faults.push(`“${line.textContent.trim()}” (${Math.round(text.left)}–${Math.round(text.right)}) runs across the edge of the page at ${Math.round(r.left)}–${Math.round(r.right)}`);
+  }
+  return faults;
+}
+
+const GERMAN_FIRST_RUN_SIZES = [
+  { width: 960, height: 640 },
+  { width: 1440, height: 900 },
+];
+
 export const tests = [
+  ...GERMAN_FIRST_RUN_SIZES.map((size) => [
+    `the German tour card holds its buttons at every step (${size.width} × ${size.height})`,
+    (browser) =>
+      with_german(browser, size, async (page) => {
+        await page.getByRole('button', { name: 'Beispielbuch öffnen' }).click();
+        const faults = [];
+        for (let step = 1; step <= 3; step++) {
+          await page.locator('.tour').getByText(`Schritt ${step} von 3`).waitFor();
+          await at_rest(page);
+          for (const fault of await page.evaluate(tour_faults)) faults.push(`step ${step}: ${fault}`);
+          if (step < 3) await page.locator('.tour .button.primary').click();
+        }
+        assert.deepEqual(faults, []);
+      }),
+  ]),
+  [
+    'while the book is typeset, its line stands on the first page, never across its edge (de, 960 × 640)',
+    (browser) =>
+      with_german(
+        browser,
+        { width: 960, height: 640 },
+        async (page, host) => {
+          await page.click('#stage-tab-design');
+          await page.locator('.viewer .desk').waitFor();
+          // A preview job that stays under way: the pages are being set for as long as the check looks.
+          await host.post('test/emit', { event: 'job', payload: { kind: 'queued', job: 4242, task: 'preview' } });
+          const line = page.locator('.waiting');
+          await line.getByText('Die Seiten werden gesetzt …').waitFor();
+          const faults = [];
+          for (const view of ['Doppelseite', 'Einzelseite']) {
+            await page.getByRole('button', { name: view, exact: true }).click();
+            await settles(() => page.getByRole('button', { name: view, exact: true }).getAttribute('aria-pressed'), 'true');
+            await at_rest(page);
+            await line.waitFor();
+            for (const fault of await page.evaluate(waiting_faults)) faults.push(`${view}: ${fault}`);
+          }
+          assert.deepEqual(faults, []);
+        },
+        async (host, page) => {
+          await host.post('test/call', { command: 'prefs_set', args: { prefs: { ui_language: null, update_check: false, default_folder: null, welcome_seen: true, tour_seen: true } } });
+          await host.post('test/call', { command: 'sample_open', args: { language: 'de' } });
+          // The preview's requests are taken and never answered by a job's end.
+          await page.route(`${host.commands}invoke/preview_render`, (route) =>
+            route.fulfill({ status: 200, contentType: 'application/json', body: '4242', headers: { 'Access-Control-Allow-Origin': new URL(host.url).origin } }),
+          );
+        },
+      ),
+  ],
   ...['en', 'de'].map((lang) => [`the book title takes the room the top bar can give (${lang})`, (browser) => title_room(browser, lang)]),
   ...[
     { width: 960, height: 640, scheme: 'dark' },

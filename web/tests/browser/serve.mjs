@@ -7,7 +7,8 @@ import { fileURLToPath } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const tool = process.env.MLF_DEV ?? join(here, '../../../build/bin/mlf-dev');
-const build = join(here, '../../build');
+// The interface served: the built one of this tree unless MLF_WEB names another.
+const build = process.env.MLF_WEB ?? join(here, '../../build');
 
 export async function start_serve(extra = []) {
   if (!existsSync(tool)) throw new Error(`${tool} is missing: build the mlf-dev target first`);
