@@ -1,7 +1,7 @@
 // The accessible names of every form, in English and German: each control is named by its label
 // alone; its hint, its check message and its status only describe it.
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { name_faults } from './accessible.mjs';
@@ -77,7 +77,33 @@ async function names_of_every_form(browser, lang) {
   return faults;
 }
 
-export const tests = ['en', 'de'].map((lang) => [
-  `every form names its controls by their labels, never by their hints (${lang})`,
-  async (browser) => assert.deepEqual(await names_of_every_form(browser, lang), []),
+/** The question a leftover copy of a book never saved asks at the start. */
+async function names_of_the_leftover_question(browser, lang) {
+  const state = mkdtempSync(join(tmpdir(), 'mlf-names-state-'));
+  const first = await start_serve(['--state', state]);
+  try {
+    await first.post('test/call', { command: 'sample_open', args: { language: lang } });
+    await first.post('test/call', { command: 'book_apply', args: { ops: [{ type: 'set-section-title', section: 0, title: 'Uno' }] } });
+    const copies = () => (existsSync(join(state, 'Recovery')) ? readdirSync(join(state, 'Recovery')) : []);
+    await until(() => copies().some((name) => name.endsWith('.marrowleaf')), 'the recovery copy');
+  } finally {
+    await first.crash();
+  }
+  const host = await start_serve(['--state', state]);
+  const { context, page } = await language_page(browser, lang);
+  try {
+    await page.goto(host.url);
+    await page.getByRole('alertdialog').getByRole('button').first().waitFor();
+    await at_rest(page);
+    return await name_faults(page, '[role="alertdialog"]', 'leftover question');
+  } finally {
+    await context.close();
+    await host.close();
+    rmSync(state, { recursive: true, force: true });
+  }
+}
+
+export const tests = ['en', 'de'].flatMap((lang) => [
+  [`every form names its controls by their labels, never by their hints (${lang})`, async (browser) => assert.deepEqual(await names_of_every_form(browser, lang), [])],
+  [`the choices of a question are named by their labels, never by their hints (${lang})`, async (browser) => assert.deepEqual(await names_of_the_leftover_question(browser, lang), [])],
 ]);
