@@ -1,7 +1,8 @@
-// Every stage, sheet and question at the smallest window (960 × 640) and a large one, in
-// English and German: no control outside the window or cut, none on top of another or covered,
-// no text cut without an ellipsis, toolbars in one row. MLF_SCREENS=DIR keeps a screenshot of
-// every screen walked.
+// Every stage, sheet, question and tour step at the smallest window (960 × 640) and a large one,
+// in English and German: no control outside the window, cut or past its card's edge, none on
+// top of another or covered, no text cut without an ellipsis, toolbars in one row; the line
+// shown while the pages are set stands on a page, not across its edge. MLF_SCREENS=DIR keeps a
+// screenshot of every screen walked.
 import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -15,8 +16,8 @@ import { at_rest, PATIENCE_MS, settles, until } from './wait.mjs';
 const SCREENS = process.env.MLF_SCREENS ?? null;
 
 const TEXTS = {
-  en: { skip: 'Skip', picture: 'Picture', allSteps: /^All \d+ steps$/, details: 'Book details', report: 'Report a problem', settings: 'Settings' },
-  de: { skip: 'Überspringen', picture: 'Bild', allSteps: /^Alle \d+ Schritte$/, details: 'Buchdaten', report: 'Problem melden', settings: 'Einstellungen' },
+  en: { skip: 'Skip', picture: 'Picture', allSteps: /^All \d+ steps$/, details: 'Book details', report: 'Report a problem', settings: 'Settings', tour: 'Start the tour', step: (n) => `Step ${n} of 3` },
+  de: { skip: 'Überspringen', picture: 'Bild', allSteps: /^Alle \d+ Schritte$/, details: 'Buchdaten', report: 'Problem melden', settings: 'Einstellungen', tour: 'Rundgang starten', step: (n) => `Schritt ${n} von 3` },
 };
 
 // The print check of the sample in the test build on a loaded machine takes its time.
@@ -38,9 +39,9 @@ async function walk(browser, { width, height, lang, scheme }) {
   const name = `${width}x${height}-${lang}-${scheme}`;
   if (SCREENS) mkdirSync(SCREENS, { recursive: true });
   let shot = 0;
-  const look = async (screen) => {
+  const look = async (screen, within = null) => {
     await at_rest(page, `${screen} to come to rest`);
-    for (const fault of await layout_faults(page)) found.push(`${name} ${screen}: ${fault}`);
+    for (const fault of await layout_faults(page, within)) found.push(`${name} ${screen}: ${fault}`);
     shot += 1;
     if (SCREENS) await page.screenshot({ path: join(SCREENS, `${name}-${String(shot).padStart(2, '0')}-${screen}.png`) });
   };
@@ -139,6 +140,17 @@ async function walk(browser, { width, height, lang, scheme }) {
     await sheet('report', () => page.locator('.topbar').getByRole('button', { name: t.report }).click());
     await sheet('about', () => host.post('test/menu', { id: 'about' }));
 
+    // The tour over the three stages, started again from the settings.
+    await page.locator('.topbar').getByRole('button', { name: t.settings }).click();
+    await page.locator('dialog.sheet[open]').getByRole('button', { name: t.tour }).click();
+    for (let step = 1; step <= 3; step++) {
+      await page.locator('.tour').getByText(t.step(step)).waitFor();
+      await look(`tour-${step}`, '.tour');
+      if (step < 3) await page.locator('.tour .button.primary').click();
+    }
+    await page.keyboard.press('Escape');
+    await page.locator('.tour').waitFor({ state: 'detached' });
+
     // The unsaved-changes question before another book replaces this one.
     await host.post('test/dialog', { path: join(dir, 'other.marrowleaf') });
     await host.post('test/menu', { id: 'open' });
@@ -230,24 +242,6 @@ async function with_german(browser, { width, height }, body, ready = async () =>
   }
 }
 
-/** The buttons of the tour card that stand past its edges or on top of each other. */
-function tour_faults() {
-  const card = document.querySelector('.tour').getBoundingClientRect();
-  const buttons = [...document.querySelectorAll('.tour button')].map((b) => [b.textContent.trim(), b.getBoundingClientRect()]);
-  const faults = [];
-  for (const [name, r] of buttons) {
-    if (r.left < card.left - 1 || r.right > card.right + 1 || r.top < card.top - 1 || r.bottom > card.bottom + 1) faults.push(`“${name}” stands past the card's edge`);
-  }
-  for (let i = 0; i < buttons.length; i++) {
-    for (let j = i + 1; j < buttons.length; j++) {
-      const [a, ra] = buttons[i];
-      const [b, rb] = buttons[j];
-      if (Math.min(ra.right, rb.right) - Math.max(ra.left, rb.left) > 1 && Math.min(ra.bottom, rb.bottom) - Math.max(ra.top, rb.top) > 1) faults.push(`“${a}” and “${b}” overlap`);
-    }
-  }
-  return faults;
-}
-
 /** The typesetting line against the pages shown: across a page's edge is a fault. */
 function waiting_faults() {
   const line = document.querySelector('.waiting');
@@ -264,27 +258,7 @@ function waiting_faults() {
   return faults;
 }
 
-const GERMAN_FIRST_RUN_SIZES = [
-  { width: 960, height: 640 },
-  { width: 1440, height: 900 },
-];
-
 export const tests = [
-  ...GERMAN_FIRST_RUN_SIZES.map((size) => [
-    `the German tour card holds its buttons at every step (${size.width} × ${size.height})`,
-    (browser) =>
-      with_german(browser, size, async (page) => {
-        await page.getByRole('button', { name: 'Beispielbuch öffnen' }).click();
-        const faults = [];
-        for (let step = 1; step <= 3; step++) {
-          await page.locator('.tour').getByText(`Schritt ${step} von 3`).waitFor();
-          await at_rest(page);
-          for (const fault of await page.evaluate(tour_faults)) faults.push(`step ${step}: ${fault}`);
-          if (step < 3) await page.locator('.tour .button.primary').click();
-        }
-        assert.deepEqual(faults, []);
-      }),
-  ]),
   [
     'while the book is typeset, its line stands on the first page, never across its edge (de, 960 × 640)',
     (browser) =>
