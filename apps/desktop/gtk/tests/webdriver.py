@@ -226,6 +226,65 @@ def write_png(path, width, height):
                   chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
+class XWindowAttributes(ctypes.Structure):
+    _fields_ = [
+        ("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+        ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+        ("root", ctypes.c_ulong), ("class_", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+        ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+        ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong),
+        ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+        ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+        ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
+def dialogs_shown():
+    """How many windows besides the main one are on screen as windows of their own (a native
+    dialog; menus and tooltips are popups, which do not count). The display has no window
+    manager, so they are the root window's own children."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                               ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                               ctypes.POINTER(ctypes.c_uint)]
+    x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(XWindowAttributes)]
+    x11.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_void_p)]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    display = ctypes.c_void_p(x11.XOpenDisplay(None))
+    if not display:
+        raise Failure("the display cannot be reached")
+    root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+    children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+    shown = 0
+    if x11.XQueryTree(display, x11.XDefaultRootWindow(display), ctypes.byref(root), ctypes.byref(parent),
+                      ctypes.byref(children), ctypes.byref(count)):
+        for i in range(count.value):
+            attributes = XWindowAttributes()
+            if not x11.XGetWindowAttributes(display, children[i], ctypes.byref(attributes)):
+                continue
+            name = ctypes.c_void_p()
+            x11.XFetchName(display, children[i], ctypes.byref(name))
+            title = ctypes.string_at(name.value) if name.value else b""
+            if name.value:
+                x11.XFree(name)
+            if attributes.map_state == 2 and not attributes.override_redirect and title != b"Marrowleaf":
+                shown += 1
+        if children:
+            x11.XFree(children)
+    x11.XCloseDisplay(display)
+    return shown
+
+
+def until_dialogs(what, shown, seconds=30):
+    end = time.time() + seconds
+    while dialogs_shown() != shown:
+        if time.time() > end:
+            raise Failure(f"{what} never happened")
+        time.sleep(0.1)
+
+
 def press_escape():
     """Escape through the X test extension, for the native dialog the driver cannot reach."""
     try:
@@ -273,9 +332,9 @@ def flow(driver):
     driver.shot("01-welcome.png")
     # A native open dialog, closed again: the welcome stays.
     driver.click_text("button", "Import manuscript…")
-    time.sleep(2)
+    until_dialogs("the open dialog", 1)
     press_escape()
-    time.sleep(1)
+    until_dialogs("the open dialog closed", 0)
     driver.until("the welcome after the dialog", "return document.body.innerText.includes('Welcome to Marrowleaf')", 5)
 
     driver.click_text("button", "Open the sample book")
@@ -316,9 +375,11 @@ def flow(driver):
 
     # A native save dialog, closed again: nothing is exported and nothing is logged as an error.
     driver.click_text("button", "Export PDF…")
-    time.sleep(2)
+    until_dialogs("the save dialog", 1)
     press_escape()
-    time.sleep(1.5)
+    until_dialogs("the save dialog closed", 0)
+    # Nothing shows that a row will never come: the page gets a moment to add one in error.
+    time.sleep(1)
     rows = driver.js("return document.querySelectorAll('#stage-panel-export li.row').length")
     if rows:
         raise Failure(f"a cancelled export left {rows} row(s)")

@@ -270,7 +270,7 @@ JobStatus run_preview_job(WorkerState& state, std::uint64_t number, const JobTas
         typeset::TypesetOptions options;
         options.preview_window = typeset::PreviewWindow{window->first, window->last, window->page_number};
         options.single_pass = true;
-        auto made = state.engine->typeset(book, *snapshot.pictures, task.target, state.assumed, options);
+        auto made = state.engine->typeset(book, *snapshot.pictures, task.target, assumption_for(state, snapshot), options);
         if (!made.ok()) return err(JobError{JobError::Typeset{std::move(made).error()}});
         output = *made;
         keep_compiled(state, wid, output);
@@ -291,12 +291,12 @@ JobStatus run_preview_job(WorkerState& state, std::uint64_t number, const JobTas
         emit(state, number, ProgressStep::Typesetting);
         typeset::TypesetOptions options;
         options.single_pass = true;
-        auto made = state.engine->typeset(book, *snapshot.pictures, task.target, state.assumed, options);
+        auto made = state.engine->typeset(book, *snapshot.pictures, task.target, assumption_for(state, snapshot), options);
         if (!made.ok()) return err(JobError{JobError::Typeset{std::move(made).error()}});
         output = *made;
         provisional = output->provisional;
         doc = provisional ? qid : id;
-        remember_assumption(state, *output);
+        remember_assumption(state, snapshot, *output);
         keep_compiled(state, doc, output);
       }
       auto summary = summarize_document(*output, doc, book.sections);
