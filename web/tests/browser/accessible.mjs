@@ -24,3 +24,24 @@ export async function named_controls(page, selector) {
     await cdp.detach();
   }
 }
+
+/** The faults of the names under the first element matching `selector`, each starting with
+ *  `where`: a control without a name, a name that holds its own description, or one that holds
+ *  a text that only describes (a note or hint, a status line, or what an aria-describedby names). */
+export async function name_faults(page, selector, where = selector) {
+  const hints = await page.locator(selector).first().evaluate((root) => {
+    const described = [...root.querySelectorAll('[aria-describedby]')]
+      .flatMap((el) => el.getAttribute('aria-describedby').split(/\s+/))
+      .map((id) => document.getElementById(id))
+      .filter((el) => el !== null);
+    const notes = [...root.querySelectorAll('.note, .hint, .description, [role="status"]'), ...described];
+    return [...new Set(notes.map((el) => el.textContent.trim()))].filter((text) => text.length >= 8);
+  });
+  const faults = [];
+  for (const [role, name, description] of await named_controls(page, selector)) {
+    if (name.trim() === '') faults.push(`${where}: a ${role} without a name`);
+    if (description !== '' && description !== name && name.includes(description)) faults.push(`${where}: ${role} “${name}” repeats its description`);
+    for (const hint of hints) if (name.includes(hint)) faults.push(`${where}: ${role} “${name}” holds the hint “${hint}”`);
+  }
+  return faults;
+}

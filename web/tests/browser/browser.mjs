@@ -1,5 +1,6 @@
 // Debian's Chromium driven by playwright-core (no browser download).
 import { chromium } from 'playwright-core';
+import { watch_activity } from './wait.mjs';
 
 export function launch() {
   const args = ['--disable-gpu', '--disable-dev-shm-usage'];
@@ -7,9 +8,10 @@ export function launch() {
   return chromium.launch({ executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium', args, headless: true });
 }
 
-/** A page that records policy violations and console errors. */
+/** A page that records policy violations and console errors, and tells when it is at rest. */
 export async function watched_page(browser, options = {}) {
   const context = await browser.newContext({ viewport: { width: 1200, height: 800 }, ...options });
+  await watch_activity(context);
   const page = await context.newPage();
   const problems = [];
   page.on('console', (message) => {

@@ -4,8 +4,9 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { named_controls } from './accessible.mjs';
+import { name_faults, named_controls } from './accessible.mjs';
 import { requests, settled_requests, trace_of, until, with_design } from './design_helpers.mjs';
+import { at_rest, eventually, settles } from './wait.mjs';
 
 const requests_all = (trace) => trace_of(trace).filter((line) => line.command !== undefined);
 
@@ -23,11 +24,13 @@ async function open_step(page, number, title) {
   await page.getByRole('button', { name: `${number}. ${title}` }).click();
 }
 
-/** The texts that hint at or describe something in the side bar. */
-const hint_texts = (page) =>
-  page.locator('.sidebar').evaluate((bar) =>
-    [...bar.querySelectorAll('.note, .hint, .description, [role="status"]')].map((e) => e.textContent.trim()).filter((t) => t.length >= 8),
-  );
+/** Opens the step of the n-th dot and waits until it is open and drawn. */
+async function open_dot(page, n) {
+  const dot = page.locator('.pinned .dot').nth(n);
+  await dot.click();
+  await until(async () => (await page.locator('.pinned .dot').nth(n).getAttribute('aria-current')) === 'step', `step ${n + 1} to open`);
+  await at_rest(page);
+}
 
 export const tests = [
   ...['en', 'de'].map((language) => [
@@ -39,17 +42,11 @@ export const tests = [
           const steps = await page.locator('.pinned .dot').count();
           const faults = [];
           for (let step = 0; step < steps; step++) {
-            await page.locator('.pinned .dot').nth(step).click();
-            await page.waitForTimeout(100);
-            const hints = await hint_texts(page);
-            for (const [role, name, description] of await named_controls(page, '.sidebar')) {
-              if (name.trim() === '') faults.push(`step ${step + 1}: a ${role} without a name`);
-              if (description !== '' && description !== name && name.includes(description)) faults.push(`step ${step + 1}: ${role} “${name}” repeats its description`);
-              for (const hint of hints) if (name.includes(hint)) faults.push(`step ${step + 1}: ${role} “${name}” holds the hint “${hint}”`);
-            }
+            await open_dot(page, step);
+            faults.push(...(await name_faults(page, '.sidebar', `step ${step + 1}`)));
           }
           assert.deepEqual(faults, []);
-          await page.locator('.pinned .dot').first().click();
+          await open_dot(page, 0);
           const controls = await named_controls(page, '.sidebar');
           const themes = controls.filter(([role]) => role === 'radio');
           const names = language === 'en' ? ['Classic', 'Literary', 'Minimal', 'Modern'] : ['Klassisch', 'Literarisch', 'Minimal', 'Modern'];
@@ -66,8 +63,8 @@ export const tests = [
     (browser) =>
       with_design(browser, async ({ page, trace }) => {
         await page.getByText('Literary', { exact: true }).click();
-        assert.deepEqual(changes(await settled_requests(trace, 'settings_set', 1).then(() => trace)), [{ theme: 'literary', params: {} }]);
-        assert.equal(await page.locator('input[name="design-theme"]:checked').getAttribute('value'), 'literary');
+        assert.deepEqual(changes(await settled_requests(page, trace, 'settings_set', 1).then(() => trace)), [{ theme: 'literary', params: {} }]);
+        await settles(() => page.locator('input[name="design-theme"]:checked').getAttribute('value'), 'literary');
       }),
   ],
   [
@@ -78,12 +75,12 @@ export const tests = [
         const slider = page.locator('[data-param="body-size"] input[type="range"]');
         await slider.focus();
         for (let i = 0; i < 5; i++) await page.keyboard.press('ArrowRight');
-        await settled_requests(trace, 'settings_set', 1);
+        await settled_requests(page, trace, 'settings_set', 1);
         assert.deepEqual(changes(trace), [{ params: { 'body-size': 13.5 } }]);
-        assert.equal(await page.locator('[data-param="body-size"] output').textContent(), '13.5 pt');
+        await settles(() => page.locator('[data-param="body-size"] output').textContent(), '13.5 pt');
         await open_step(page, 1, 'Theme');
         await page.getByRole('button', { name: 'Reset all to the theme' }).click();
-        await settled_requests(trace, 'settings_set', 2);
+        await settled_requests(page, trace, 'settings_set', 2);
         assert.deepEqual(changes(trace)[1], { params: { 'body-size': null } });
         await until(async () => (await page.getByRole('button', { name: 'Reset all to the theme' }).count()) === 0, 'the reset-all block to go');
       }),
@@ -92,13 +89,13 @@ export const tests = [
     'steps: the open step alone with the pinned next button; all steps listed on request',
     (browser) =>
       with_design(browser, async ({ page }) => {
-        assert.equal(await page.locator('[data-step-head]').count(), 1);
+        await settles(() => page.locator('[data-step-head]').count(), 1);
         await page.getByRole('button', { name: /Next\s*Page and printing/ }).click();
-        assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('data-step-head')), 'page');
+        await settles(() => page.evaluate(() => document.activeElement?.getAttribute('data-step-head')), 'page');
         await page.getByRole('button', { name: 'All 9 steps' }).click();
-        assert.equal(await page.locator('[data-step-head]').count(), 9);
+        await settles(() => page.locator('[data-step-head]').count(), 9);
         await page.getByRole('button', { name: 'Hide steps' }).click();
-        assert.equal(await page.locator('[data-step-head]').count(), 1);
+        await settles(() => page.locator('[data-step-head]').count(), 1);
       }),
   ],
   ...[
@@ -112,19 +109,19 @@ export const tests = [
         async ({ page, trace }) => {
           await page.locator('.dots button').nth(1).click();
           const trim = page.getByLabel(trim_label, { exact: true });
-          assert.deepEqual(await trim.locator('option').allTextContents(), trims);
-          assert.equal(await trim.locator('option:checked').textContent(), trims[3]);
+          await settles(() => trim.locator('option').allTextContents(), trims);
+          await settles(() => trim.locator('option:checked').textContent(), trims[3]);
           await trim.selectOption({ label: trims[4] });
-          await settled_requests(trace, 'settings_set', 1);
+          await settled_requests(page, trace, 'settings_set', 1);
           assert.deepEqual(changes(trace)[0], { trim: { width_mm: 148, height_mm: 210 }, params: {} });
           await page.locator('#design-print-target').selectOption('ingram-spark');
-          await settled_requests(trace, 'settings_set', 2);
+          await settled_requests(page, trace, 'settings_set', 2);
           assert.deepEqual(changes(trace)[1], { target: { retailer: 'ingram-spark', bleed: false }, params: {} });
-          assert.match(await page.locator('#design-print-target-hint').textContent(), new RegExp(limits));
-          assert.match(await page.locator('#design-bleed-hint').textContent(), new RegExp(bleed.replace('.', '\\.')));
-          assert.equal(await page.getByLabel(target_label, { exact: true }).inputValue(), 'ingram-spark');
+          await eventually(async () => assert.match(await page.locator('#design-print-target-hint').textContent(), new RegExp(limits)));
+          await eventually(async () => assert.match(await page.locator('#design-bleed-hint').textContent(), new RegExp(bleed.replace('.', '\\.'))));
+          await settles(() => page.getByLabel(target_label, { exact: true }).inputValue(), 'ingram-spark');
           await page.getByRole('switch', { name: 'Bleed' }).or(page.getByRole('switch', { name: 'Beschnitt' })).check();
-          await settled_requests(trace, 'settings_set', 3);
+          await settled_requests(page, trace, 'settings_set', 3);
           assert.deepEqual(changes(trace)[2], { target: { retailer: 'ingram-spark', bleed: true }, params: {} });
         },
         { locale },
@@ -138,17 +135,17 @@ export const tests = [
         async ({ page, trace }) => {
           await page.locator('.dots button').nth(1).click();
           const trim = page.getByLabel('Trim size', { exact: true });
-          assert.equal(await trim.locator('option:checked').textContent(), '5.25 × 8 in');
+          await settles(() => trim.locator('option:checked').textContent(), '5.25 × 8 in');
           await trim.selectOption('custom');
           const width = page.getByLabel('Width', { exact: true });
           const height = page.getByLabel('Height', { exact: true });
-          assert.equal(await width.inputValue(), '133.3');
+          await settles(() => width.inputValue(), '133.3');
           await height.fill('49.5');
           await height.dispatchEvent('change');
           await page.getByText('Width and height between 50 and 500 mm.').waitFor();
           await height.fill('210');
           await height.dispatchEvent('change');
-          await settled_requests(trace, 'settings_set', 2);
+          await settled_requests(page, trace, 'settings_set', 2);
           assert.deepEqual(changes(trace)[1], { trim: { width_mm: 133.34999, height_mm: 210 }, params: {} });
         },
         {
@@ -167,6 +164,7 @@ export const tests = [
         async ({ page }) => {
           const field = page.getByRole('searchbox');
           await field.fill('r');
+          await at_rest(page);
           assert.equal(await page.locator('[data-step-head]').count(), 1);
           await field.fill(query);
           await page.locator('[data-param="margins"]').waitFor();
@@ -174,8 +172,8 @@ export const tests = [
           await field.fill(bleed_query);
           await page.getByRole('switch', { name: bleed_label }).waitFor();
           await field.press('Escape');
-          assert.equal(await field.inputValue(), '');
-          assert.equal(await page.locator('[data-step-head]').count(), 1);
+          await settles(() => field.inputValue(), '');
+          await settles(() => page.locator('[data-step-head]').count(), 1);
         },
         { locale },
       ),
@@ -187,7 +185,7 @@ export const tests = [
         await page.getByRole('searchbox').fill('column gap');
         await page.getByText('Shown when Text columns is “', { exact: false }).first().waitFor();
         await page.getByRole('button', { name: /^Set Text columns to/ }).first().click();
-        await settled_requests(trace, 'settings_set', 1);
+        await settled_requests(page, trace, 'settings_set', 1);
         assert.deepEqual(changes(trace), [{ params: { 'text-columns': 'subheadings' } }]);
       }),
   ],
@@ -201,7 +199,8 @@ export const tests = [
           await open_step(page, 4, 'Chapters');
           const names = page.locator('[data-param="opener-images"] input[type="text"]');
           await names.first().waitFor();
-          assert.equal(await names.first().inputValue(), '<img src=x onerror=window.__y=1>');
+          await settles(() => names.first().inputValue(), '<img src=x onerror=window.__y=1>');
+          await at_rest(page);
           assert.equal(await page.evaluate(() => document.querySelectorAll('img[src="x"]').length), 0);
           assert.equal(await page.evaluate(() => window.__x ?? window.__y ?? null), null);
         },
@@ -230,6 +229,7 @@ export const tests = [
           await page.locator('[data-param="scene-break"] [role="option"]').filter({ hasText: /picture|image/i }).first().click();
         }
         await until(() => requests(trace, 'param_image_set').length === 1, 'the picture to be stored');
+        await at_rest(page);
         const names = trace_names(trace);
         assert.ok(names.indexOf('settings_set') < names.indexOf('param_image_set'), names.join(' '));
         assert.deepEqual(requests(trace, 'param_image_set')[0].args, { name: 'scene-break-image', path });

@@ -4,6 +4,9 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { watched_page } from './browser.mjs';
 import { start_serve } from './serve.mjs';
+import { at_rest, until } from './wait.mjs';
+
+export { until };
 
 export function trace_of(file) {
   return readFileSync(file, 'utf8')
@@ -17,20 +20,11 @@ export function requests(file, command) {
   return trace_of(file).filter((line) => line.command === command);
 }
 
-export async function until(test, what, tries = 100) {
-  for (let i = 0; i < tries; i++) {
-    const value = await test();
-    if (value) return value;
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-  throw new Error(`waited in vain for ${what}`);
-}
-
-/** Waits until the trace holds `count` answers of the command, then a little longer, so that a
- *  further request that should not come has had its chance. */
-export async function settled_requests(file, command, count) {
+/** Waits until the trace holds `count` answers of the command and the page is at rest, so that
+ *  a further request that should not come would have been sent. */
+export async function settled_requests(page, file, command, count) {
   await until(() => trace_of(file).filter((l) => l.answer === command).length >= count, `${count} × ${command}`);
-  await new Promise((resolve) => setTimeout(resolve, 600));
+  await at_rest(page);
   return requests(file, command);
 }
 
@@ -56,10 +50,4 @@ export async function with_design(browser, body, { locale = 'en-GB', language = 
     await host.close();
     rmSync(dir, { recursive: true, force: true });
   }
-}
-
-/** Whether the snapshot's native side runs preview jobs. */
-export async function previews_built(host) {
-  const answer = await host.post('test/call', { command: 'preview_render', args: { pages: [0], scale: 1 } });
-  return answer.ok || !/not built yet|job thread is not running/.test(answer.error?.message ?? '');
 }

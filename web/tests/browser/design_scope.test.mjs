@@ -2,6 +2,7 @@
 // viewer is driven by job events sent through the test host.
 import assert from 'node:assert/strict';
 import { requests, settled_requests, until, with_design } from './design_helpers.mjs';
+import { at_rest, settles } from './wait.mjs';
 
 const ops = (trace) => requests(trace, 'book_apply').map((r) => r.args.ops);
 
@@ -36,7 +37,7 @@ export const tests = [
         const slider = page.locator('[data-param="opener-drop"] input[type="range"]');
         await slider.focus();
         for (let i = 0; i < 3; i++) await page.keyboard.press('ArrowRight');
-        await settled_requests(trace, 'book_apply', 1);
+        await settled_requests(page, trace, 'book_apply', 1);
         const sent = ops(trace);
         assert.equal(sent.length, 1);
         assert.equal(sent[0].length, 1);
@@ -53,13 +54,13 @@ export const tests = [
         const index = outline.findIndex((s) => s.kind === 'chapter');
         await page.getByLabel('Design for', { exact: true }).selectOption(`section:${outline[index].id}`);
         const applies = page.getByLabel('Applies to', { exact: true });
-        assert.equal(await applies.locator('option:checked').textContent(), 'This chapter');
+        await settles(() => applies.locator('option:checked').textContent(), 'This chapter');
         await page.getByText('Settings here apply to this chapter only and take the place of the book’s design.').waitFor();
         const slider = page.locator('[data-param="paragraph-indent"] input[type="range"]');
         await slider.focus();
         await page.keyboard.press('ArrowRight');
         await applies.selectOption('kind');
-        await settled_requests(trace, 'book_apply', 1);
+        await settled_requests(page, trace, 'book_apply', 1);
         const sent = ops(trace);
         assert.equal(sent.length, 1);
         assert.equal(sent[0][0].type, 'set-section-design');
@@ -75,22 +76,23 @@ export const tests = [
         await rendered(host, 12);
         const input = page.getByLabel('Page', { exact: true });
         await until(async () => (await page.locator('.of').textContent()) === 'of 12', 'the page count');
-        assert.deepEqual(await leaves(page), ['Unnumbered page (1 of 12)']);
-        assert.equal(await page.locator('.leaves .place').first().locator('.blank').count(), 1);
+        await settles(() => leaves(page), ['Unnumbered page (1 of 12)']);
+        await settles(() => page.locator('.leaves .place').first().locator('.blank').count(), 1);
         const desk = page.getByRole('region', { name: 'Preview' }).last();
         await desk.focus();
         await page.keyboard.press('End');
-        assert.equal(await input.inputValue(), '12');
-        assert.deepEqual(await leaves(page), ['Page 10 (12 of 12)']);
+        await settles(() => input.inputValue(), '12');
+        await settles(() => leaves(page), ['Page 10 (12 of 12)']);
         await page.keyboard.press('Home');
-        assert.equal(await input.inputValue(), '1');
+        await settles(() => input.inputValue(), '1');
         await page.keyboard.press('PageDown');
-        assert.equal(await input.inputValue(), '2');
-        assert.deepEqual(await leaves(page), ['Unnumbered page (2 of 12)', 'Page 1 (3 of 12)']);
+        await settles(() => input.inputValue(), '2');
+        await settles(() => leaves(page), ['Unnumbered page (2 of 12)', 'Page 1 (3 of 12)']);
         await page.getByRole('button', { name: 'Single page' }).click();
+        await settles(() => page.getByRole('button', { name: 'Single page' }).getAttribute('aria-pressed'), 'true');
         await desk.focus();
         await page.keyboard.press('ArrowRight');
-        assert.deepEqual(await leaves(page), ['Page 1 (3 of 12)']);
+        await settles(() => leaves(page), ['Page 1 (3 of 12)']);
       }),
   ],
   [
@@ -102,6 +104,7 @@ export const tests = [
           await rendered(host, 12);
           await page.getByLabel('Zoom', { exact: true }).selectOption('2');
           await until(() => requests(trace, 'preview_render').some((r) => r.args.scale === 10), 'a render at scale 10');
+          await at_rest(page);
           const scales = requests(trace, 'preview_render').map((r) => r.args.scale);
           assert.ok(scales.every((s) => s > 0 && s <= 10), JSON.stringify(scales));
         },

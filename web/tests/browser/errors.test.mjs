@@ -8,6 +8,7 @@ import { join } from 'node:path';
 import { language_page } from './browser.mjs';
 import { make_docx, para } from './fixtures.mjs';
 import { start_serve } from './serve.mjs';
+import { at_rest, settles } from './wait.mjs';
 
 const TEXT_BOXES =
   "could not import the manuscript: the document's text is all in text boxes, which are not imported; move it into the body of the document";
@@ -60,8 +61,8 @@ export const tests = [
       try {
         await with_page(browser, host, lang, async (page) => {
           const banner = await import_failing(page, host, text_box_docx(dir), lang);
-          assert.equal(await banner.locator('.banner-message').textContent(), TEXTS[lang].empty);
-          assert.equal(await banner.locator('.banner-cause').first().textContent(), TEXT_BOXES);
+          await settles(() => banner.locator('.banner-message').textContent(), TEXTS[lang].empty);
+          await settles(() => banner.locator('.banner-cause').first().textContent(), TEXT_BOXES);
           assert.equal(await banner.locator('.banner-cause').first().getAttribute('lang'), 'en');
           await banner.getByRole('button', { name: TEXTS[lang].report }).waitFor();
         });
@@ -79,11 +80,12 @@ export const tests = [
       try {
         await with_page(browser, host, 'en', async (page) => {
           const banner = await import_failing(page, host, text_box_docx(dir), 'en');
-          assert.equal(await banner.getByRole('button', { name: 'Report this problem' }).count(), 0);
           await banner.getByText(TEXTS.en.none).waitFor();
           await page.getByRole('button', { name: 'Report a problem' }).click();
           const sheet = page.getByRole('dialog');
           await sheet.getByText('This build of Marrowleaf sends no problem reports: it was made without an address').waitFor();
+          await at_rest(page);
+          assert.equal(await banner.getByRole('button', { name: 'Report this problem' }).count(), 0);
           assert.equal(await sheet.getByRole('button', { name: 'Send report' }).count(), 0);
           assert.equal(await sheet.getByRole('textbox').count(), 0);
         });

@@ -1,36 +1,24 @@
 // The export stage, the problem report and the settings on `mlf-dev serve`: exports through
 // the dialog answers of --dialogs checked with the PDF and EPUB tools, the rows that survive
 // many preview jobs, a vanished folder with its report link, reports sent to a loopback sink,
-// and Ctrl+, with the language choice. Tests whose native commands are not built yet in the
-// tool say so and skip.
+// and Ctrl+, with the language choice.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { watched_page } from './browser.mjs';
 import { start_sink } from './report_sink.mjs';
 import { start_serve } from './serve.mjs';
+import { at_rest, eventually, events_handled, PATIENCE_MS, settles, until } from './wait.mjs';
 
 const KEYS = ['version', 'os', 'arch', 'locale', 'from', 'code', 'description', 'reply_to', 'diagnostics', 'log', 'attachment'];
 
-function skip(name, why) {
-  console.log(`    (skipped: ${name}: ${why})`);
-}
-
-/** Runs a command before the page loads: null when it worked, else why not. */
-async function missing(host, command, args = {}) {
+/** Runs a command before the page loads. */
+async function call(host, command, args = {}) {
   const answer = await host.post('test/call', { command, args });
-  return answer.ok ? null : `${command} answers ${answer.error?.code}: ${answer.error?.message}`;
-}
-
-/** Starts the host with the given options; null when this tool does not take them. */
-async function serve_or_null(args) {
-  try {
-    return await start_serve(args);
-  } catch {
-    return null;
-  }
+  assert.ok(answer.ok, `${command}: ${JSON.stringify(answer.error)}`);
+  return answer.answer;
 }
 
 /** Has the page's calls of `command` answered by the test, as the native side would; counts
@@ -47,15 +35,6 @@ function play(page, host, command, answer) {
       headers: { 'Access-Control-Allow-Origin': new URL(host.url).origin },
     });
   });
-}
-
-/** Null once the tool has sent a "job" event (seen in its trace), else why not. */
-async function job_events(trace) {
-  for (let i = 0; i < 100; i++) {
-    if (readFileSync(trace, 'utf8').includes('"event":"job"')) return null;
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  return 'the tool sends no "job" events for its jobs yet';
 }
 
 async function with_page(browser, host, body, before = async () => {}) {
@@ -89,8 +68,19 @@ async function export_one(page, label) {
   await page.getByRole('button', { name: label }).click();
   await page.waitForFunction((n) => document.querySelectorAll('li.row').length > n, rows);
   const row = page.locator('li.row').first();
-  await row.locator('text=/Saved, |alert/').or(row.getByRole('alert')).first().waitFor({ timeout: 120000 });
+  await row.locator('text=/Saved, |alert/').or(row.getByRole('alert')).first().waitFor({ timeout: TYPESETTING_MS });
   return row;
+}
+
+// Typesetting and exporting in the test build on a loaded machine take their time.
+const TYPESETTING_MS = 180_000;
+
+/** 120 preview jobs queued and done, as a long session makes them. */
+async function many_preview_jobs(host) {
+  for (let job = 900000; job < 900120; job++) {
+    await host.post('test/emit', { event: 'job', payload: { kind: 'queued', job, task: 'preview' } });
+    await host.post('test/emit', { event: 'job', payload: { kind: 'done', job } });
+  }
 }
 
 function check_epub(path) {
@@ -117,36 +107,25 @@ export const tests = [
       const answers = [join(out, 'Night Garden.pdf'), join(out, 'Night Garden.epub'), join(out, 'Night Garden (Kindle).epub'), join(gone, 'Night Garden.epub')];
       writeFileSync(join(dir, 'dialogs.json'), JSON.stringify(answers));
       const reveal = join(dir, 'reveal.log');
-      const options = ['--dialogs', join(dir, 'dialogs.json'), '--trace', join(dir, 'trace')];
-      let host = await serve_or_null([...options, '--reveal-log', reveal]);
-      const revealing = host !== null;
-      if (!host) host = await start_serve(options);
+      const host = await start_serve(['--dialogs', join(dir, 'dialogs.json'), '--reveal-log', reveal]);
       try {
-        const why = (await missing(host, 'import_manuscript', { path: manuscript(dir) })) ?? (await missing(host, 'preflight')) ?? (await job_events(join(dir, 'trace')));
-        if (why) {
-          skip('export', why);
-          return;
-        }
+        await call(host, 'import_manuscript', { path: manuscript(dir) });
         await with_page(browser, host, async (page, problems) => {
           await open_export_stage(page);
           // The check runs at once on entering the stage.
-          await page.locator('.verdict h2').waitFor({ timeout: 120000 });
-          const pages = await page.locator('dd').nth(3).textContent();
-          assert.match(pages, /^[0-9,]+$/);
+          await page.locator('.verdict h2').waitFor({ timeout: TYPESETTING_MS });
+          await eventually(async () => assert.match(await page.locator('dd').nth(3).textContent(), /^[0-9,]+$/));
           const checks = () => host.get('test/calls').then((calls) => calls.filter((c) => c.command === 'preflight').length);
           const before = await checks();
           await page.click('#stage-tab-design');
           await page.click('#stage-tab-export');
-          await page.waitForTimeout(800);
+          await page.locator('#stage-panel-export').waitFor();
+          await at_rest(page);
           assert.equal(await checks(), before, 're-entering without edits checks again');
 
           // A leftover marker with markup is shown as text.
-          const marker = page.locator('li.finding p.text', { hasText: 'onmouseover' });
-          if ((await marker.count()) > 0) {
-            assert.equal(await page.locator('li.finding b').count(), 0);
-          } else {
-            skip('marker', 'the check found no leftover marker');
-          }
+          await page.locator('li.finding p.text', { hasText: 'onmouseover' }).first().waitFor();
+          assert.equal(await page.locator('li.finding b').count(), 0);
 
           const pdf = await export_one(page, 'Export PDF…');
           assert.match(await pdf.textContent(), /Saved, [0-9,.]+ (KB|MB)/);
@@ -162,24 +141,19 @@ export const tests = [
           assert.match(await kindle.textContent(), /EPUB for Kindle.*Night Garden \(Kindle\)\.epub.*Saved, /s);
           check_epub(answers[2]);
 
-          if (revealing) {
-            await kindle.getByRole('button', { name: 'Show in folder' }).click();
-            await page.waitForTimeout(300);
-            assert.equal(readFileSync(reveal, 'utf8'), `${answers[2]}\n`);
-          }
+          await kindle.getByRole('button', { name: 'Show in folder' }).click();
+          await until(() => existsSync(reveal), 'the file to be shown');
+          await settles(() => readFileSync(reveal, 'utf8'), `${answers[2]}\n`);
 
           // A folder that vanished before the export is written.
           rmSync(gone, { recursive: true });
           await page.getByLabel('Make it for Kindle').uncheck();
           const failed = await export_one(page, 'Export EPUB…');
-          assert.equal(await failed.getByRole('alert').textContent(), 'The folder is no longer there. Export again and choose another place.');
+          await settles(() => failed.getByRole('alert').textContent(), 'The folder is no longer there. Export again and choose another place.');
 
           // 120 preview jobs later every row still tells its end.
-          for (let job = 900000; job < 900120; job++) {
-            await host.post('test/emit', { event: 'job', payload: { kind: 'queued', job, task: 'preview' } });
-            await host.post('test/emit', { event: 'job', payload: { kind: 'done', job } });
-          }
-          await page.waitForTimeout(300);
+          await many_preview_jobs(host);
+          await events_handled(page, host);
           const texts = await page.locator('li.row').allTextContents();
           assert.equal(texts.filter((t) => t.includes('Saved, ')).length, 3, texts.join('\n'));
           assert.ok(texts[0].includes('The folder is no longer there'));
@@ -201,11 +175,7 @@ export const tests = [
       writeFileSync(join(dir, 'dialogs.json'), JSON.stringify([join(dir, 'Night Garden.pdf')]));
       const host = await start_serve(['--dialogs', join(dir, 'dialogs.json')]);
       try {
-        const why = await missing(host, 'import_manuscript', { path: manuscript(dir) });
-        if (why) {
-          skip('played jobs', why);
-          return;
-        }
+        await call(host, 'import_manuscript', { path: manuscript(dir) });
         const job = (payload) => host.post('test/emit', { event: 'job', payload });
         await with_page(browser, host, async (page, problems) => {
           // The job commands answer numbers of the test's own; their events come from the test.
@@ -221,15 +191,16 @@ export const tests = [
           await job({ kind: 'preflight', job: 70, page_count: 1234, print: [unknown], epub: [marker] });
           await job({ kind: 'done', job: 70 });
           await page.getByRole('heading', { name: 'One problem to fix before printing' }).waitFor();
-          const rows = await page.locator('li.finding p.text').allTextContents();
-          assert.deepEqual(rows, ['A <i>new</i> kind.', '“<b onmouseover=alert(1)>” is still in the text: “see <img src=x onerror=alert(2)>”.']);
+          const rows = () => page.locator('li.finding p.text').allTextContents();
+          await settles(rows, ['A <i>new</i> kind.', '“<b onmouseover=alert(1)>” is still in the text: “see <img src=x onerror=alert(2)>”.']);
           assert.equal(await page.locator('li.finding b, li.finding i, li.finding img').count(), 0);
-          assert.equal(await page.locator('dd').nth(3).textContent(), '1,234');
+          await settles(() => page.locator('dd').nth(3).textContent(), '1,234');
           assert.match(await page.locator('li.finding').first().textContent(), /PDF page 1/);
           // Back from another stage without an edit: the result is fresh and no check starts.
           await page.click('#stage-tab-design');
           await page.click('#stage-tab-export');
-          await page.waitForTimeout(600);
+          await page.locator('#stage-panel-export').waitFor();
+          await at_rest(page);
           assert.equal(played.preflight, 1);
           assert.equal(await page.locator('.groups.stale').count(), 0);
 
@@ -240,15 +211,12 @@ export const tests = [
           await job({ kind: 'started', job: 71, task: 'export-pdf' });
           await job({ kind: 'progress', job: 71, step: 'saving' });
           await row.getByText('Saving…').waitFor();
-          assert.equal(await row.getByRole('progressbar').getAttribute('value'), '75');
+          await settles(() => row.getByRole('progressbar').getAttribute('value'), '75');
           await job({ kind: 'exported', job: 71, path: join(dir, 'Night Garden.pdf'), bytes: 1_000_000 });
           await job({ kind: 'done', job: 71 });
           await row.getByText('Saved, 1 MB').waitFor();
-          for (let n = 900000; n < 900120; n++) {
-            await job({ kind: 'queued', job: n, task: 'preview' });
-            await job({ kind: 'done', job: n });
-          }
-          await page.waitForTimeout(300);
+          await many_preview_jobs(host);
+          await events_handled(page, host);
           assert.match(await row.textContent(), /Saved, 1 MB/);
           assert.equal(await page.locator('.verdict h2').textContent(), 'One problem to fix before printing');
           assert.deepEqual(problems.filter((p) => !p.includes('400 (Bad Request)')), []);
@@ -266,25 +234,21 @@ export const tests = [
       writeFileSync(join(dir, 'dialogs.json'), JSON.stringify([join(dir, 'gone', 'Night Garden.pdf')]));
       const host = await start_serve(['--dialogs', join(dir, 'dialogs.json'), '--fail', 'preflight=no-project', '--fail', 'export_pdf=not-found']);
       try {
-        const why = await missing(host, 'import_manuscript', { path: manuscript(dir) });
-        if (why) {
-          skip('failures', why);
-          return;
-        }
+        await call(host, 'import_manuscript', { path: manuscript(dir) });
         await with_page(browser, host, async (page) => {
           await open_export_stage(page);
           // The check ran once and failed: its error shows with the button, and no second check follows.
           await page.getByRole('button', { name: 'Check the book' }).waitFor();
-          await page.waitForTimeout(800);
+          await at_rest(page);
           const calls = await host.get('test/calls');
           assert.equal(calls.filter((c) => c.command === 'preflight').length, 1);
-          assert.equal(await page.locator('dd').nth(3).textContent(), 'Not yet counted');
-          assert.equal(await page.locator('dd').nth(0).textContent(), 'None chosen');
+          await settles(() => page.locator('dd').nth(3).textContent(), 'Not yet counted');
+          await settles(() => page.locator('dd').nth(0).textContent(), 'None chosen');
           await page.getByRole('button', { name: 'Export PDF…' }).click();
           const row = page.locator('li.row').first();
           await row.getByRole('alert').waitFor();
-          assert.equal(await row.getByRole('alert').textContent(), 'The folder is no longer there. Export again and choose another place.');
-          assert.match(await row.textContent(), /Print PDF\s*Night Garden\.pdf/);
+          await settles(() => row.getByRole('alert').textContent(), 'The folder is no longer there. Export again and choose another place.');
+          await eventually(async () => assert.match(await row.textContent(), /Print PDF\s*Night Garden\.pdf/));
           const dialogs = await host.get('test/dialogs');
           assert.deepEqual([dialogs[0].kind, dialogs[0].extensions], ['save', ['pdf']]);
           await row.getByRole('button', { name: 'Report this problem' }).click();
@@ -313,38 +277,23 @@ export const tests = [
           '',
         ].join('\n'),
       );
-      const host = await serve_or_null(['--report-endpoint', sink.url, '--state', state]);
+      const host = await start_serve(['--report-endpoint', sink.url, '--state', state]);
       try {
-        if (!host) {
-          skip('report', 'this tool takes no --report-endpoint');
-          return;
-        }
-        const why = await missing(host, 'report_prepare', { scrambled: false });
-        if (why) console.log(`    (the test answers report_prepare: ${why})`);
-        const prepared = {
-          version: '0.2.0',
-          os: 'linux',
-          arch: 'x86_64',
-          diagnostics: 'Version: 0.2.0\nData folder: /home/ann/.local/share/marrowleaf\nBook open: no',
-          log: ['12:00:01 INFO started', 'panic at /home/ann/src/engine/lib.rs:12:5', 'opened file:///tmp/a%20b.md and ~/Books/x.marrowleaf'],
-          attachment: null,
-        };
-        const before = (page) => (why ? play(page, host, 'report_prepare', prepared) : Promise.resolve());
         await with_page(browser, host, async (page) => {
           await page.getByRole('button', { name: 'Report a problem' }).click();
           const send = page.getByRole('button', { name: 'Send report' });
           await page.getByLabel('What happened?').fill('  The export <b>broke</b>.  ');
           await page.getByLabel('E-mail for a reply (optional)').fill('   ');
           // The one choice offered is made already.
-          assert.equal(await page.getByLabel('Nothing').isChecked(), true);
-          assert.equal(await send.isDisabled(), false);
+          await settles(() => page.getByLabel('Nothing').isChecked(), true);
+          await settles(() => send.isDisabled(), false);
           await send.click();
           await page.getByRole('alert').filter({ hasText: "couldn't be sent" }).waitFor();
           await send.click();
           await page.getByRole('alert').filter({ hasText: 'too large' }).waitFor();
           await send.click();
           await page.getByText('Thank you. Your report has reached us.').waitFor();
-        }, before);
+        });
         assert.equal(sink.reports.length, 3);
         for (const report of sink.reports) {
           assert.equal(report.method, 'POST');
@@ -356,17 +305,14 @@ export const tests = [
           assert.deepEqual([body.from, body.code, body.description, body.reply_to, body.attachment], ['bar', null, 'The export <b>broke</b>.', null, []]);
           const text = [body.diagnostics, ...body.log].join('\n');
           assert.doesNotMatch(text, /(^|\s)(\/[^\s/]|~\/|file:\/\/)/m, text);
-          if (why) assert.deepEqual(body.log, ['12:00:01 INFO started', 'panic at [path]', 'opened [path] and [path]']);
-          else {
-            assert.deepEqual(body.log.slice(0, 3), [
-              '2026-01-02T10:00:00Z INFO started marrowleaf 0.2.0 on linux x86_64',
-              '2026-01-02T10:00:01Z WARN Gtk: Failed to load module "canberra" from [path]',
-              '2026-01-02T10:00:05Z ERROR panic at [path]',
-            ]);
-          }
+          assert.deepEqual(body.log.slice(0, 3), [
+            '2026-01-02T10:00:00Z INFO started marrowleaf 0.2.0 on linux x86_64',
+            '2026-01-02T10:00:01Z WARN Gtk: Failed to load module "canberra" from [path]',
+            '2026-01-02T10:00:05Z ERROR panic at [path]',
+          ]);
         }
       } finally {
-        await host?.close();
+        await host.close();
         await sink.close();
         rmSync(state, { recursive: true, force: true });
       }
@@ -376,12 +322,8 @@ export const tests = [
     'a failed preparation shows its error and sends nothing',
     async (browser) => {
       const sink = await start_sink([201]);
-      const host = await serve_or_null(['--report-endpoint', sink.url, '--fail', 'report_prepare=read-failed']);
+      const host = await start_serve(['--report-endpoint', sink.url, '--fail', 'report_prepare=read-failed']);
       try {
-        if (!host) {
-          skip('report failure', 'this tool takes no --report-endpoint');
-          return;
-        }
         await with_page(browser, host, async (page) => {
           await page.getByRole('button', { name: 'Report a problem' }).click();
           await page.getByLabel('What happened?').fill('x');
@@ -389,10 +331,11 @@ export const tests = [
           await page.getByRole('button', { name: 'Send report' }).click();
           await page.locator('dialog [role="alert"]').first().waitFor();
           assert.equal(await page.getByLabel('What happened?').inputValue(), 'x');
+          await at_rest(page);
         });
         assert.equal(sink.reports.length, 0);
       } finally {
-        await host?.close();
+        await host.close();
         await sink.close();
       }
     },
@@ -402,24 +345,19 @@ export const tests = [
     async (browser) => {
       const host = await start_serve([]);
       try {
-        const why = await missing(host, 'app_check_update', { automatic: true });
-        if (why) console.log(`    (the test answers prefs_get and app_check_update: ${why})`);
+        // The preferences ask for the check, and the offer is the test's own.
         const offer = { type: 'available', version: '0.3.0', notes: 'Faster.\n<img src=x onerror=alert(1)> <b>bold</b>', released: '2027-01-05T23:30:00Z' };
         const before = async (page) => {
-          if (!why) return;
           await play(page, host, 'prefs_get', { ui_language: 'en', update_check: true, default_folder: null, welcome_seen: true, tour_seen: true });
           await play(page, host, 'app_check_update', offer);
         };
         await with_page(browser, host, async (page) => {
-          if (!why) {
-            skip('update', 'the tool answers app_check_update itself; its offer is not the test’s');
-            return;
-          }
           const button = page.locator('.topbar').getByRole('button', { name: 'Update' });
-          await button.waitFor({ timeout: 10000 });
+          await button.waitFor({ timeout: PATIENCE_MS });
+          assert.equal(played.app_check_update, 1);
           await button.click();
           await page.getByText('Marrowleaf 0.3.0').waitFor();
-          assert.equal(await page.locator('.notes-text').textContent(), offer.notes);
+          await settles(() => page.locator('.notes-text').textContent(), offer.notes);
           assert.equal(await page.locator('.notes-text img, .notes-text b').count(), 0);
           await page.getByText('Released January 5, 2027').waitFor();
           await page.getByRole('button', { name: 'Later' }).click();
@@ -433,35 +371,23 @@ export const tests = [
   [
     'Ctrl+, opens the settings with the language choice',
     async (browser) => {
-      const host = await start_serve([]);
+      // A state folder of its own, where the choice is stored.
+      const host = await start_serve(['--state', mkdtempSync(join(tmpdir(), 'mlf-state-'))]);
       try {
-        const why = await missing(host, 'prefs_set', { prefs: { ui_language: null, update_check: false, default_folder: null, welcome_seen: false, tour_seen: false } });
-        if (why) console.log(`    (the test stores the preferences: ${why})`);
-        // Stored as the native side would: the answer is what was written.
-        const before = (page) =>
-          why
-            ? page.route(`${host.commands}invoke/prefs_set`, (route) =>
-                route.fulfill({
-                  status: 200,
-                  contentType: 'application/json',
-                  body: JSON.stringify(JSON.parse(route.request().postData()).prefs),
-                  headers: { 'Access-Control-Allow-Origin': new URL(host.url).origin },
-                }),
-              )
-            : Promise.resolve();
         await with_page(browser, host, async (page) => {
           await page.keyboard.press('Control+Comma');
           await page.getByRole('heading', { name: 'Settings' }).waitFor();
           const select = page.getByLabel('Language');
-          assert.deepEqual(await select.locator('option').allTextContents(), ['System language (English)', 'English', 'Deutsch']);
+          await settles(() => select.locator('option').allTextContents(), ['System language (English)', 'English', 'Deutsch']);
           await select.selectOption('de');
           await page.getByRole('heading', { name: 'Einstellungen' }).waitFor();
-          await page.waitForTimeout(300);
-          assert.equal(await page.evaluate(() => document.documentElement.lang), 'de');
-          assert.deepEqual(await page.getByLabel('Sprache').locator('option').allTextContents(), ['Systemsprache (English)', 'English', 'Deutsch']);
+          await settles(() => page.evaluate(() => document.documentElement.lang), 'de');
+          await settles(() => page.getByLabel('Sprache').locator('option').allTextContents(), ['Systemsprache (English)', 'English', 'Deutsch']);
           await page.getByLabel('Sprache').selectOption('system');
           await page.getByRole('heading', { name: 'Settings' }).waitFor();
-        }, before);
+          await at_rest(page);
+          assert.equal((await host.get('test/calls')).filter((c) => c.command === 'prefs_set').at(-1)?.args.prefs.ui_language, null);
+        });
       } finally {
         await host.close();
       }

@@ -6,6 +6,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { language_page } from './browser.mjs';
 import { start_serve } from './serve.mjs';
+import { at_rest, settles, until } from './wait.mjs';
 
 const TEXTS = {
   en: {
@@ -27,18 +28,8 @@ const TEXTS = {
 };
 
 /** A page in the language given (its preferred languages set before the page loads). */
-async function with_app(browser, { lang = 'en', serve = [], needs = [] } = {}, body) {
+async function with_app(browser, { lang = 'en', serve = [] } = {}, body) {
   const host = await start_serve(serve);
-  for (const command of needs) {
-    // Called without its arguments, a command that exists refuses them; one that is missing
-    // says so.
-    const answer = await host.post('test/call', { command, args: {} });
-    if (!answer.ok && /not built yet/i.test(JSON.stringify(answer.error))) {
-      console.log(`    (skipped: ${command} is not built yet in this mlf-dev)`);
-      await host.close();
-      return;
-    }
-  }
   const { context, page, problems } = await language_page(browser, lang);
   try {
     await page.goto(host.url);
@@ -50,25 +41,15 @@ async function with_app(browser, { lang = 'en', serve = [], needs = [] } = {}, b
   }
 }
 
-async function until(what, check, tries = 100) {
-  for (let i = 0; i < tries; i++) {
-    const value = await check();
-    if (value) return value;
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-  throw new Error(`${what} never happened`);
-}
-
 const calls_of = async (host, command) => (await host.get('test/calls')).filter((c) => c.command === command);
 const emit = (host, event, payload) => host.post('test/emit', { event, payload });
 const drag = (host, type, paths) => emit(host, 'drag-drop', { type, paths, position: { x: 400, y: 300 } });
 
-/** Whether a native command works in this snapshot of the tool; prints a note when not. */
-async function available(host, command, args, why) {
+/** A native command the test makes before the page does anything. */
+async function call(host, command, args) {
   const answer = await host.post('test/call', { command, args });
-  if (answer.ok) return answer;
-  console.log(`    (skipped ${why}: ${command} answers ${JSON.stringify(answer.error).slice(0, 120)})`);
-  return null;
+  assert.ok(answer.ok, `${command}: ${JSON.stringify(answer.error)}`);
+  return answer.answer;
 }
 
 function folder_with(files) {
@@ -76,9 +57,6 @@ function folder_with(files) {
   for (const [name, text] of Object.entries(files)) writeFileSync(join(dir, name), text);
   return dir;
 }
-
-// The reads that load any book into the page.
-const BOOK = ['metadata_get', 'outline_get', 'settings_get'];
 
 const MANUSCRIPT = 'Title: Night Train\nAuthor: A. Writer\n\n# One\n\nThe train left at nine.\n\n# Two\n\nIt never came back.\n';
 
@@ -88,10 +66,10 @@ export const tests = [
   ...['en', 'de'].map((lang) => [
     `the welcome on a first run (${lang})`,
     (browser) =>
-      with_app(browser, { lang, needs: ['prefs_get'] }, async (page) => {
+      with_app(browser, { lang }, async (page) => {
         const t = TEXTS[lang];
         await page.getByRole('heading', { name: t.welcome }).waitFor();
-        assert.equal(await page.evaluate(() => document.documentElement.lang), lang);
+        await settles(() => page.evaluate(() => document.documentElement.lang), lang);
         const buttons = await page.locator('.welcome .actions button').allTextContents();
         assert.deepEqual(buttons.map((b) => b.trim()), [t.sample, lang === 'en' ? 'Import manuscript…' : 'Manuskript importieren …', t.skip]);
         assert.equal(await page.locator('.welcome .not li').count(), 5);
@@ -100,49 +78,52 @@ export const tests = [
   [
     'Skip writes welcome_seen and starts no tour',
     (browser) =>
-      with_app(browser, { needs: ['prefs_get'] }, async (page, host) => {
+      with_app(browser, {}, async (page, host) => {
         await page.getByRole('button', { name: 'Skip' }).click();
-        const writes = await until('the preference write', async () => (await calls_of(host, 'prefs_set')).at(-1));
+        const writes = await until(async () => (await calls_of(host, 'prefs_set')).at(-1), 'the preference write');
         assert.equal(writes.args.prefs.welcome_seen, true);
         assert.equal(writes.args.prefs.tour_seen, false);
-        assert.equal(await page.locator('.welcome').count(), 0);
+        await settles(() => page.locator('.welcome').count(), 0);
+        await at_rest(page);
         assert.equal(await page.locator('.tour').count(), 0);
       }),
   ],
   ...['en', 'de'].map((lang) => [
     `the sample on a first run starts the tour; Escape leaves it (${lang})`,
     (browser) =>
-      with_app(browser, { lang, needs: ['prefs_get', 'sample_open', ...BOOK] }, async (page, host) => {
+      with_app(browser, { lang }, async (page, host) => {
         const t = TEXTS[lang];
         await page.getByRole('button', { name: t.sample }).click();
         await page.locator('.tour').getByText(t.step).waitFor();
         assert.deepEqual((await calls_of(host, 'sample_open')).map((c) => c.args), [{ language: lang }]);
-        assert.equal(await selected_stage(page), 'stage-tab-manuscript');
+        await settles(() => selected_stage(page), 'stage-tab-manuscript');
         // The card takes the focus, and Next moves the tour and the stage.
-        assert.equal(await page.evaluate(() => document.activeElement?.classList.contains('tour')), true);
+        await settles(() => page.evaluate(() => document.activeElement?.classList.contains('tour')), true);
         assert.equal(await page.locator('.tour').getByRole('button', { name: lang === 'en' ? 'Back' : 'Zurück' }).count(), 0);
         await page.locator('.tour .button.primary').click();
-        assert.equal(await selected_stage(page), 'stage-tab-design');
+        await settles(() => selected_stage(page), 'stage-tab-design');
         // The tabs move the tour as well.
         await page.locator('#stage-tab-export').click();
         await page.locator('.tour').getByText(lang === 'en' ? 'Step 3 of 3' : 'Schritt 3 von 3').waitFor();
         await page.locator('.tour').getByRole('button', { name: lang === 'en' ? 'Done' : 'Fertig' }).waitFor();
         await page.keyboard.press('Escape');
-        await until('the card to go', async () => (await page.locator('.tour').count()) === 0);
-        await until('tour_seen', async () => (await calls_of(host, 'prefs_set')).some((c) => c.args.prefs.tour_seen === true));
+        await until(async () => (await page.locator('.tour').count()) === 0, 'the card to go');
+        await until(async () => (await calls_of(host, 'prefs_set')).some((c) => c.args.prefs.tour_seen === true), 'tour_seen');
       }),
   ]),
   [
     'importing from the welcome on a first run starts the tour on the manuscript stage',
     (browser) =>
-      with_app(browser, { needs: ['prefs_get', 'import_manuscript', ...BOOK] }, async (page, host) => {
+      with_app(browser, {}, async (page, host) => {
         const dir = folder_with({ 'night.md': MANUSCRIPT });
         await host.post('test/dialog', { path: join(dir, 'night.md') });
         await page.keyboard.press('Control+3');
+        await settles(() => selected_stage(page), 'stage-tab-export');
         await page.keyboard.press('Control+1');
+        await settles(() => selected_stage(page), 'stage-tab-manuscript');
         await page.locator('.welcome').getByRole('button', { name: 'Import manuscript…' }).click();
         await page.locator('.tour').getByText('Step 1 of 3').waitFor();
-        assert.equal(await selected_stage(page), 'stage-tab-manuscript');
+        await settles(() => selected_stage(page), 'stage-tab-manuscript');
         const dialog = (await host.get('test/dialogs')).at(-1);
         assert.deepEqual(dialog.extensions, ['docx', 'md', 'markdown']);
         assert.equal(dialog.kind, 'open');
@@ -153,28 +134,31 @@ export const tests = [
     (browser) =>
       with_app(browser, {}, async (page) => {
         await page.keyboard.press('Control+2');
-        assert.equal(await selected_stage(page), 'stage-tab-design');
-        assert.equal(await page.locator('#stage-panel-design').isVisible(), true);
-        assert.equal(await page.locator('#stage-panel-manuscript').isVisible(), false);
+        await settles(() => selected_stage(page), 'stage-tab-design');
+        await settles(() => page.locator('#stage-panel-design').isVisible(), true);
+        await settles(() => page.locator('#stage-panel-manuscript').isVisible(), false);
         await page.keyboard.press('Control+Alt+1');
         await page.keyboard.press('Control+Shift+1');
+        await at_rest(page);
         assert.equal(await selected_stage(page), 'stage-tab-design');
         await page.keyboard.press('Control+3');
-        assert.equal(await selected_stage(page), 'stage-tab-export');
+        await settles(() => selected_stage(page), 'stage-tab-export');
         await page.keyboard.press('Control+,');
         await page.locator('dialog.sheet[open]').waitFor();
         await page.keyboard.press('Control+1');
+        await at_rest(page);
         assert.equal(await selected_stage(page), 'stage-tab-export');
         await page.keyboard.press('Escape');
-        await until('the sheet to close', async () => (await page.locator('dialog.sheet[open]').count()) === 0);
+        await until(async () => (await page.locator('dialog.sheet[open]').count()) === 0, 'the sheet to close');
         // From inside the current panel the focus follows to the new tab.
         await page.locator('#stage-panel-export').focus();
         await page.keyboard.press('Control+1');
-        assert.equal(await page.evaluate(() => document.activeElement?.id), 'stage-tab-manuscript');
+        await settles(() => page.evaluate(() => document.activeElement?.id), 'stage-tab-manuscript');
         // From the top bar the focus stays where it is.
         await page.getByRole('button', { name: 'Book details' }).focus();
         await page.keyboard.press('Control+2');
-        assert.equal(await selected_stage(page), 'stage-tab-design');
+        await settles(() => selected_stage(page), 'stage-tab-design');
+        await at_rest(page);
         assert.equal(await page.evaluate(() => document.activeElement?.textContent?.trim()), 'Book details');
       }),
   ],
@@ -186,7 +170,7 @@ export const tests = [
           await page.getByRole('button', { name: 'Book details' }).click();
           await page.locator('dialog.sheet[open]').waitFor();
         };
-        const closed = () => until('the sheet to close', async () => (await page.locator('dialog.sheet[open]').count()) === 0);
+        const closed = () => until(async () => (await page.locator('dialog.sheet[open]').count()) === 0, 'the sheet to close');
         await open_sheet();
         assert.equal(await page.locator('dialog.sheet[open] h2').textContent(), 'Book details');
         await page.getByRole('button', { name: 'Close' }).click();
@@ -197,11 +181,13 @@ export const tests = [
         await page.mouse.down();
         await page.mouse.move(1000, 400);
         await page.mouse.up();
+        await at_rest(page);
         assert.equal(await page.locator('dialog.sheet[open]').count(), 1);
         await page.mouse.move(1000, 400);
         await page.mouse.down();
         await page.mouse.move(100, 400);
         await page.mouse.up();
+        await at_rest(page);
         assert.equal(await page.locator('dialog.sheet[open]').count(), 1);
         await page.mouse.click(100, 400);
         await closed();
@@ -226,8 +212,8 @@ export const tests = [
         ];
         for (const [key, tab] of steps) {
           await page.keyboard.press(key);
-          assert.equal(await selected_stage(page), tab, key);
-          assert.equal(await page.evaluate(() => document.activeElement?.id), tab, key);
+          await settles(() => selected_stage(page), tab, key);
+          await settles(() => page.evaluate(() => document.activeElement?.id), tab, key);
         }
         const tabindex = await page.locator('[role="tab"]').evaluateAll((tabs) => tabs.map((t) => t.tabIndex));
         assert.deepEqual(tabindex, [0, -1, -1]);
@@ -236,7 +222,7 @@ export const tests = [
   [
     'a drop of three files imports only the first',
     (browser) =>
-      with_app(browser, { needs: ['import_manuscript', ...BOOK] }, async (page, host) => {
+      with_app(browser, {}, async (page, host) => {
         const dir = folder_with({ 'night.md': MANUSCRIPT, 'other.md': '# Other\n\nText.\n' });
         const paths = [join(dir, 'night.md'), join(dir, 'other.md'), join(dir, 'third.marrowleaf')];
         await drag(host, 'enter', paths);
@@ -244,9 +230,10 @@ export const tests = [
         assert.equal((await page.locator('.drop-file').textContent()).trim(), 'night.md');
         await drag(host, 'drop', paths);
         await page.locator('.topbar .title').getByText('Night Train').waitFor();
+        await settles(() => page.locator('.drop-card').count(), 0);
+        await at_rest(page);
         assert.deepEqual((await calls_of(host, 'import_manuscript')).map((c) => c.args.path), [paths[0]]);
         assert.equal((await calls_of(host, 'project_open')).length, 0);
-        assert.equal(await page.locator('.drop-card').count(), 0);
       }),
   ],
   [
@@ -263,6 +250,7 @@ export const tests = [
         await drag(host, 'enter', ['/tmp/cover.JPEG']);
         await drag(host, 'drop', ['/tmp/cover.JPEG']);
         await page.getByText('“cover.JPEG” could not be inserted.').waitFor();
+        await at_rest(page);
         assert.equal(await page.getByRole('button', { name: 'Report this problem' }).count(), 0);
         assert.equal((await calls_of(host, 'image_insert')).length, 0);
       }),
@@ -270,33 +258,34 @@ export const tests = [
   [
     'the autosave question: Escape does nothing, Recover the changes loads the copy',
     async (browser) => {
-      // An earlier run changed the saved book and ended without closing it, as a crash does:
-      // its copy stays beside the project.
+      // A saved book changed after its save, whose run ended (as a crash ends it) once the
+      // autosave copy beside it was written.
       const dir = folder_with({ 'night.md': MANUSCRIPT });
       const project = join(dir, 'night.marrowleaf');
-      const crashed = await start_serve([]);
+      const first = await start_serve([]);
       try {
-        if (!(await available(crashed, 'import_manuscript', { path: join(dir, 'night.md') }, 'the autosave question'))) return;
-        await crashed.post('test/call', { command: 'project_save_as', args: { path: project } });
-        await crashed.post('test/call', { command: 'book_apply', args: { ops: [{ type: 'set-section-title', section: 0, title: 'Uno' }] } });
-        await until('the autosave copy', () => existsSync(`${project}.autosave`));
+        await call(first, 'import_manuscript', { path: join(dir, 'night.md') });
+        await call(first, 'project_save_as', { path: project });
+        await call(first, 'book_apply', { ops: [{ type: 'set-section-title', section: 0, title: 'Uno' }] });
+        await until(() => existsSync(`${project}.autosave`), 'the autosave copy');
       } finally {
-        await crashed.close();
+        await first.crash();
       }
-      await with_app(browser, { needs: ['import_manuscript', 'project_save_as', 'book_apply', 'project_open', ...BOOK] }, async (page, host) => {
+      await with_app(browser, {}, async (page, host) => {
         await drag(host, 'enter', [project]);
         await drag(host, 'drop', [project]);
         const question = page.getByRole('alertdialog');
         await question.getByRole('heading', { name: 'Recover the unsaved changes to “Night Train”?' }).waitFor();
-        assert.equal(await question.locator('.times li').count(), 2);
-        assert.equal(await page.evaluate(() => document.activeElement?.textContent?.trim().startsWith('Recover the changes')), true);
+        await settles(() => question.locator('.times li').count(), 2);
+        await settles(() => page.evaluate(() => document.activeElement?.textContent?.trim().startsWith('Recover the changes')), true);
         await page.keyboard.press('Escape');
         await page.keyboard.press('Escape');
+        await at_rest(page);
         assert.equal(await question.isVisible(), true);
         await question.getByRole('button', { name: /Recover the changes/ }).click();
-        await until('the question to close', async () => (await page.getByRole('alertdialog').count()) === 0);
-        assert.equal((await calls_of(host, 'autosave_recover')).length, 1);
+        await until(async () => (await page.getByRole('alertdialog').count()) === 0, 'the question to close');
         await page.locator('.topbar .unsaved').waitFor();
+        assert.equal((await calls_of(host, 'autosave_recover')).length, 1);
       });
     },
   ],
@@ -307,28 +296,26 @@ export const tests = [
       // earlier run opened the sample, changed it and ended before any save.
       const state = mkdtempSync(join(tmpdir(), 'mlf-state-'));
       const first = await start_serve(['--state', state]);
-      let listed;
       try {
-        await first.post('test/call', { command: 'sample_open', args: { language: 'en' } });
-        await first.post('test/call', { command: 'book_apply', args: { ops: [{ type: 'set-section-title', section: 0, title: 'Uno' }] } });
+        await call(first, 'sample_open', { language: 'en' });
+        await call(first, 'book_apply', { ops: [{ type: 'set-section-title', section: 0, title: 'Uno' }] });
         // The copy under its own name, not the temporary file it is written to first.
         const copies = () => (existsSync(join(state, 'Recovery')) ? readdirSync(join(state, 'Recovery')) : []);
-        await until('the recovery copy', () => copies().some((name) => name.endsWith('.marrowleaf')));
+        await until(() => copies().some((name) => name.endsWith('.marrowleaf')), 'the recovery copy');
       } finally {
-        await first.close();
+        await first.crash();
       }
-      await with_app(browser, { serve: ['--state', state], needs: ['recovery_list'] }, async (page, host) => {
-        listed = await host.post('test/call', { command: 'recovery_list', args: {} });
-        if (!listed.ok || listed.answer.length === 0) {
-          console.log('    (skipped the leftover question: this snapshot keeps no copies between runs)');
-          return;
-        }
+      await with_app(browser, { serve: ['--state', state] }, async (page, host) => {
         const question = page.getByRole('alertdialog');
         await question.getByRole('heading', { name: 'A book that was never saved' }).waitFor();
         await question.getByText('The Salt Road Almanac').waitFor();
+        const listed = await call(host, 'recovery_list', {});
+        assert.equal(listed.length, 1, JSON.stringify(listed));
         await page.keyboard.press('Escape');
-        await until('the question to close', async () => (await page.getByRole('alertdialog').count()) === 0);
+        await until(async () => (await page.getByRole('alertdialog').count()) === 0, 'the question to close');
+        await at_rest(page);
         assert.equal((await calls_of(host, 'recovery_discard')).length, 0);
+        assert.equal((await call(host, 'recovery_list', {})).length, 1);
       });
     },
   ],
@@ -339,21 +326,21 @@ export const tests = [
       const project = join(dir, 'night.marrowleaf');
       const maker = await start_serve([]);
       try {
-        if (!(await available(maker, 'import_manuscript', { path: join(dir, 'night.md') }, 'the queued project'))) return;
-        if (!(await available(maker, 'project_save_as', { path: project }, 'the queued project'))) return;
+        await call(maker, 'import_manuscript', { path: join(dir, 'night.md') });
+        await call(maker, 'project_save_as', { path: project });
       } finally {
         await maker.close();
       }
-      await with_app(browser, { serve: ['--queue', project], needs: ['project_open', ...BOOK] }, async (page, host) => {
+      await with_app(browser, { serve: ['--queue', project] }, async (page, host) => {
         await page.locator('.topbar .title').getByText('Night Train').waitFor();
+        await at_rest(page);
         assert.deepEqual((await calls_of(host, 'project_open')).map((c) => c.args), [{ path: project }]);
-        await new Promise((resolve) => setTimeout(resolve, 300));
         assert.equal((await calls_of(host, 'recovery_list')).length, 0);
         // A second start's path arrives with "open-files".
-        await host.post('test/call', { command: 'project_close', args: {} });
+        await call(host, 'project_close', {});
         assert.equal((await calls_of(host, 'app_take_opens')).length, 1);
         await emit(host, 'open-files', null);
-        await until('the queue to be taken again', async () => (await calls_of(host, 'app_take_opens')).length === 2);
+        await until(async () => (await calls_of(host, 'app_take_opens')).length === 2, 'the queue to be taken again');
       });
     },
   ],
@@ -361,41 +348,40 @@ export const tests = [
     'the menu: File and Help, recent entries, Save As with its suggested name',
     (browser) =>
       // A state folder of its own, where the save writes the recent list.
-      with_app(browser, { serve: ['--state', mkdtempSync(join(tmpdir(), 'mlf-state-'))], needs: ['sample_open', 'project_save_as', ...BOOK] }, async (page, host) => {
-        const menu = await until('the menu', async () => {
+      with_app(browser, { serve: ['--state', mkdtempSync(join(tmpdir(), 'mlf-state-'))] }, async (page, host) => {
+        const menu = await until(async () => {
           const m = await host.get('test/menu');
           return m.length > 0 ? m : null;
-        });
+        }, 'the menu');
         assert.deepEqual(menu.map((m) => m.text), ['File', 'Help']);
         const recentMenu = menu[0].items.find((i) => i.text === 'Open Recent');
         assert.deepEqual(recentMenu.items[0], { id: 'recent.none', text: 'No recent books', accelerator: null, enabled: false, items: [] });
         assert.equal(menu[0].items.find((i) => i.id === 'save').enabled, false);
 
         await page.getByRole('button', { name: 'Open the sample book' }).click();
-        await until('the save entry', async () => (await host.get('test/menu'))[0].items.find((i) => i.id === 'save').enabled);
+        await until(async () => (await host.get('test/menu'))[0].items.find((i) => i.id === 'save').enabled, 'the save entry');
+        // Escape leaves the tour that the first sample started.
+        await page.locator('.tour').waitFor();
         await page.keyboard.press('Escape');
+        await page.locator('.tour').waitFor({ state: 'detached' });
         const dir = mkdtempSync(join(tmpdir(), 'mlf-save-'));
         const target = join(dir, 'saved.marrowleaf');
         await host.post('test/dialog', { path: target });
         await host.post('test/menu', { id: 'saveAs' });
-        const dialog = await until('the save dialog', async () => (await host.get('test/dialogs')).at(-1));
-        const title = (await page.locator('.topbar .title').textContent()).trim();
+        const dialog = await until(async () => (await host.get('test/dialogs')).at(-1), 'the save dialog');
+        const title = await until(async () => (await page.locator('.topbar .title').textContent()).trim(), 'the title');
         assert.equal(dialog.kind, 'save');
         assert.deepEqual(dialog.extensions, ['marrowleaf']);
         assert.equal(dialog.default_path, `${title.replace(/[/\\:*?"<>|]+/g, '-')}.marrowleaf`);
-        await until('the save', async () => (await calls_of(host, 'project_save_as')).length === 1);
+        await until(async () => (await calls_of(host, 'project_save_as')).length === 1, 'the save');
         assert.deepEqual((await calls_of(host, 'project_save_as'))[0].args, { path: target });
-        await until('the unsaved mark to go', async () => (await page.locator('.topbar .unsaved').count()) === 0);
+        await until(async () => (await page.locator('.topbar .unsaved').count()) === 0, 'the unsaved mark to go');
 
-        const recent = await until('recent entries', async () => {
+        const recent = await until(async () => {
           const m = await host.get('test/menu');
           const items = m[0].items.find((i) => i.text === 'Open Recent').items;
           return items[0].id === 'recent.0' ? items : null;
-        }, 40).catch(() => null);
-        if (recent === null) {
-          console.log('    (skipped the recent entries: this snapshot keeps no recent list)');
-          return;
-        }
+        }, 'the saved book in the recent entries');
         assert.equal(recent[0].text.replaceAll('&&', '&'), title);
         assert.equal(recent.at(-1).enabled, true);
       }),
@@ -403,22 +389,26 @@ export const tests = [
   ...['en', 'de'].map((lang) => [
     `the close request asks about unsaved changes and ends in app_quit (${lang})`,
     (browser) =>
-      with_app(browser, { lang, needs: ['sample_open', 'project_close', ...BOOK] }, async (page, host) => {
+      with_app(browser, { lang }, async (page, host) => {
         const t = TEXTS[lang];
-        await until('quit listening', async () => (await host.get('test/state')).quit_listening);
+        await until(async () => (await host.get('test/state')).quit_listening, 'quit listening');
         await page.getByRole('button', { name: t.sample }).click();
         await page.locator('.topbar .unsaved').waitFor();
+        // Escape leaves the tour that the first sample started.
+        await page.locator('.tour').waitFor();
         await page.keyboard.press('Escape');
+        await page.locator('.tour').waitFor({ state: 'detached' });
         await emit(host, 'close-requested', null);
         const question = page.getByRole('alertdialog');
         await question.getByText(t.close).waitFor();
-        assert.equal(await page.evaluate(() => document.activeElement?.classList.contains('primary')), true);
+        await settles(() => page.evaluate(() => document.activeElement?.classList.contains('primary')), true);
         await page.keyboard.press('Escape');
-        await until('the question to close', async () => (await page.getByRole('alertdialog').count()) === 0);
+        await until(async () => (await page.getByRole('alertdialog').count()) === 0, 'the question to close');
+        await at_rest(page);
         assert.equal((await host.get('test/state')).quit, false);
         await emit(host, 'close-requested', null);
         await question.getByRole('button', { name: t.discard }).click();
-        await until('app_quit', async () => (await host.get('test/state')).quit);
+        await until(async () => (await host.get('test/state')).quit, 'app_quit');
         const names = (await host.get('test/calls')).map((c) => c.command);
         assert.ok(names.lastIndexOf('project_close') < names.lastIndexOf('app_quit'));
       }),
@@ -427,9 +417,9 @@ export const tests = [
     'the close request with no book open quits at once',
     (browser) =>
       with_app(browser, {}, async (_page, host) => {
-        await until('close listening', async () => (await host.get('test/state')).quit_listening);
+        await until(async () => (await host.get('test/state')).quit_listening, 'close listening');
         await emit(host, 'close-requested', null);
-        await until('app_quit', async () => (await host.get('test/state')).quit);
+        await until(async () => (await host.get('test/state')).quit, 'app_quit');
         assert.equal((await calls_of(host, 'project_close')).length, 0);
       }),
   ],

@@ -1,9 +1,10 @@
-// Layout faults of what the page shows now, found in the page: controls outside the window or
-// cut by a box that does not scroll, controls on top of each other or covered, text cut
-// without an ellipsis, and toolbars that break into a second row.
+// Layout faults of what the page shows now, found in the page: controls outside the window, cut
+// by a box that does not scroll or standing past the edge of their card, controls on top of each
+// other or covered, text cut without an ellipsis, and toolbars that break into a second row.
 
-/** Runs in the page; answers one line per fault. */
-function find_faults() {
+/** Runs in the page; answers one line per fault of what `within` holds (by default the topmost
+ *  modal dialog, else the whole page). */
+function find_faults(within) {
   const SLACK = 1;
   const faults = [];
   const vw = document.documentElement.clientWidth;
@@ -17,7 +18,7 @@ function find_faults() {
 
   // What can be reached now: the topmost modal dialog, else the whole page.
   const modals = [...document.querySelectorAll('dialog[open]')].filter((d) => d.matches(':modal'));
-  const layer = modals.at(-1) ?? document.body;
+  const layer = (within && document.querySelector(within)) || modals.at(-1) || document.body;
 
   const shown = (el) => {
     if (!el.checkVisibility({ visibilityProperty: true, opacityProperty: true })) return false;
@@ -103,6 +104,26 @@ function find_faults() {
     if (outside) faults.push(`outside the window: ${describe(el)}`);
     for (const cut of cuts) faults.push(`cut in ${cut.axis} by ${describe(cut.box)}: ${describe(el)}`);
     if (part) seen.set(el, part);
+  }
+
+  // A control standing past the edge of the card it is drawn on (a box with its own background
+  // and rounded corners or a shadow), though nothing cuts it; a box that scrolls in between
+  // brings it into view.
+  const card_of = (el) => {
+    for (let a = el.parentElement; a && a !== document.body; a = a.parentElement) {
+      const style = getComputedStyle(a);
+      if (/(auto|scroll)/.test(style.overflowX + style.overflowY)) return null;
+      const filled = style.backgroundColor !== 'rgba(0, 0, 0, 0)' && style.backgroundColor !== 'transparent';
+      if (filled && (style.boxShadow !== 'none' || parseFloat(style.borderTopLeftRadius) > 0)) return a;
+    }
+    return null;
+  };
+  for (const el of controls) {
+    const card = card_of(el);
+    if (!card) continue;
+    const r = el.getBoundingClientRect();
+    const c = card.getBoundingClientRect();
+    if (r.left < c.left - SLACK || r.right > c.right + SLACK || r.top < c.top - SLACK || r.bottom > c.bottom + SLACK) faults.push(`past the edge of ${describe(card)}: ${describe(el)}`);
   }
 
   // Two controls on top of each other (neither holding the other).
@@ -214,7 +235,8 @@ function find_faults() {
   return [...new Set(faults)];
 }
 
-/** The faults of the page as shown now. */
-export function layout_faults(page) {
-  return page.evaluate(find_faults);
+/** The faults of the page as shown now; `within` names a card drawn over the page (the tour)
+ *  whose contents alone are looked at. */
+export function layout_faults(page, within = null) {
+  return page.evaluate(find_faults, within);
 }

@@ -1,7 +1,6 @@
 // The manuscript stage and the book details sheet on the loopback test host: a manuscript
 // imported through the dialog, its sections moved, merged, renamed and undone, the reviewed
 // scene breaks removed, the metadata saved; the ops the page sent are read back from the host.
-// A flow whose native commands the host does not have yet is skipped with a note.
 import assert from 'node:assert/strict';
 import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -9,6 +8,7 @@ import { join } from 'node:path';
 import { watched_page } from './browser.mjs';
 import { make_docx, para, png } from './fixtures.mjs';
 import { start_serve } from './serve.mjs';
+import { at_rest, settles, until } from './wait.mjs';
 
 const MANUSCRIPT = [
   '# The First',
@@ -47,35 +47,20 @@ function word_fixture() {
   return fixture('gaps.docx', make_docx(body));
 }
 
-/** The commands the flow needs that the host does not have yet ("… is not built yet"). */
-async function missing(host, commands) {
-  const out = [];
-  for (const command of commands) {
-    const line = await host.post('test/call', { command, args: {} });
-    if (!line.ok && JSON.stringify(line.error).includes('not built yet')) out.push(command);
-  }
-  return out;
-}
-
-const NEEDED = ['import_manuscript', 'outline_get', 'section_get', 'metadata_get', 'settings_get', 'book_apply', 'undo'];
-
 async function with_book(browser, body, { locale = 'en-GB', manuscript = fixture, serve = [] } = {}) {
   const host = await start_serve(serve);
   try {
-    const gone = await missing(host, NEEDED);
-    if (gone.length > 0) {
-      console.log(`    (skipped: the host has no ${gone.join(', ')} yet)`);
-      return;
-    }
     const { context, page, problems } = await watched_page(browser, { locale });
     try {
       await page.goto(host.url);
       await host.post('test/dialog', { path: manuscript() });
       await page.getByRole('button', { name: locale.startsWith('de') ? 'Manuskript importieren …' : 'Import manuscript…' }).first().click();
       await page.getByRole('tree').getByRole('treeitem').first().waitFor();
-      // A first import starts the tour over the stage: leave it.
-      const leave = page.locator('.tour').getByRole('button').first();
-      if (await leave.isVisible()) await leave.click();
+      // The first import from the welcome starts the tour over the stage: leave it.
+      const tour = page.locator('.tour');
+      await tour.waitFor();
+      await tour.getByRole('button').first().click();
+      await tour.waitFor({ state: 'detached' });
       await body(page, host);
       assert.deepEqual(problems.filter((p) => !p.includes('400 (Bad Request)')), []);
     } finally {
@@ -91,15 +76,6 @@ async function ops_sent(host) {
   return calls.filter((c) => c.command === 'book_apply').flatMap((c) => c.args.ops);
 }
 
-async function until(check, what) {
-  for (let i = 0; i < 100; i++) {
-    const value = await check();
-    if (value) return value;
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
-
 const items = (page) => page.getByRole('tree').getByRole('treeitem');
 
 export const tests = [
@@ -107,11 +83,11 @@ export const tests = [
     'an imported manuscript shows its outline, summary and import notes with their places',
     (browser) =>
       with_book(browser, async (page) => {
-        assert.equal(await items(page).count(), 3);
+        await settles(() => items(page).count(), 3);
         assert.match(await items(page).first().getAttribute('aria-label'), /^The First, \d+ words$/);
         await page.getByText(/^3 sections · \d+ words$/).waitFor();
         const title = page.getByLabel('Title', { exact: true });
-        assert.equal(await title.inputValue(), 'The First');
+        await settles(() => title.inputValue(), 'The First');
       }),
   ],
   [
@@ -122,7 +98,7 @@ export const tests = [
         await page.keyboard.press('Alt+ArrowDown');
         await until(async () => (await items(page).nth(1).getAttribute('aria-label')).startsWith('The First'), 'the move');
         assert.deepEqual((await ops_sent(host)).at(-1), { type: 'move-section', from: 0, to: 1 });
-        assert.equal(await page.locator('[aria-live=polite]').textContent(), '“The First” is now section 2 of 3.');
+        await settles(() => page.locator('[aria-live=polite]').textContent(), '“The First” is now section 2 of 3.');
         await page.keyboard.press('Control+z');
         await until(async () => (await items(page).first().getAttribute('aria-label')).startsWith('The First'), 'the undo');
         assert.ok((await host.get('test/calls')).some((c) => c.command === 'undo'));
@@ -142,6 +118,7 @@ export const tests = [
         await page.mouse.down();
         await page.mouse.move(last.x + 20, last.y + last.height / 2 + 2);
         await page.mouse.up();
+        await at_rest(page);
         assert.deepEqual(await ops_sent(host), []);
         await page.mouse.move(last.x + 20, last.y + last.height / 2);
         await page.mouse.down();
@@ -158,8 +135,8 @@ export const tests = [
         await page.getByRole('button', { name: 'Merge with next section' }).click();
         await until(async () => (await items(page).count()) === 2, 'the merge');
         assert.deepEqual((await ops_sent(host)).at(-1), { type: 'merge-sections', section: 0 });
-        assert.equal(await page.locator('[aria-live=polite]').textContent(), '“The Second” appended to “The First”.');
-        assert.equal(await items(page).first().getAttribute('aria-selected'), 'true');
+        await settles(() => page.locator('[aria-live=polite]').textContent(), '“The Second” appended to “The First”.');
+        await settles(() => items(page).first().getAttribute('aria-selected'), 'true');
       }),
   ],
   [
@@ -177,6 +154,7 @@ export const tests = [
         await until(async () => (await ops_sent(host)).length === 2, 'the cleared title');
         await page.getByRole('combobox', { name: 'Kind' }).selectOption('prologue');
         await until(async () => (await ops_sent(host)).length === 3, 'the kind');
+        await at_rest(page);
         assert.deepEqual(await ops_sent(host), [
           { type: 'set-section-title', section: 0, title: 'Rain' },
           { type: 'set-section-title', section: 0, title: null },
@@ -213,12 +191,12 @@ export const tests = [
           const remove = (words) => page.getByRole('button', { name: `Remove the scene break before “${words}”` });
           await remove('After the gap with seven words…').click();
           await remove('After the gap with seven words…').waitFor({ state: 'detached' });
-          assert.deepEqual((await ops_sent(host)).at(-1), { type: 'remove-block', at: { section: 0, block: 4 } });
+          await settles(async () => (await ops_sent(host)).at(-1), { type: 'remove-block', at: { section: 0, block: 4 } });
           // The second break moved up by one; the review follows it.
           await remove('Second gap follows here now').click();
           await page.getByText('All scene breaks from empty lines are checked or removed.').waitFor();
-          assert.deepEqual((await ops_sent(host)).at(-1), { type: 'remove-block', at: { section: 0, block: 8 } });
-          assert.equal(await page.locator('[aria-live=polite]').textContent(), 'Scene break removed.');
+          await settles(async () => (await ops_sent(host)).at(-1), { type: 'remove-block', at: { section: 0, block: 8 } });
+          await settles(() => page.locator('[aria-live=polite]').textContent(), 'Scene break removed.');
           // Under the notes, the report link opens the report sheet.
           await page.getByRole('button', { name: 'Report this problem' }).click();
           await page.getByRole('dialog').waitFor();
@@ -258,6 +236,7 @@ export const tests = [
         await dialog.getByText('An e-book cover must be a JPEG or PNG image.').waitFor();
         await dialog.getByRole('button', { name: 'Remove cover' }).click();
         await dialog.getByRole('button', { name: 'Choose cover…' }).waitFor();
+        await at_rest(page);
         const names = (await host.get('test/calls')).map((c) => c.command);
         assert.deepEqual(names.filter((n) => n.startsWith('cover_s') || n === 'cover_remove'), ['cover_set', 'cover_set', 'cover_remove']);
       }),
@@ -278,7 +257,7 @@ export const tests = [
           await items(page).first().click();
           await link.click();
           await until(async () => (await items(page).nth(1).getAttribute('aria-selected')) === 'true', 'the link');
-          assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Title');
+          await settles(() => page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Title');
           // Merged into the section before it, the first section is gone.
           await items(page).first().click();
           await page.getByRole('button', { name: 'Merge with next section' }).click();
@@ -295,8 +274,8 @@ export const tests = [
         await page.getByRole('button', { name: 'Split section here' }).click();
         await until(async () => (await items(page).count()) === 4, 'the split');
         assert.deepEqual((await ops_sent(host)).at(-1), { type: 'split-section', at: { section: 0, block: 1 } });
-        assert.equal(await items(page).nth(1).getAttribute('aria-selected'), 'true');
-        await until(() => page.evaluate(() => document.activeElement?.getAttribute('aria-label') === 'Title'), 'the title focus');
+        await settles(() => items(page).nth(1).getAttribute('aria-selected'), 'true');
+        await settles(() => page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Title');
       }),
   ],
   [
@@ -310,7 +289,7 @@ export const tests = [
           await dialog.getByLabel('Title', { exact: true }).fill('Kept title');
           await dialog.getByRole('button', { name: 'Close' }).click();
           await dialog.getByRole('alert').waitFor();
-          assert.equal(await dialog.getByLabel('Title', { exact: true }).inputValue(), 'Kept title');
+          await settles(() => dialog.getByLabel('Title', { exact: true }).inputValue(), 'Kept title');
           await dialog.getByText('Unsaved changes. Closing saves them.').waitFor();
         },
         { serve: ['--fail', 'book_apply=invalid-op'] },
@@ -325,7 +304,7 @@ export const tests = [
         const number = page.getByRole('spinbutton', { name: 'Number' });
         await number.fill('0');
         await number.press('Enter');
-        assert.equal(await number.inputValue(), '1');
+        await settles(() => number.inputValue(), '1');
         await number.fill('2.6');
         await number.press('Enter');
         await until(async () => (await ops_sent(host)).length === 2, 'the number');
@@ -345,19 +324,19 @@ export const tests = [
           const dialog = page.getByRole('dialog');
           const list = dialog.getByRole('combobox', { name: 'Language' });
           const tag = dialog.getByRole('textbox', { name: 'Language tag' });
-          assert.equal(await list.inputValue(), '');
-          assert.equal(await tag.inputValue(), 'fr');
+          await settles(() => list.inputValue(), '');
+          await settles(() => tag.inputValue(), 'fr');
           await list.selectOption('de-AT');
           await dialog.getByText('Books sold in Germany must name the publisher and a postal address.').waitFor();
           await list.selectOption('');
-          assert.equal(await tag.inputValue(), '');
+          await settles(() => tag.inputValue(), '');
           // The title field is emptied: its message waits until the field is left.
           const checks = async () => (await host.get('test/calls')).filter((c) => c.command === 'metadata_check').length;
           const before = await checks();
           const title = dialog.getByLabel('Title', { exact: true });
           await title.fill('');
           await until(async () => (await checks()) > before, 'the check');
-          await page.waitForTimeout(300);
+          await at_rest(page);
           assert.equal(await dialog.getByText('The book needs a title.').count(), 0);
           await tag.focus();
           await dialog.getByText('The book needs a title.').waitFor();

@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { watched_page } from './browser.mjs';
 import { start_serve } from './serve.mjs';
+import { at_rest, eventually, settles } from './wait.mjs';
 
 const SCHEMES = {
   light: { canvas: '#f4f2ed', ink: '#1f1d1a', accent: '#8a2b1c', background: 'rgb(244, 242, 237)', wordmark: '/wordmark.svg' },
@@ -23,12 +24,9 @@ async function with_page(browser, scheme, body, serve_args = []) {
   }
 }
 
-async function calls_until(host, count) {
-  for (let i = 0; i < 100; i++) {
-    const calls = await host.get('test/calls');
-    if (calls.length >= count) return calls;
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
+/** The native calls of the page's start, once it has made them all. */
+async function start_calls(page, host) {
+  await at_rest(page);
   return host.get('test/calls');
 }
 
@@ -37,7 +35,7 @@ export const tests = [
     `tokens and wordmark in ${scheme}`,
     (browser) =>
       with_page(browser, scheme, async (page) => {
-        const seen = await page.evaluate(() => {
+        const seen = () => page.evaluate(() => {
           const root = getComputedStyle(document.documentElement);
           const img = document.querySelector('.topbar img');
           return {
@@ -49,16 +47,17 @@ export const tests = [
             scheme: root.colorScheme,
           };
         });
-        assert.deepEqual(seen, { ...expected, scheme: 'light dark' });
+        await settles(seen, { ...expected, scheme: 'light dark' });
       }),
   ]),
   [
     'the initial load reads the status first; with no project open the native side answers null',
     (browser) =>
-      with_page(browser, 'light', async (_page, problems, host) => {
+      with_page(browser, 'light', async (page, problems, host) => {
         // The status comes first; the start's other reads follow, and the status is not
         // reported as failed.
-        const calls = await calls_until(host, 2);
+        const calls = await start_calls(page, host);
+        assert.ok(calls.length >= 2, JSON.stringify(calls));
         assert.deepEqual(calls[0], { command: 'project_status', args: {} });
         assert.ok(!calls.some((c) => c.command === 'log_failure' && c.args.command === 'project_status'));
         // The host script runs by its nonce; nothing else of the page breaks the policy.
@@ -71,8 +70,8 @@ export const tests = [
       with_page(
         browser,
         'light',
-        async (_page, _problems, host) => {
-          const calls = await calls_until(host, 1);
+        async (page, _problems, host) => {
+          const calls = await start_calls(page, host);
           assert.equal(calls[0].command, 'project_status');
           const reports = calls.filter((c) => c.command === 'log_failure' && c.args.command === 'project_status');
           assert.deepEqual(reports.map((c) => c.args), [{ command: 'project_status', code: 'no-project' }]);
@@ -84,7 +83,8 @@ export const tests = [
     'the page speaks the interface language and sets no inline style',
     (browser) =>
       with_page(browser, 'light', async (page) => {
-        assert.equal(await page.evaluate(() => document.documentElement.lang), 'en');
+        await settles(() => page.evaluate(() => document.documentElement.lang), 'en');
+        await at_rest(page);
         assert.equal(await page.evaluate(() => document.querySelectorAll('[style]').length), 0);
       }),
   ],
@@ -94,7 +94,7 @@ export const tests = [
       with_page(browser, 'light', async (page, problems) => {
         const outcome = await page.evaluate(() => fetch('/_app/version.json').then(() => 'fetched', () => 'refused'));
         assert.equal(outcome, 'refused');
-        assert.ok(problems.some((p) => p.includes('connect-src')), problems.join('\n'));
+        await eventually(() => assert.ok(problems.some((p) => p.includes('connect-src')), problems.join('\n')));
       }),
   ],
   [

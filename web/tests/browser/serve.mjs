@@ -7,7 +7,8 @@ import { fileURLToPath } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const tool = process.env.MLF_DEV ?? join(here, '../../../build/bin/mlf-dev');
-const build = join(here, '../../build');
+// The interface served: the built one of this tree unless MLF_WEB names another.
+const build = process.env.MLF_WEB ?? join(here, '../../build');
 
 export async function start_serve(extra = []) {
   if (!existsSync(tool)) throw new Error(`${tool} is missing: build the mlf-dev target first`);
@@ -18,15 +19,18 @@ export async function start_serve(extra = []) {
     child.once('exit', (code) => reject(new Error(`mlf-dev serve ended with ${code}`)));
   });
   const { url, commands } = JSON.parse(first);
+  const stop = (signal) =>
+    new Promise((resolve) => {
+      child.once('exit', resolve);
+      child.kill(signal);
+    });
   return {
     url,
     commands,
     get: (path) => fetch(commands + path).then((r) => r.json()),
     post: (path, body) => fetch(commands + path, { method: 'POST', body: JSON.stringify(body) }).then((r) => r.json()),
-    close: () =>
-      new Promise((resolve) => {
-        child.once('exit', resolve);
-        child.kill('SIGTERM');
-      }),
+    close: () => stop('SIGTERM'),
+    /** Ends the host as a crash would: nothing of the book is left in order. */
+    crash: () => stop('SIGKILL'),
   };
 }

@@ -11,6 +11,7 @@ import { named_controls } from './accessible.mjs';
 import { watched_page } from './browser.mjs';
 import { png } from './fixtures.mjs';
 import { start_serve } from './serve.mjs';
+import { at_rest, settles, until } from './wait.mjs';
 
 const TOOL = process.env.MLF_DEV ?? join(dirname(fileURLToPath(import.meta.url)), '../../../build/bin/mlf-dev');
 
@@ -63,20 +64,12 @@ function fixture() {
   return { project, other: join(dir, 'other.png') };
 }
 
-const NEEDED = ['project_open', 'outline_get', 'section_get', 'book_apply', 'image_insert', 'image_replace', 'asset_image'];
+// Typesetting the page of a picture in the test build on a loaded machine takes its time.
+const TYPESETTING_MS = 180_000;
 
 async function with_project(browser, body, serve = []) {
   const host = await start_serve(serve);
   try {
-    const gone = [];
-    for (const command of NEEDED) {
-      const line = await host.post('test/call', { command, args: {} });
-      if (!line.ok && JSON.stringify(line.error).includes('not built yet')) gone.push(command);
-    }
-    if (gone.length > 0) {
-      console.log(`    (skipped: the host has no ${gone.join(', ')} yet)`);
-      return;
-    }
     const files = fixture();
     const { context, page, problems } = await watched_page(browser);
     page.on('dialog', (dialog) => {
@@ -90,8 +83,6 @@ async function with_project(browser, body, serve = []) {
       await page.getByRole('button', { name: 'Skip', exact: true }).click();
       await page.getByRole('button', { name: 'Open project…' }).first().click();
       await page.getByRole('tree').getByRole('treeitem').first().waitFor();
-      const leave = page.locator('.tour').getByRole('button').first();
-      if (await leave.isVisible()) await leave.click();
       await body(page, host, files);
       assert.deepEqual(problems.filter((p) => !p.includes('400 (Bad Request)')), []);
     } finally {
@@ -100,15 +91,6 @@ async function with_project(browser, body, serve = []) {
   } finally {
     await host.close();
   }
-}
-
-async function until(check, what) {
-  for (let i = 0; i < 100; i++) {
-    const value = await check();
-    if (value) return value;
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-  throw new Error(`timed out waiting for ${what}`);
 }
 
 async function calls(host, command) {
@@ -167,6 +149,7 @@ export const tests = [
         assert.deepEqual(op.at, { section: 0, block: 3 });
         assert.deepEqual(op.content, [t('La'), { type: 'line-break' }, t('zst.')]);
         // The last box of the section: the focus stays.
+        await at_rest(page);
         assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Paragraph 4');
       }),
   ],
@@ -203,10 +186,10 @@ export const tests = [
         const focused = () => page.evaluate(() => document.activeElement.getAttribute('aria-label'));
         await page.getByRole('textbox', { name: 'Row 1, column 1' }).click();
         await page.keyboard.press('Tab');
-        assert.equal(await focused(), 'Row 1, column 2');
+        await settles(focused, 'Row 1, column 2');
         await page.keyboard.type('b');
         await page.keyboard.press('Enter');
-        assert.equal(await focused(), 'Row 2, column 2');
+        await settles(focused, 'Row 2, column 2');
         await until(async () => (await ops(host)).length === 1, 'the cell edit');
         const [op] = await ops(host);
         assert.deepEqual(op, { type: 'edit-table-cell', at: { section: 0, block: 2 }, row: 0, cell: 1, content: [t('bB')] });
@@ -217,10 +200,12 @@ export const tests = [
     (browser) =>
       with_project(browser, async (page) => {
         const box = paragraph(page, 2);
-        assert.equal(await box.textContent(), '<img src=x onerror=alert(1)>click');
+        await settles(() => box.textContent(), '<img src=x onerror=alert(1)>click');
+        await at_rest(page);
         assert.equal(await page.locator('.section-text img').count(), 0);
         assert.equal(await page.locator('.section-text a').count(), 0);
         await box.locator('[data-link]').click();
+        await at_rest(page);
         assert.equal(new URL(page.url()).protocol, 'http:');
       }),
   ],
@@ -273,9 +258,10 @@ export const tests = [
         const epigraph = page.getByRole('figure', { name: 'Epigraph' });
         await epigraph.getByText('A road remembers every foot.').waitFor();
         await epigraph.getByText('the carriers').waitFor();
+        await page.getByText(/^4 sections · 20 words$/).waitFor();
+        await at_rest(page);
         assert.equal(await epigraph.locator('[contenteditable="true"], textarea, input').count(), 0);
         assert.equal(await page.getByText('This section has no text.').count(), 0);
-        await page.getByText(/^4 sections · 20 words$/).waitFor();
       }),
   ],
   [
@@ -286,7 +272,7 @@ export const tests = [
         await page.locator('[data-block-index="1"] [tabindex="0"]').focus();
         const prints = page.getByRole('region', { name: 'Where it prints' });
         const open = prints.getByRole('button', { name: 'Show this page in Design' });
-        await open.waitFor({ timeout: 20000 });
+        await open.waitFor({ timeout: TYPESETTING_MS });
         // 40 px across 60 % of the text width prints far below 300 dpi.
         await prints.getByText(/^(Page \S+|PDF page \d+) · \d+ mm wide$/).waitFor();
         await prints.getByText(/^Prints at \d+ dpi and may look soft: make it smaller, or use a file at least [\d,]+ px wide\.$/).waitFor();
@@ -294,7 +280,7 @@ export const tests = [
         assert.ok(renders.length > 0 && renders.every((pages) => pages.length === 1), JSON.stringify(renders));
         const shown = await open.getByRole('img').getAttribute('aria-label');
         await open.click();
-        assert.equal(await page.evaluate(() => document.activeElement?.id), 'stage-tab-design');
+        await settles(() => page.evaluate(() => document.activeElement?.id), 'stage-tab-design');
         const field = page.getByLabel('Page', { exact: true });
         await until(async () => (await page.getByRole('region', { name: 'Preview', exact: true }).getByRole('img', { name: shown }).count()) === 1, 'the page in the design');
         assert.ok(Number(await field.inputValue()) >= 1);
@@ -308,7 +294,7 @@ export const tests = [
         async (page) => {
           await page.getByRole('tree').getByRole('treeitem', { name: /^Pictures/ }).click();
           await page.locator('[data-block-index="1"] [tabindex="0"]').focus();
-          await page.getByRole('region', { name: 'Where it prints' }).getByText('The page could not be set.').waitFor();
+          await page.getByRole('region', { name: 'Where it prints' }).getByText('The page could not be set.').waitFor({ timeout: TYPESETTING_MS });
         },
         ['--fail', 'preview_render=render-failed'],
       ),
@@ -337,12 +323,11 @@ export const tests = [
         ];
         const panel = '#stage-panel-manuscript .panel';
         const prints = (controls) => controls.filter(([, name]) => name !== 'Show this page in Design');
-        assert.deepEqual(prints(await named_controls(page, panel)), [...inline, ...sizes, ...rest]);
+        await settles(async () => prints(await named_controls(page, panel)), [...inline, ...sizes, ...rest]);
         await page.getByRole('textbox', { name: 'Description' }).fill('A red box, drawn');
         await page.getByRole('radio', { name: 'Beside the text' }).check();
         await page.getByRole('radio', { name: 'Outside edge' }).waitFor();
-        const beside = await named_controls(page, panel);
-        assert.deepEqual(beside.slice(0, 8), [
+        await settles(async () => (await named_controls(page, panel)).slice(0, 8), [
           ['radio', 'In the text', ''],
           ['radio', 'Beside the text', 'The text wraps round it.'],
           ['radio', 'On its own page', ''],
@@ -352,7 +337,7 @@ export const tests = [
           ['radio', 'Left', ''],
           ['radio', 'Right', ''],
         ]);
-        assert.deepEqual(beside.find(([, name]) => name === 'Description'), ['textbox', 'Description', `${hint} 16 / 140`]);
+        await settles(async () => (await named_controls(page, panel)).find(([, name]) => name === 'Description'), ['textbox', 'Description', `${hint} 16 / 140`]);
       }),
   ],
   [
