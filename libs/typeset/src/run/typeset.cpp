@@ -7,6 +7,9 @@
 #include <chrono>
 #include <cmath>
 
+#include <fmt/format.h>
+
+#include "run/page_end_places.h"
 #include "run/passes.h"
 #include "typeset/compile.h"
 #include "typeset/design.h"
@@ -79,6 +82,17 @@ std::pair<double, double> measured_hangs(const Document& document) {
   return {inside, outside};
 }
 
+// The warning for text the generator had to break where it offered no break.
+std::string unbroken_warning(const Sources& sources) {
+  if (sources.unbroken_runs == 1) {
+    return fmt::format("a run of text with no place to break a line is broken where it does not fit ({} characters)\n",
+                       sources.longest_unbroken);
+  }
+  return fmt::format(
+      "{} runs of text with no place to break a line are broken where they do not fit (the longest has {} characters)\n",
+      sources.unbroken_runs, sources.longest_unbroken);
+}
+
 }  // namespace
 
 Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Book& book,
@@ -147,7 +161,7 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
 
     std::vector<PageEndWord> fresh;
     const std::optional<PageSetup> kept_setup = used;
-    for (auto& word : page_end_words(LayoutInput{kept->document, kept->tables, kept_setup})) {
+    for (auto& word : placed_page_end_words(LayoutInput{kept->document, kept->tables, kept_setup})) {
       if (std::find(protected_endings.begin(), protected_endings.end(), word) == protected_endings.end() &&
           std::find(fresh.begin(), fresh.end(), word) == fresh.end())
         fresh.push_back(std::move(word));
@@ -172,6 +186,7 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
   out.generate_time = generate_time;
   out.compile_time = compile_time;
   out.protected_endings = std::move(protected_endings);
+  if (out.sources.unbroken_runs > 0) out.warnings.insert(0, unbroken_warning(out.sources));
   return out;
 }
 
