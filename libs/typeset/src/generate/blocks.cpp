@@ -442,10 +442,7 @@ void write_opening_body(MainWriter& w, const std::vector<Inline>& prepared, bool
   if (redacted(initial_head) || redacted(lead)) return plain();
   // A lead-in without a place to break a line (the paragraph's first word runs on for pages)
   // is no lead-in: set plainly, its text gets the breaks it lacks.
-  if (lead_end - span->initial_end > kLongestUnbroken &&
-      !has_line_break(std::string_view(text).substr(span->initial_end, lead_end - span->initial_end))) {
-    return plain();
-  }
+  if (has_long_run(std::string_view(text).substr(0, lead_end))) return plain();
   const std::string initial_text = model::plain_text(initial_head);
   if (initial_text.empty()) return plain();
   std::size_t last = initial_text.size() - 1;

@@ -31,20 +31,13 @@ struct Span {
   std::size_t first = 0, last = 0;  // character indexes, inclusive
 };
 
+}  // namespace
+
 bool has_long_run(std::string_view text) {
   std::uint64_t run = 0;
   for (const uc::Utf8Char c : uc::Utf8Chars(text)) {
     run = breaks_after(c.code_point) ? 0 : run + 1;
-    if (run >= kLongestUnbroken) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-bool has_line_break(std::string_view text) {
-  for (const uc::Utf8Char c : uc::Utf8Chars(text)) {
-    if (breaks_after(c.code_point)) return true;
+    if (run > kLongestUnbroken) return true;
   }
   return false;
 }
@@ -57,17 +50,15 @@ std::optional<std::string> emergency_breaks(std::string_view text, std::uint64_t
   std::size_t start = 0;
   for (std::size_t i = 0; i <= chars.size(); ++i) {
     if (i < chars.size() && !breaks_after(chars[i].code_point)) continue;
-    // Characters start..i form a run, the breaking character (none at the end) after them.
-    const std::size_t end = i < chars.size() ? i : chars.size() - 1;
-    if (i - start > kLongestUnbroken) runs.push_back(Span{start, end});
+    // Characters start..i-1 form a run, the breaking character (none at the end) after them.
+    if (i - start > kLongestUnbroken) runs.push_back(Span{start, i - 1});
     start = i + 1;
   }
   if (runs.empty()) return std::nullopt;
 
   std::vector<bool> after(chars.size(), false);
   for (const Span& run : runs) {
-    const bool last_breaks = breaks_after(chars[run.last].code_point);
-    longest = std::max<std::uint64_t>(longest, run.last + (last_breaks ? 0 : 1) - run.first);
+    longest = std::max<std::uint64_t>(longest, run.last + 1 - run.first);
     std::size_t stretch = run.first;
     for (std::size_t i = run.first; i <= run.last + 1; ++i) {
       const bool end = i > run.last || no_break_space(chars[i].code_point);

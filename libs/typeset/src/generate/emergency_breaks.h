@@ -13,8 +13,8 @@ namespace marrowleaf::typeset {
 // A run of more characters than this without a break opportunity gets breaks put in.
 inline constexpr std::uint64_t kLongestUnbroken = 64;
 
-// Whether the text offers the engine a line break anywhere.
-bool has_line_break(std::string_view text);
+// Whether the text holds a run of more than kLongestUnbroken characters without a break.
+bool has_long_run(std::string_view text);
 
 // The text with U+200B ZERO WIDTH SPACE put in where a run of more than kLongestUnbroken
 // characters offers no break: after each no-break space in it and, in a stretch between them
