@@ -34,6 +34,17 @@ model::Book chapters_book(int chapters, float width, float height, std::string_v
   return book.ok() ? std::move(book).value() : model::Book{};
 }
 
+// Four chapters of three paragraphs of two long words over and over, in 6 × 9 in.
+model::Book long_words_book() {
+  std::string words;
+  for (int i = 0; i < 400; ++i) words += i % 3 == 0 ? "incomprehensibilities " : "extraordinarily ";
+  model::Book book = chapters_book(4, 152.4f, 228.6f);
+  for (model::Section& s : book.sections) {
+    s.blocks.assign(3, model::Block(model::Block::Paragraph{{model::Inline(model::Inline::Text{words})}}));
+  }
+  return book;
+}
+
 TEST(Typeset, AWiderGutterTakesASecondPassUnlessThePageCountIsKnown) {
   // 260 chapters make 520 pages: the gutter of 501 to 700 pages widens the inside margin.
   const model::Book book = chapters_book(260, 127.0f, 203.2f, R"("hyphenation": "off")");
@@ -97,12 +108,7 @@ TEST(Typeset, AWindowEndsWithTheBlankPageBeforeTheNextSection) {
 
 TEST(Typeset, TheEndingsOfThePreviousRunSpareThePageEndPass) {
   // Long words in narrow columns: some pages end on a hyphenated word.
-  std::string words;
-  for (int i = 0; i < 400; ++i) words += i % 3 == 0 ? "incomprehensibilities " : "extraordinarily ";
-  model::Book book = chapters_book(4, 152.4f, 228.6f);
-  for (model::Section& s : book.sections) {
-    s.blocks.assign(3, model::Block(model::Block::Paragraph{{model::Inline(model::Inline::Text{words})}}));
-  }
+  model::Book book = long_words_book();
   auto first = typeset(engine_base(), book, {}, false, model::Retailer::Kdp, std::nullopt, {});
   ASSERT_TRUE(first.ok()) << first.error().details;
   ASSERT_FALSE(first->protected_endings.empty()) << first->passes << " passes, " << first->document.page_count() << " pages";
@@ -131,12 +137,7 @@ std::size_t times_in(const std::string& text, std::string_view what) {
 
 TEST(Typeset, APageEndWordIsKeptWholeWhereItStoodOnly) {
   // The same two long words over and over: every page ends inside one of them.
-  std::string words;
-  for (int i = 0; i < 400; ++i) words += i % 3 == 0 ? "incomprehensibilities " : "extraordinarily ";
-  model::Book book = chapters_book(4, 152.4f, 228.6f);
-  for (model::Section& s : book.sections) {
-    s.blocks.assign(3, model::Block(model::Block::Paragraph{{model::Inline(model::Inline::Text{words})}}));
-  }
+  model::Book book = long_words_book();
   auto out = typeset(engine_base(), book, {}, false, model::Retailer::Kdp, std::nullopt, {});
   ASSERT_TRUE(out.ok()) << out.error().details;
   ASSERT_FALSE(out->protected_endings.empty());
