@@ -56,16 +56,18 @@ TEST(ParagraphMarks, APageEndWordIsKeptWholeInItsPlaceOnly) {
                                      paragraph("information the information and information"),
                                      paragraph("information")};
   const std::string whole = "#text(hyphenate: false, \"information\")";
+  // The paragraph that keeps a word whole may space its letters a little.
+  const std::string relief = "#[#set par(justification-limits: (tracking: (min: -0.01em, max: 0.02em)))\n";
   const struct {
     const char* name;
     std::optional<WordPlace> place;
-    std::size_t kept;       // occurrences set whole
-    std::string_view after;  // the text before the one kept whole, when one is
+    std::size_t kept;    // occurrences set whole
+    std::string after;   // the text before the one kept whole, when one is
   } cases[] = {
       {"its place", WordPlace{1, 14, 60}, 1, "#\"information the \""},
       {"a few letters off, the nearest", WordPlace{1, 25, 60}, 1, " and \""},
       {"too far from any", WordPlace{1, 60, 60}, 0, ""},
-      {"another paragraph", WordPlace{2, 0, 60}, 1, "#metadata(2)<vellar-paragraph>"},
+      {"another paragraph", WordPlace{2, 0, 60}, 1, "#metadata(2)<vellar-paragraph>" + relief},
       {"a paragraph without the word", WordPlace{7, 0, 60}, 0, ""},
       {"longer than half its line", WordPlace{1, 14, 21}, 0, ""},
       {"by text alone: wherever its line's end recurs", std::nullopt, 4, ""},
@@ -73,7 +75,8 @@ TEST(ParagraphMarks, APageEndWordIsKeptWholeInItsPlaceOnly) {
   for (const auto& c : cases) {
     const std::string out = marked(blocks, {PageEndWord{"the infor", 5, c.place}});
     EXPECT_EQ(count_of(out, whole), c.kept) << c.name << "\n" << out;
-    if (!c.after.empty()) EXPECT_NE(out.find(std::string(c.after) + whole), std::string::npos) << c.name << "\n" << out;
+    if (!c.after.empty()) EXPECT_NE(out.find(c.after + whole), std::string::npos) << c.name << "\n" << out;
+    EXPECT_EQ(count_of(out, relief), c.place && c.kept ? 1u : 0u) << c.name << "\n" << out;
   }
   // The letters are counted through emphasis, and a word that does not begin with the broken
   // letters is never the one.

@@ -78,12 +78,19 @@ void write_fresh(MainWriter& w, const std::vector<Inline>& runs) {
   write_inlines(w, runs, state);
 }
 
+// A paragraph that keeps a page-end word whole may space its letters a little, so that the
+// line the word leaves or joins does not take it all in its word spaces.
+constexpr std::string_view kKeptWordRelief = "#[#set par(justification-limits: (tracking: (min: -0.01em, max: 0.02em)))\n";
+
 // A paragraph's runs after its mark.
 void write_marked(MainWriter& w, const std::vector<Inline>& runs, model::QuoteState& state) {
   std::vector<Inline> prepared = prepare_inlines(w, runs, state);
   if (w.in_long_paragraph) fold_line_breaks(prepared);
   const bool marked = open_marked_paragraph(w, prepared);
+  const bool relieved = marked && !w.paragraph->kept.empty();
+  if (relieved) w.out.append(kKeptWordRelief);
   write_inline_markup(w, prepared);
+  if (relieved) w.out.push_back(']');
   if (marked) close_marked_paragraph(w);
 }
 
