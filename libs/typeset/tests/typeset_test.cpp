@@ -168,6 +168,24 @@ TEST(Typeset, AWordLongerThanALineIsBrokenAndWarnedAbout) {
   EXPECT_GE(letters, word.size());
 }
 
+TEST(Typeset, ATitleWordWiderThanItsLineIsHyphenatedInEveryTheme) {
+  for (const char* theme : {"classic", "literary", "minimal", "modern"}) {
+    model::Book book = chapters_book(1, 120.0f, 190.0f);
+    book.metadata.lang = "de";
+    book.style.theme = theme;
+    book.sections[0].title = "Die Rechtsschutzversicherungsgesellschaften";
+    auto out = typeset(engine_base(), book, {}, false, std::nullopt, std::nullopt, {});
+    ASSERT_TRUE(out.ok()) << theme << ": " << out.error().details;
+    for (std::size_t page = 0; page < out->document.page_count(); ++page) {
+      const auto size = out->document.page_size(page);
+      ASSERT_TRUE(size.has_value());
+      for (const PageTextRun& run : out->document.text_runs(page)) {
+        EXPECT_LE(run.x + run.advance, size->first) << theme << ", page " << page << ": " << run.text;
+      }
+    }
+  }
+}
+
 TEST(Typeset, PicturesTheBookDoesNotHaveStandAsPlaceholders) {
   // A text picture, opener pictures, strip pictures and the scene-break picture all name
   // pictures the book lacks: the run must still typeset every page.
