@@ -169,11 +169,13 @@ TEST(Typeset, AWordLongerThanALineIsBrokenAndWarnedAbout) {
 }
 
 TEST(Typeset, ATitleWordWiderThanItsLineIsHyphenatedInEveryTheme) {
+  // Chapter titles and the book's title, which are otherwise never hyphenated.
   for (const char* theme : {"classic", "literary", "minimal", "modern"}) {
     model::Book book = chapters_book(1, 120.0f, 190.0f);
     book.metadata.lang = "de";
     book.style.theme = theme;
     book.sections[0].title = "Die Rechtsschutzversicherungsgesellschaften";
+    book.metadata.title = "Grundstücksverkehrsgenehmigungen";  // the half-title and title pages
     auto out = typeset(engine_base(), book, {}, false, std::nullopt, std::nullopt, {});
     ASSERT_TRUE(out.ok()) << theme << ": " << out.error().details;
     for (std::size_t page = 0; page < out->document.page_count(); ++page) {
