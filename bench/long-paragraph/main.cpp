@@ -1,10 +1,10 @@
 // bench-long-paragraph: a chapter of a short paragraph and one paragraph of generated English
 // prose of up to 4 MB, typeset as `mlf-dev typeset` does (page count not known beforehand,
 // automatic hyphenation). Three kinds of paragraph: plain prose, prose with a line break after
-// every sentence (a manuscript written line by line arrives so), and prose with emphasis every
-// forty words or so. Each run is a child process of its own, so that its peak resident memory
+// every sentence (a manuscript written line by line arrives so), prose with emphasis every
+// forty words or so, and prose with every third word emphasised (many runs). Each run is a child process of its own, so that its peak resident memory
 // (getrusage) is its own. Target: 4 MB in under 60 s and 2 GB.
-// Arguments: [plain|lines|styled SIZE-KB...]...; none runs the default set.
+// Arguments: [plain|lines|styled|dense SIZE-KB...]...; none runs the default set.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,9 +25,35 @@ namespace {
 
 using namespace marrowleaf;
 
-enum class Kind { Plain, Styled, Lines };
+enum class Kind { Plain, Styled, Lines, Dense };
+
+// Plain text with every third word emphasised.
+std::vector<model::Inline> every_third_emphasised(const std::string& text) {
+  std::vector<model::Inline> runs;
+  std::string plain;
+  std::size_t word = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    if (++word % 3 == 0) {
+      if (!plain.empty()) runs.push_back(model::Inline::Text{std::exchange(plain, {})});
+      runs.push_back(model::Inline::Emphasis{{model::Inline::Text{text.substr(at, end - at)}}});
+    } else {
+      plain.append(text, at, end - at);
+    }
+    if (end < text.size()) plain.push_back(' ');
+    at = end + 1;
+  }
+  if (!plain.empty()) runs.push_back(model::Inline::Text{std::move(plain)});
+  return runs;
+}
 
 std::vector<model::Inline> prose_runs(Kind kind, std::size_t bytes) {
+  if (kind == Kind::Dense) {
+    std::vector<model::Inline> plain = prose_runs(Kind::Plain, bytes);
+    const auto* text = plain.empty() ? nullptr : plain.front().get_if<model::Inline::Text>();
+    return text ? every_third_emphasised(text->text) : plain;
+  }
   bench::Prose prose(false);
   std::vector<model::Inline> runs;
   std::size_t words = 0, size = 0;
@@ -102,6 +128,7 @@ const char* kind_name(Kind kind) {
     case Kind::Plain: return "plain";
     case Kind::Lines: return "lines";
     case Kind::Styled: return "styled";
+    case Kind::Dense: return "dense";
   }
   return "";
 }
@@ -138,10 +165,11 @@ int main(int argc, char** argv) {
     if (a == "plain") kind = Kind::Plain;
     else if (a == "lines") kind = Kind::Lines;
     else if (a == "styled") kind = Kind::Styled;
+    else if (a == "dense") kind = Kind::Dense;
     else runs.emplace_back(kind, static_cast<std::size_t>(std::strtoull(argv[i], nullptr, 10)));
   }
   if (runs.empty()) {
-    runs = {{Kind::Plain, 1000}, {Kind::Plain, 4096}, {Kind::Lines, 1000}, {Kind::Lines, 4096}, {Kind::Styled, 1000}};
+    runs = {{Kind::Plain, 1000}, {Kind::Plain, 4096}, {Kind::Lines, 1000}, {Kind::Lines, 4096}, {Kind::Styled, 1000}, {Kind::Dense, 1000}};
   }
   std::printf("long-paragraph: one paragraph typeset (target: 4096 KB in under 60 s and 2 GB)\n");
   bool ok = true;

@@ -74,7 +74,7 @@ std::optional<std::vector<PageEndWord>> protect_options(ArgReader& reader) {
       fail("--protect wants TEXT:COUNT, got " + option);
       return std::nullopt;
     }
-    out.push_back(PageEndWord{option.substr(0, colon), *count});
+    out.push_back(PageEndWord{option.substr(0, colon), *count, std::nullopt});
   }
   return out;
 }

@@ -181,7 +181,7 @@ std::optional<PageEndWord> page_end_word(const LayoutInput& input, std::size_t p
   }
   if (letters == 0) return std::nullopt;
   const std::size_t keep = std::min<std::size_t>(chars.size(), letters + 12);
-  return PageEndWord{text.substr(chars[chars.size() - keep].offset), letters};
+  return PageEndWord{text.substr(chars[chars.size() - keep].offset), letters, std::nullopt};
 }
 
 std::vector<PageEndWord> page_end_words(const LayoutInput& input) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "model/project.h"
@@ -30,6 +32,17 @@ model::Book chapters_book(int chapters, float width, float height, std::string_v
   auto book = model::book_from_json(text);
   EXPECT_TRUE(book.ok()) << book.error().message();
   return book.ok() ? std::move(book).value() : model::Book{};
+}
+
+// Four chapters of three paragraphs of two long words over and over, in 6 × 9 in.
+model::Book long_words_book() {
+  std::string words;
+  for (int i = 0; i < 400; ++i) words += i % 3 == 0 ? "incomprehensibilities " : "extraordinarily ";
+  model::Book book = chapters_book(4, 152.4f, 228.6f);
+  for (model::Section& s : book.sections) {
+    s.blocks.assign(3, model::Block(model::Block::Paragraph{{model::Inline(model::Inline::Text{words})}}));
+  }
+  return book;
 }
 
 TEST(Typeset, AWiderGutterComesFromThePredictedPageCount) {
@@ -151,12 +164,7 @@ TEST(Typeset, AWindowEndsWithTheBlankPageBeforeTheNextSection) {
 
 TEST(Typeset, TheEndingsOfThePreviousRunSpareThePageEndPass) {
   // Long words in narrow columns: some pages end on a hyphenated word.
-  std::string words;
-  for (int i = 0; i < 400; ++i) words += i % 3 == 0 ? "incomprehensibilities " : "extraordinarily ";
-  model::Book book = chapters_book(4, 152.4f, 228.6f);
-  for (model::Section& s : book.sections) {
-    s.blocks.assign(3, model::Block(model::Block::Paragraph{{model::Inline(model::Inline::Text{words})}}));
-  }
+  model::Book book = long_words_book();
   auto first = typeset(engine_base(), book, {}, false, model::Retailer::Kdp, std::nullopt, {});
   ASSERT_TRUE(first.ok()) << first.error().details;
   ASSERT_FALSE(first->protected_endings.empty()) << first->passes << " passes, " << first->document.page_count() << " pages";
@@ -183,6 +191,65 @@ TEST(Typeset, TheEndingsOfThePreviousRunSpareThePageEndPass) {
   auto off = typeset(engine_base(), book, {}, false, model::Retailer::Kdp, learnt, {});
   ASSERT_TRUE(off.ok()) << off.error().details;
   EXPECT_TRUE(off->protected_endings.empty());
+}
+
+std::size_t times_in(const std::string& text, std::string_view what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+TEST(Typeset, APageEndWordIsKeptWholeWhereItStoodOnly) {
+  // The same two long words over and over: every page ends inside one of them.
+  model::Book book = long_words_book();
+  auto out = typeset(engine_base(), book, {}, false, model::Retailer::Kdp, std::nullopt, {});
+  ASSERT_TRUE(out.ok()) << out.error().details;
+  ASSERT_FALSE(out->protected_endings.empty());
+  for (const PageEndWord& word : out->protected_endings) EXPECT_TRUE(word.place.has_value()) << word.context;
+  // At most one occurrence kept whole for each page-end word, of thousands.
+  const std::size_t kept = times_in(out->sources.main, "#text(hyphenate: false, \"incomprehensibilities\")") +
+                           times_in(out->sources.main, "#text(hyphenate: false, \"extraordinarily\")");
+  EXPECT_GE(kept, 1u);
+  EXPECT_LE(kept, out->protected_endings.size());
+}
+
+TEST(Typeset, AWordLongerThanALineIsBrokenAndWarnedAbout) {
+  const std::string word(3000, 'w');
+  model::Book book = chapters_book(1, 152.4f, 228.6f);
+  book.sections[0].blocks = {model::Block(model::Block::Paragraph{{model::Inline(model::Inline::Text{"Before " + word + " after."})}})};
+  auto out = typeset(engine_base(), book, {}, false, std::nullopt, std::nullopt, {});
+  ASSERT_TRUE(out.ok()) << out.error().details;
+  EXPECT_NE(out->warnings.find("broken where it does not fit (3000 characters)"), std::string::npos) << out->warnings;
+  std::size_t letters = 0;
+  for (std::size_t page = 0; page < out->document.page_count(); ++page) {
+    const auto size = out->document.page_size(page);
+    ASSERT_TRUE(size.has_value());
+    for (const PageTextRun& run : out->document.text_runs(page)) {
+      letters += std::count(run.text.begin(), run.text.end(), 'w');
+      EXPECT_LE(run.x + run.advance, size->first) << "page " << page;
+    }
+  }
+  EXPECT_GE(letters, word.size());
+}
+
+TEST(Typeset, ATitleWordWiderThanItsLineIsHyphenatedInEveryTheme) {
+  // Chapter titles and the book's title, which are otherwise never hyphenated.
+  for (const char* theme : {"classic", "literary", "minimal", "modern"}) {
+    model::Book book = chapters_book(1, 120.0f, 190.0f);
+    book.metadata.lang = "de";
+    book.style.theme = theme;
+    book.sections[0].title = "Die Rechtsschutzversicherungsgesellschaften";
+    book.metadata.title = "Grundstücksverkehrsgenehmigungen";  // the half-title and title pages
+    auto out = typeset(engine_base(), book, {}, false, std::nullopt, std::nullopt, {});
+    ASSERT_TRUE(out.ok()) << theme << ": " << out.error().details;
+    for (std::size_t page = 0; page < out->document.page_count(); ++page) {
+      const auto size = out->document.page_size(page);
+      ASSERT_TRUE(size.has_value());
+      for (const PageTextRun& run : out->document.text_runs(page)) {
+        EXPECT_LE(run.x + run.advance, size->first) << theme << ", page " << page << ": " << run.text;
+      }
+    }
+  }
 }
 
 TEST(Typeset, PicturesTheBookDoesNotHaveStandAsPlaceholders) {

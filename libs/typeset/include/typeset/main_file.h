@@ -26,6 +26,14 @@ enum class HyphenationMode : std::uint8_t { Off = 0, Own = 1, Automatic = 2 };
 // (section index, block index within the section).
 using BlockPlace = std::pair<std::uint64_t, std::uint64_t>;
 
+// The marked paragraph being written: its number, the letters written of it so far, and the
+// letter offsets at which the words it keeps whole begin.
+struct MarkedParagraph {
+  std::uint64_t number = 0;
+  std::uint64_t letters = 0;
+  std::vector<std::uint64_t> kept;
+};
+
 struct MainWriter {
   std::string out;
   std::string lang = "en";  // primary language subtag, lower case
@@ -43,6 +51,9 @@ struct MainWriter {
   std::uint64_t hyphen_left_min = 0;
   std::uint64_t hyphen_right_min = 0;
   std::vector<PageEndWord> protected_endings;
+  // Paragraphs carry a numbered mark by which the run finds where a page-end word stands; only
+  // in passes that may be followed by a page-end pass.
+  bool paragraph_marks = false;
 
   bool figure_float = false;
   bool strips_on = false;       // some section shows an edge strip
@@ -72,6 +83,11 @@ struct MainWriter {
   bool follows_display = false;
   bool after_centred = false;
   bool strip_margins_on = false;
+  std::uint64_t next_paragraph = 0;
+  std::optional<MarkedParagraph> paragraph;
+  // Runs of text that offer no line break get breaks put in; the characters of the longest.
+  std::uint64_t emergency_breaks = 0;
+  std::uint64_t longest_unbroken = 0;
 
   mutable SyllableCache syllables;  // pattern breaks of the words met so far
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,10 @@ struct Sources {
   std::string main;    // text of /main.typ
   std::string params;  // text of /params.typ
   std::vector<ParamWarning> warnings;  // the design's warnings, then the sections'
+  // Runs of text the generator gave line breaks because they offered none (a word longer than
+  // a line), and the characters of the longest.
+  std::uint64_t unbroken_runs = 0;
+  std::uint64_t longest_unbroken = 0;
 };
 
 struct RenderLog {

@@ -6,6 +6,8 @@
 #include <functional>
 
 #include "base/unicode.h"
+#include "emergency_breaks.h"
+#include "paragraph_marks.h"
 #include "runs.h"
 #include "typeset/inline_markup.h"
 #include "typeset/literals.h"
@@ -30,6 +32,14 @@ constexpr std::string_view kFollows = "follows: true, ";
 // line after line, and every hyphen at a page end would cost another pass over it.
 constexpr std::uint64_t kLongParagraphCharacters = 65'536;
 constexpr std::string_view kLongParagraphRules = "#[#set par(linebreaks: \"simple\")\n#set text(hyphenate: false)\n";
+// The engine maps every glyph of a paragraph back to its source by a walk over the paragraph's
+// pieces, so that a paragraph of many runs (every third word emphasised) costs its glyphs times
+// its runs even line by line. A long paragraph of more runs than this is set as consecutive
+// paragraphs of about this many runs each, cut after a space, joined without indent or extra
+// space: only the last line before each cut stays short.
+constexpr std::uint64_t kLongParagraphPieces = 4096;
+constexpr std::string_view kLongParagraphJoin = "#show: it => context { set par(spacing: par.leading); it }\n";
+constexpr std::string_view kLongParagraphNext = "#parbreak()#set par(first-line-indent: 0em)\n";
 
 // The writer inside a long paragraph: as with hyphenation off for the book (soft hyphens
 // dropped, no hyphenation pieces), its line breaks folded into the text.
@@ -66,6 +76,22 @@ void append_number(std::string& out, std::uint64_t n) { out.append(std::to_strin
 void write_fresh(MainWriter& w, const std::vector<Inline>& runs) {
   model::QuoteState state;
   write_inlines(w, runs, state);
+}
+
+// A paragraph that keeps a page-end word whole may space its letters a little, so that the
+// line the word leaves or joins does not take it all in its word spaces.
+constexpr std::string_view kKeptWordRelief = "#[#set par(justification-limits: (tracking: (min: -0.01em, max: 0.02em)))\n";
+
+// A paragraph's runs after its mark.
+void write_marked(MainWriter& w, const std::vector<Inline>& runs, model::QuoteState& state) {
+  std::vector<Inline> prepared = prepare_inlines(w, runs, state);
+  if (w.in_long_paragraph) fold_line_breaks(prepared);
+  const bool marked = open_marked_paragraph(w, prepared);
+  const bool relieved = marked && !w.paragraph->kept.empty();
+  if (relieved) w.out.append(kKeptWordRelief);
+  write_inline_markup(w, prepared);
+  if (relieved) w.out.push_back(']');
+  if (marked) close_marked_paragraph(w);
 }
 
 void write_verse(MainWriter& w, const Block::Verse& verse, bool follows) {
@@ -124,21 +150,21 @@ void write_paragraph(MainWriter& w, const Block::Paragraph& p, bool after_centre
     write_opening_paragraph(w, p.content, true);
     return;
   }
-  write_paragraph_form(w, p.content, "]\n\n", [&] {
+  write_paragraph_form(w, p.content, "]\n\n", [&](const std::vector<Inline>& runs, model::QuoteState& state, bool) {
     const std::string_view align = paragraph_align(w.keep_alignment, p.extra);
     if (!align.empty()) {
       w.out.append("#align(");
       w.out.append(align);
       w.out.append(")[#set par(first-line-indent: 0em, justify: false)\n");
-      write_fresh(w, p.content);
+      write_marked(w, runs, state);
       w.out.append("]\n\n");
       w.after_centred = align == "center";
     } else if (after_centred) {
       w.out.append("#[#set par(first-line-indent: 0em)\n");
-      write_fresh(w, p.content);
+      write_marked(w, runs, state);
       w.out.append("]\n\n");
     } else {
-      write_fresh(w, p.content);
+      write_marked(w, runs, state);
       w.out.append("\n\n");
     }
   });
@@ -176,13 +202,68 @@ bool is_long_paragraph(const std::vector<Inline>& runs) {
   return false;
 }
 
+namespace {
+
+std::uint64_t piece_count(const std::vector<Inline>& runs) {
+  std::uint64_t pieces = 0;
+  std::vector<const std::vector<Inline>*> pending{&runs};
+  while (!pending.empty()) {
+    const std::vector<Inline>* list = pending.back();
+    pending.pop_back();
+    pieces += list->size();
+    for (const Inline& run : *list) {
+      if (const auto* children = children_of(run)) pending.push_back(children);
+    }
+  }
+  return pieces;
+}
+
+// The runs in pieces of about kLongParagraphPieces runs, each cut after a space; one piece when
+// they are fewer or hold no space to cut at.
+std::vector<std::vector<Inline>> long_paragraph_pieces(const std::vector<Inline>& runs) {
+  std::vector<std::vector<Inline>> out;
+  const std::uint64_t pieces = piece_count(runs);
+  if (pieces <= kLongParagraphPieces) {
+    out.push_back(runs);
+    return out;
+  }
+  const std::string text = model::plain_text(runs);
+  const std::uint64_t parts = (pieces + kLongParagraphPieces - 1) / kLongParagraphPieces;
+  const std::uint64_t step = char_count(text) / parts + 1;
+  std::vector<std::uint64_t> lengths;
+  std::uint64_t index = 0, last_cut = 0;
+  for (const base::unicode::Utf8Char c : base::unicode::Utf8Chars(text)) {
+    ++index;
+    if (c.code_point == U' ' && index - last_cut >= step) {
+      lengths.push_back(index - last_cut);
+      last_cut = index;
+    }
+  }
+  std::vector<Inline> rest = runs;
+  for (const std::uint64_t n : lengths) {
+    auto [head, tail] = split_inlines(rest, n);
+    out.push_back(std::move(head));
+    rest = std::move(tail);
+  }
+  if (!rest.empty() || out.empty()) out.push_back(std::move(rest));
+  return out;
+}
+
+}  // namespace
+
 void write_paragraph_form(MainWriter& w, const std::vector<Inline>& runs, std::string_view close,
-                          const std::function<void()>& write) {
-  if (w.in_long_paragraph || !is_long_paragraph(runs)) return write();
+                          const ParagraphWrite& write) {
+  model::QuoteState state;
+  if (w.in_long_paragraph || !is_long_paragraph(runs)) return write(runs, state, false);
   w.out.append(kLongParagraphRules);
   {
     LongParagraphScope scope(w);
-    write();
+    const std::vector<std::vector<Inline>> pieces = long_paragraph_pieces(runs);
+    if (pieces.size() > 1) w.out.append(kLongParagraphJoin);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      if (i > 0) w.out.append(kLongParagraphNext);
+      write(pieces[i], state, i > 0);
+    }
   }
   w.out.append(close);
 }
@@ -345,14 +426,13 @@ std::size_t write_beside_picture(MainWriter& w, const Block::Image& picture, std
 
 namespace {
 
-void write_opening_markup(MainWriter& w, const std::vector<Inline>& content, bool after_heading) {
-  model::QuoteState state;
-  std::vector<Inline> prepared = prepare_inlines(w, content, state);
-  if (w.in_long_paragraph) fold_line_breaks(prepared);
+void write_opening_body(MainWriter& w, const std::vector<Inline>& prepared, bool after_heading) {
   const std::string text = model::plain_text(prepared);
   const auto span = model::lead_in_span(text);
   auto plain = [&] {
+    const bool marked = open_marked_paragraph(w, prepared);
     write_inline_markup(w, prepared);
+    if (marked) close_marked_paragraph(w);
     w.out.append("\n\n");
   };
   if (!span) return plain();
@@ -367,6 +447,9 @@ void write_opening_markup(MainWriter& w, const std::vector<Inline>& content, boo
     return std::any_of(runs.begin(), runs.end(), [](const Inline& r) { return contains_redacted(r); });
   };
   if (redacted(initial_head) || redacted(lead)) return plain();
+  // A lead-in without a place to break a line (the paragraph's first word runs on for pages)
+  // is no lead-in: set plainly, its text gets the breaks it lacks.
+  if (has_long_run(std::string_view(text).substr(0, lead_end))) return plain();
   const std::string initial_text = model::plain_text(initial_head);
   if (initial_text.empty()) return plain();
   std::size_t last = initial_text.size() - 1;
@@ -392,14 +475,28 @@ void write_opening_markup(MainWriter& w, const std::vector<Inline>& content, boo
     }
   }
   w.out.append(")[");
+  // The mark opens the body: the initial and the lead stand before it.
+  const bool marked = open_marked_paragraph(w, body);
   write_inline_markup(w, body);
+  if (marked) close_marked_paragraph(w);
   w.out.append("]\n\n");
+}
+
+void write_opening_markup(MainWriter& w, const std::vector<Inline>& content, bool after_heading,
+                          model::QuoteState& state) {
+  std::vector<Inline> prepared = prepare_inlines(w, content, state);
+  if (w.in_long_paragraph) fold_line_breaks(prepared);
+  write_opening_body(w, prepared, after_heading);
 }
 
 }  // namespace
 
 void write_opening_paragraph(MainWriter& w, const std::vector<Inline>& content, bool after_heading) {
-  write_paragraph_form(w, content, "]\n\n", [&] { write_opening_markup(w, content, after_heading); });
+  write_paragraph_form(w, content, "]\n\n", [&](const std::vector<Inline>& runs, model::QuoteState& state, bool next) {
+    if (!next) return write_opening_markup(w, runs, after_heading, state);
+    write_inlines(w, runs, state);
+    w.out.append("\n\n");
+  });
 }
 
 void write_section_body(MainWriter& w, std::uint64_t section, std::uint64_t first_block,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/block.h"
+#include "model/text.h"
 #include "typeset/main_file.h"
 
 namespace marrowleaf::typeset {
@@ -23,11 +24,14 @@ void write_picture_args(MainWriter& writer, const model::Block::Image& picture, 
 void write_opening_paragraph(MainWriter& writer, const std::vector<model::Inline>& content, bool after_heading);
 // Whether a paragraph of these runs is too long for the engine's optimal line breaking.
 bool is_long_paragraph(const std::vector<model::Inline>& runs);
+// Writes one paragraph, or one piece of a long one: the runs, the quotation state carried from
+// piece to piece, and whether a piece came before.
+using ParagraphWrite = std::function<void(const std::vector<model::Inline>&, model::QuoteState&, bool)>;
 // Calls `write` for a paragraph of these runs; a long paragraph is written inside a content
 // block that sets it line by line and without hyphenation, closed by `close`, with the writer
-// set up for it meanwhile.
+// set up for it meanwhile, and in pieces when it holds many runs.
 void write_paragraph_form(MainWriter& writer, const std::vector<model::Inline>& runs, std::string_view close,
-                          const std::function<void()>& write);
+                          const ParagraphWrite& write);
 // The line breaks of prepared runs as line feeds in the text runs around them, which the engine
 // breaks at alike: a long paragraph then has far fewer pieces, and the engine's cost for a
 // paragraph grows with its characters times its pieces.

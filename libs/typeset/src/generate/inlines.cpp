@@ -7,8 +7,10 @@
 
 #include "base/unicode.h"
 #include "model/link.h"
-#include "runs.h"
 #include "blocks.h"
+#include "emergency_breaks.h"
+#include "paragraph_marks.h"
+#include "runs.h"
 
 namespace marrowleaf::typeset {
 
@@ -78,8 +80,8 @@ void strict_word_ranges(const MainWriter& w, std::string_view text, ByteRange wo
   }
 }
 
-// The protected page-end words by the fragment their hyphenated word starts with on the next
-// page: a word continues an ending when it begins with the ending's last `letters` characters,
+// The page-end words given by text alone (without a place) by the fragment their hyphenated
+// word starts with on the next page: a word continues an ending when it begins with the ending's last `letters` characters,
 // is longer than them, and the text before it ends with the rest of the ending (or with as much
 // of it as the text holds). Looked up per word, so that a long text costs its words, not its
 // words times the endings.
@@ -87,7 +89,7 @@ class EndingIndex {
  public:
   explicit EndingIndex(const std::vector<PageEndWord>& endings) {
     for (const PageEndWord& ending : endings) {
-      if (ending.letters == 0 || ending.letters > char_count(ending.context)) continue;
+      if (ending.place || ending.letters == 0 || ending.letters > char_count(ending.context)) continue;
       const std::string_view context = ending.context;
       std::size_t cut = context.size();
       for (std::uint64_t k = 0; k < ending.letters; ++k) cut = previous_char(context, cut);
@@ -98,6 +100,8 @@ class EndingIndex {
       }
     }
   }
+
+  bool empty() const { return by_fragment_.empty(); }
 
   bool continues_ending(std::string_view text, ByteRange word) const {
     const std::string_view letters = text.substr(word.first, word.second - word.first);
@@ -194,10 +198,20 @@ std::vector<Inline> prepare_inlines(const MainWriter& writer, const std::vector<
   return out;
 }
 
+namespace {
+
+bool has_text_endings(const MainWriter& w) {
+  return std::any_of(w.protected_endings.begin(), w.protected_endings.end(),
+                     [](const PageEndWord& e) { return !e.place; });
+}
+
+}  // namespace
+
 std::vector<ByteRange> no_hyphen_ranges(const MainWriter& w, std::string_view text) {
   std::vector<ByteRange> ranges;
-  // Without the strict walk only words holding a soft hyphen or protected endings matter.
-  if (!w.strict_hyphen_lang && w.protected_endings.empty() &&
+  const bool text_endings = has_text_endings(w);
+  // Without the strict walk only words holding a soft hyphen or endings given by text matter.
+  if (!w.strict_hyphen_lang && !text_endings &&
       (w.hyphenation_mode != HyphenationMode::Automatic || !holds_soft_hyphen(text))) {
     return ranges;
   }
@@ -224,7 +238,7 @@ std::vector<ByteRange> no_hyphen_ranges(const MainWriter& w, std::string_view te
       if (holds_soft_hyphen(text.substr(word.first, word.second - word.first))) ranges.push_back(word);
     }
   }
-  if (!w.protected_endings.empty()) {
+  if (text_endings) {
     const EndingIndex endings(w.protected_endings);
     for (const ByteRange& word : words) {
       if (endings.continues_ending(text, word)) ranges.push_back(word);
@@ -241,7 +255,13 @@ void write_text_pieces(MainWriter& w, std::string_view text) {
     joined = join_em_dashes(text);
     s = joined;
   }
-  const std::vector<ByteRange> ranges = no_hyphen_ranges(w, s);
+  if (auto broken = emergency_breaks(s, w.longest_unbroken)) {
+    joined = std::move(*broken);
+    s = joined;
+    ++w.emergency_breaks;
+  }
+  std::vector<ByteRange> ranges = no_hyphen_ranges(w, s);
+  if (add_kept_words(w, s, ranges)) sort_and_merge(ranges);
   std::vector<std::size_t> breaks;
   if (w.in_wrapped_text && w.wrap_hyphen_lang) {
     for (const ByteRange& word : word_ranges(s)) {
@@ -284,6 +304,12 @@ namespace {
 void write_footnote(MainWriter& w, const Inline::Footnote& note) {
   const bool wrapped = w.in_wrapped_text;
   const bool follows = w.follows_display;
+  // A note is set apart from the paragraph it is cited in: its letters are not the paragraph's,
+  // and its own paragraphs carry no marks.
+  std::optional<MarkedParagraph> paragraph = std::move(w.paragraph);
+  const bool marks = w.paragraph_marks;
+  w.paragraph.reset();
+  w.paragraph_marks = false;
   w.in_wrapped_text = false;
   w.follows_display = false;
   ++w.container_depth;
@@ -291,8 +317,10 @@ void write_footnote(MainWriter& w, const Inline::Footnote& note) {
   for (std::size_t i = 0; i < note.blocks.size(); ++i) {
     if (i > 0) w.out.append("#parbreak()");
     if (const auto* paragraph = note.blocks[i].get_if<model::Block::Paragraph>()) {
-      model::QuoteState state;
-      write_paragraph_form(w, paragraph->content, "]", [&] { write_inlines(w, paragraph->content, state); });
+      write_paragraph_form(w, paragraph->content, "]",
+                           [&](const std::vector<Inline>& runs, model::QuoteState& state, bool) {
+                             write_inlines(w, runs, state);
+                           });
       w.follows_display = false;
     } else {
       write_block(w, note.blocks[i]);
@@ -301,6 +329,8 @@ void write_footnote(MainWriter& w, const Inline::Footnote& note) {
   --w.container_depth;
   w.in_wrapped_text = wrapped;
   w.follows_display = follows;
+  w.paragraph = std::move(paragraph);
+  w.paragraph_marks = marks;
   w.out.push_back(']');
 }
 

@@ -389,12 +389,22 @@ void write_main_typ(MainWriter& w, const model::Book& book, const PageSetup& set
   }
 }
 
+namespace {
+
+MainWriter written_main(const model::Book& book, const ParamList& values, const SectionParams& sections,
+                        const PageSetup& setup, const std::optional<PreviewWindow>& window,
+                        const std::vector<PageEndWord>& page_end_words) {
+  MainWriter w = main_writer(book, values, sections, setup, window, page_end_words);
+  write_main_typ(w, book, setup);
+  return w;
+}
+
+}  // namespace
+
 std::string build_main_typ(const model::Book& book, const ParamList& values, const SectionParams& sections,
                            const PageSetup& setup, const std::optional<PreviewWindow>& window,
                            const std::vector<PageEndWord>& page_end_words) {
-  MainWriter w = main_writer(book, values, sections, setup, window, page_end_words);
-  write_main_typ(w, book, setup);
-  return std::move(w.out);
+  return std::move(written_main(book, values, sections, setup, window, page_end_words).out);
 }
 
 std::string generate_main_typ(const model::Book& book, const ParamList& values, const SectionParams& sections,
@@ -412,7 +422,10 @@ Sources build_sources(const model::Book& book, ResolvedDesign design, const Page
   out.warnings = std::move(design.warnings);
   out.warnings.insert(out.warnings.end(), sections.warnings.begin(), sections.warnings.end());
   if (design.theme) out.theme = design.theme->id;
-  out.main = generate_main_typ(book, design.values, sections, setup, options, protected_endings);
+  MainWriter w = written_main(book, design.values, sections, setup, options.preview_window, protected_endings);
+  out.main = std::move(w.out);
+  out.unbroken_runs = w.emergency_breaks;
+  out.longest_unbroken = w.longest_unbroken;
   return out;
 }
 

@@ -7,7 +7,10 @@
 #include <chrono>
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "run/endings.h"
+#include "run/page_end_places.h"
 #include "run/passes.h"
 #include "run/predict.h"
 #include "typeset/compile.h"
@@ -92,6 +95,17 @@ std::optional<TypesetOutput> reuse_previous(const std::shared_ptr<const TypesetO
   TypesetOutput out = *previous;
   out.compile_time = std::chrono::nanoseconds{0};
   return out;
+}
+
+// The warning for text the generator had to break where it offered no break.
+std::string unbroken_warning(const Sources& sources) {
+  if (sources.unbroken_runs == 1) {
+    return fmt::format("a run of text with no place to break a line is broken where it does not fit ({} characters)\n",
+                       sources.longest_unbroken);
+  }
+  return fmt::format(
+      "{} runs of text with no place to break a line are broken where they do not fit (the longest has {} characters)\n",
+      sources.unbroken_runs, sources.longest_unbroken);
 }
 
 }  // namespace
@@ -186,7 +200,7 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
     const std::optional<PageSetup> kept_setup = used;
     const LayoutInput walked{kept->document, kept->tables, kept_setup};
     page_texts = walked.texts;
-    for (auto& word : page_end_words(walked)) {
+    for (auto& word : placed_page_end_words(walked)) {
       if (std::find(protected_endings.begin(), protected_endings.end(), word) == protected_endings.end() &&
           std::find(fresh.begin(), fresh.end(), word) == fresh.end())
         fresh.push_back(std::move(word));
@@ -232,6 +246,7 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
   out.generate_time = generate_time;
   out.compile_time = compile_time;
   out.protected_endings = std::move(kept_endings);
+  if (out.sources.unbroken_runs > 0) out.warnings.insert(0, unbroken_warning(out.sources));
   return out;
 }
 

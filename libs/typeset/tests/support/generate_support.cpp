@@ -20,7 +20,11 @@ MainWriter context_of(const model::Book& book, std::vector<PageEndWord> endings)
   auto design = resolve_design(book.style);
   if (!design) return MainWriter{};
   const SectionParams sections = resolve_section_params(book, *design);
-  return main_writer(book, design->values, sections, PageSetup{}, std::nullopt, endings);
+  MainWriter w = main_writer(book, design->values, sections, PageSetup{}, std::nullopt, endings);
+  // The markup tests compare paragraphs without their page-end marks; the marks' own tests
+  // switch them on.
+  w.paragraph_marks = false;
+  return w;
 }
 
 model::Inline emph(std::vector<model::Inline> content) { return model::Inline::Emphasis{std::move(content)}; }

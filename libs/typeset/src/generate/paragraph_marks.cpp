@@ -1,0 +1,143 @@
+// Paragraph marks and the page-end words kept whole in their place: a word broken at the foot
+// of a page is kept whole in the paragraph it stood in, at the letter offset the run measured,
+// and nowhere else, so that its letters recurring elsewhere in the book stay free to hyphenate.
+#include "paragraph_marks.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "base/unicode.h"
+#include "runs.h"
+
+namespace marrowleaf::typeset {
+
+using gen::char_count;
+using gen::children_of;
+using gen::is_word_letter;
+using model::Inline;
+
+namespace {
+
+// How far (in letters) the word found may stand from the offset the run measured: the layout
+// counts an opening's initial or a footnote line that the text does not hold where it stands.
+constexpr std::uint64_t kPlaceSlack = 24;
+
+struct Target {
+  std::string_view fragment;  // the word's letters before the break
+  std::uint64_t fragment_letters = 0;
+  std::uint64_t offset = 0;
+  std::uint64_t line_characters = 0;
+  std::uint64_t best_distance = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t best_offset = 0;
+  bool best_fits = false;
+};
+
+std::string_view last_characters(std::string_view text, std::uint64_t n) {
+  std::size_t cut = text.size();
+  for (std::uint64_t k = 0; k < n && cut > 0; ++k) {
+    --cut;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  }
+  return text.substr(cut);
+}
+
+// Walks the text runs of prepared runs in the order they are written, notes left out.
+template <typename F>
+void each_text(const std::vector<Inline>& runs, const F& f) {
+  for (const Inline& run : runs) {
+    if (const auto* text = run.get_if<Inline::Text>()) {
+      f(std::string_view(text->text));
+    } else if (const auto* children = children_of(run)) {
+      each_text(*children, f);
+    }
+  }
+}
+
+void consider_words(std::string_view text, std::uint64_t base, std::vector<Target>& targets) {
+  std::size_t counted_to = 0;
+  std::uint64_t letters = base;
+  for (const ByteRange& word : word_ranges(text)) {
+    letters += mark_letters(text.substr(counted_to, word.first - counted_to));
+    counted_to = word.first;
+    const std::string_view w = text.substr(word.first, word.second - word.first);
+    if (w.find("\xC2\xAD") != std::string_view::npos) continue;  // the author's breaks apply
+    const std::uint64_t n = char_count(w);
+    for (Target& t : targets) {
+      if (n <= t.fragment_letters || !w.starts_with(t.fragment)) continue;
+      const std::uint64_t distance = letters > t.offset ? letters - t.offset : t.offset - letters;
+      if (distance >= t.best_distance) continue;
+      t.best_distance = distance;
+      t.best_offset = letters;
+      // A word that takes more than half the line it was broken in is left to the engine
+      // to break: set whole, it would leave the line before it gaping or run past the margin.
+      t.best_fits = t.line_characters == 0 || 2 * n <= t.line_characters;
+    }
+  }
+}
+
+}  // namespace
+
+std::uint64_t mark_letters(std::string_view text) {
+  std::uint64_t n = 0;
+  for (const base::unicode::Utf8Char c : base::unicode::Utf8Chars(text)) n += is_word_letter(c.code_point);
+  return n;
+}
+
+bool open_marked_paragraph(MainWriter& w, const std::vector<Inline>& prepared) {
+  // Only the paragraphs of section bodies: a display page's text never ends a page of prose.
+  if (!w.paragraph_marks || !w.current_block || w.paragraph || w.in_long_paragraph || w.in_wrapped_text) return false;
+  MarkedParagraph paragraph;
+  paragraph.number = w.next_paragraph++;
+  w.out.append("#metadata(");
+  w.out.append(std::to_string(paragraph.number));
+  w.out.append(")<");
+  w.out.append(kParagraphLabel);
+  w.out.push_back('>');
+
+  std::vector<Target> targets;
+  for (const PageEndWord& ending : w.protected_endings) {
+    if (!ending.place || ending.place->paragraph != paragraph.number || ending.letters == 0) continue;
+    if (ending.letters > char_count(ending.context)) continue;
+    targets.push_back(Target{last_characters(ending.context, ending.letters), ending.letters,
+                             ending.place->letters_before, ending.place->line_characters});
+  }
+  if (!targets.empty()) {
+    std::uint64_t letters = 0;
+    each_text(prepared, [&](std::string_view text) {
+      consider_words(text, letters, targets);
+      letters += mark_letters(text);
+    });
+    for (const Target& t : targets) {
+      if (t.best_distance <= kPlaceSlack && t.best_fits) paragraph.kept.push_back(t.best_offset);
+    }
+    std::sort(paragraph.kept.begin(), paragraph.kept.end());
+  }
+  w.paragraph = std::move(paragraph);
+  return true;
+}
+
+void close_marked_paragraph(MainWriter& w) { w.paragraph.reset(); }
+
+bool add_kept_words(MainWriter& w, std::string_view text, std::vector<ByteRange>& ranges) {
+  if (!w.paragraph) return false;
+  MarkedParagraph& p = *w.paragraph;
+  const std::uint64_t start = p.letters;
+  const std::uint64_t end = start + mark_letters(text);
+  p.letters = end;
+  const auto first = std::lower_bound(p.kept.begin(), p.kept.end(), start);
+  if (first == p.kept.end() || *first >= end) return false;
+  std::size_t counted_to = 0;
+  std::uint64_t letters = start;
+  bool added = false;
+  for (const ByteRange& word : word_ranges(text)) {
+    letters += mark_letters(text.substr(counted_to, word.first - counted_to));
+    counted_to = word.first;
+    if (std::binary_search(p.kept.begin(), p.kept.end(), letters)) {
+      ranges.push_back(word);
+      added = true;
+    }
+  }
+  return added;
+}
+
+}  // namespace marrowleaf::typeset
