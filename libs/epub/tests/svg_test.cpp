@@ -165,25 +165,29 @@ TEST(EbookSvg, RefusesWhatCannotBeMadeSafe) {
   }
 }
 
-// The export leaves out pictures the print engine cannot read; an SVG is judged as the e-book
-// carries it, and one that cannot be made safe stays for the e-book's finding.
+// The export leaves out pictures the print engine cannot read, except the cover; an SVG is
+// judged as the e-book carries it (cleaned, once), and one that cannot be made safe is set aside
+// for the e-book's finding.
 TEST(EbookSvg, ExportJudgesAnSvgByWhatTheEbookCarries) {
   const auto no_remote = [](const model::Asset& a) { return a.bytes.find("//e/") != std::string::npos; };
-  const struct {
-    const char* name;
-    std::string bytes;
-    bool drops;
-  } cases[] = {
-      {"an SVG readable once its remote picture is left out",
-       "<svg " + kNs + "><image href=\"http://e/x.png\"/></svg>", false},
-      {"an SVG that cannot be made safe", "<svg " + kNs + " width=\"&w;\"/>", false},
-      {"a raster picture the engine cannot read", "\x89PNG\r\n\x1a\n//e/", true},
-      {"a raster picture it reads", "\x89PNG\r\n\x1a\n", false},
+  const std::string remote = "<svg " + kNs + "><image href=\"http://e/x.png\"/></svg>";
+  const std::vector<model::Asset> assets{
+      {"remote.svg", "", remote, {}, {}, {}},
+      {"unsafe.svg", "", "<svg " + kNs + " width=\"&w;\"/>", {}, {}, {}},
+      {"bad.png", "", "\x89PNG\r\n\x1a\n//e/", {}, {}, {}},
+      {"cover.png", "", "\x89PNG\r\n\x1a\n//e/", {}, {}, {}},
+      {"fine.png", "", "\x89PNG\r\n\x1a\n", {}, {}, {}},
   };
-  for (const auto& c : cases) {
-    const model::Asset asset{"p", "", c.bytes, {}, {}, {}};
-    EXPECT_EQ(ebook_drops_picture(model::Book{}, asset, no_remote), c.drops) << c.name;
-  }
+  model::Book book;
+  book.metadata.cover = "cover.png";
+  const EbookPictures pictures = ebook_pictures(book, assets, no_remote);
+  std::vector<std::string> kept;
+  for (const EbookAsset& a : pictures.assets) kept.push_back(a.asset->id);
+  EXPECT_EQ(kept, (std::vector<std::string>{"remote.svg", "cover.png", "fine.png"}));
+  EXPECT_EQ(pictures.assets[0].bytes, *ebook_svg(remote));
+  ASSERT_EQ(pictures.unsafe.size(), 1u);
+  EXPECT_EQ(pictures.unsafe[0].asset_id, "unsafe.svg");
+  EXPECT_EQ(pictures.unsafe[0].reason, svg_refusal_text(SvgRefusal::Entities));
 }
 
 }  // namespace

@@ -64,10 +64,10 @@ python3 - "$dir/book.epub" <<'PY' || fail "the rewritten picture"
 import sys, zipfile
 svg = zipfile.ZipFile(sys.argv[1]).read("OEBPS/images/hostile.svg").decode()
 for gone in ("<script", "onload", "onclick", "DOCTYPE", "<!ENTITY", "foreignObject", "<?", "remote.png", "javascript",
-             "http://example.org/p.svg", "<!--"):
+             "http://example.org/p.svg", "<!--", "inkscape:"):
     assert gone not in svg, gone + " in " + svg
 for kept in ('fill="url(#g)"', "data:image/png;base64,", 'xlink:href="https://example.org/more"', "A &amp; B",
-             'inkscape:label="Layer 1"'):
+             'viewBox="0 0 120 80"', 'stop-color="#000"'):
     assert kept in svg, kept + " missing from " + svg
 PY
 # Left alone, the validator spends minutes expanding the laughs; a minute is plenty now.
