@@ -250,6 +250,46 @@ TEST(SniffPicture, PicturesBeyondThePixelBudgetAreRefusedFromTheirHeaders) {
   }
 }
 
+// Filters that would take the renderers minutes to draw make the picture unusable, as a raster
+// beyond the pixel budget does; ordinary filter work is drawn.
+TEST(SniffPicture, FilterWorkBeyondTheLimitsIsRefused) {
+  const std::string ns = "xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"";
+  auto filtered = [&](const std::string& primitives, const std::string& around = {}) {
+    return "<svg " + ns + " width=\"100\" height=\"100\"><filter id=\"f\">" + primitives +
+           "</filter><g" + around + "><rect id=\"r\" width=\"100\" height=\"100\" filter=\"url(#f)\"/></g></svg>";
+  };
+  auto repeated = [](const std::string& text, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += text;
+    return out;
+  };
+  const std::string kernel3 = "<feConvolveMatrix order=\"3\" kernelMatrix=\"" + repeated("1 ", 9) + "\"/>";
+  const std::string kernel300 = "<feConvolveMatrix order=\"300\" kernelMatrix=\"" + repeated("1 ", 90'000) + "\"/>";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool damaged;
+  };
+  const Case cases[] = {
+      {"a few octaves of turbulence", filtered("<feTurbulence baseFrequency=\"0.05\" numOctaves=\"4\"/>"), false},
+      {"100,000 octaves", filtered("<feTurbulence baseFrequency=\"0.05\" numOctaves=\"100000\"/>"), true},
+      {"a 3 × 3 kernel", filtered(kernel3), false},
+      {"a 300 × 300 kernel", filtered(kernel300), true},
+      {"a short chain of blurs", filtered(repeated("<feGaussianBlur stdDeviation=\"2\"/>", 3)), false},
+      {"5,000 chained blurs", filtered(repeated("<feGaussianBlur stdDeviation=\"2\"/>", 5000)), true},
+      {"a blur of radius 100,000", filtered("<feGaussianBlur stdDeviation=\"100000\"/>"), true},
+      {"a small morphology", filtered("<feMorphology radius=\"2\"/>"), false},
+      {"a morphology of radius 100", filtered("<feMorphology radius=\"100\"/>"), true},
+      {"a small morphology drawn 50 times larger", filtered("<feMorphology radius=\"2\"/>", " transform=\"scale(50)\""),
+       true},
+      {"one filtered element used 300 times",
+       "<svg " + ns + " width=\"100\" height=\"100\"><filter id=\"f\"><feOffset dx=\"1\"/></filter><defs><rect id=\"r\" "
+       "width=\"1\" height=\"1\" filter=\"url(#f)\"/></defs>" + repeated("<use xlink:href=\"#r\"/>", 300) + "</svg>",
+       true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sniff_picture("pic.svg", c.bytes), c.damaged) << c.name;
+}
+
 TEST(BookWorld, ManyPagesAndPicturesFromEngineThreads) {
   std::string main = "#set page(width: 300pt, height: 400pt, margin: 20pt)\n";
   std::vector<std::string> names;
