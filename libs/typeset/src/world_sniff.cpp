@@ -1,6 +1,7 @@
 // The damaged-picture test: a picture is unusable when the engine's own readers fail on it,
 // when it would decode to more than the pixel budget (read from its header, never by decoding
-// it), when an SVG refers to an outside file, or when its name claims a picture format it is not.
+// it), when an SVG refers to an outside file or asks for filter work beyond bounds, or when its
+// name claims a picture format it is not.
 #include "typeset/engine_base.h"
 
 #include <string>
@@ -54,6 +55,9 @@ bool svg_refers_outside(std::string_view bytes) {
 }  // namespace
 
 bool sniff_picture(std::string_view id, std::string_view bytes) {
+  // The engine is never given a colour profile beyond the budget (the file world leaves it out),
+  // so the picture is judged without it; its decoders would inflate it whole.
+  if (auto lean = model::png_without_large_profile(bytes)) return sniff_picture(id, *lean);
   if (vellar_raster_format(u8(bytes), bytes.size()) != 0) {
     return !vellar_raster_decodes(u8(bytes), bytes.size(), kBudget);
   }

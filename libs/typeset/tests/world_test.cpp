@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "base/base64.h"
+#include "model/picture.h"
 #include "support/lying_pictures.h"
 #include "typeset/engine_base.h"
 #include "typeset/fonts.h"
@@ -288,6 +289,24 @@ TEST(SniffPicture, FilterWorkBeyondTheLimitsIsRefused) {
        true},
   };
   for (const auto& c : cases) EXPECT_EQ(sniff_picture("pic.svg", c.bytes), c.damaged) << c.name;
+}
+
+// A colour profile beyond the budget never reaches the engine: the file world serves the PNG
+// without it, and the picture keeps its pixels.
+TEST(EngineBase, LeavesOutColourProfilesBeyondTheBudget) {
+  using namespace testing;
+  const std::string small = encode_png(RgbaImage{8, 8, std::string(256, '\x80')}).value();
+  const std::string profiled = png_with_profile(small, model::kProfileBudget + (1 << 20));
+  const EngineBase& base = engine_base();
+  const std::size_t examined = base.pictures_examined();
+  const LoadedPicture loaded = base.load_picture("profiled.png", profiled);
+  EXPECT_FALSE(loaded.unusable);
+  EXPECT_EQ(*loaded.bytes, small);
+  EXPECT_FALSE(sniff_picture("profiled.png", profiled));
+  base.load_picture("profiled.png", profiled);
+  EXPECT_EQ(base.pictures_examined(), examined + 1);  // the book's bytes are what the cache compares
+  const std::string kept = png_with_profile(small, 3000);
+  EXPECT_EQ(*base.load_picture("kept.png", kept).bytes, kept);
 }
 
 TEST(BookWorld, ManyPagesAndPicturesFromEngineThreads) {

@@ -38,8 +38,8 @@ struct EbookAsset {
 
 // The project's pictures as the e-book carries them, made once per export and shared by the
 // builder and the e-book preflight: every SVG cleaned (once), those that cannot be made safe
-// set aside with the reason; other pictures unchanged (and not copied: the project's pictures
-// must outlive these).
+// set aside with the reason, a PNG's colour profile beyond the budget left out; other pictures
+// unchanged (and not copied: the project's pictures must outlive these).
 struct EbookPictures {
   std::vector<EbookAsset> assets;  // in project order
   std::vector<UnsafeSvg> unsafe;   // in project order
