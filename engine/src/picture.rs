@@ -16,13 +16,15 @@ use typst::visualize::{ExchangeFormat, RasterImage, SvgImage};
 
 use crate::ffi::{VellarStr, guard};
 
-/// The most a picture may decode to: pixels a side, pixels in all and decoded bytes.
+/// The most a picture may decode to: pixels a side, pixels in all and decoded bytes; and the
+/// most a PNG's header chunks (its colour profile, texts) may inflate to.
 #[repr(C)]
 #[derive(Clone, Copy)]
 pub struct VellarPictureBudget {
     pub max_side: u32,
     pub max_pixels: u64,
     pub max_bytes: u64,
+    pub max_profile: u64,
 }
 
 /// What the rasters of one picture add up to.
@@ -49,14 +51,21 @@ fn bytes_of(data: *const u8, len: usize) -> &'static [u8] {
 }
 
 /// Width, height and decoded size from the header, read by the decoder the engine decodes with.
-fn header_size(data: &[u8], format: ExchangeFormat) -> Option<(u32, u32, u64)> {
+/// A PNG's header chunks are read within the budget's `max_profile`: the decoder skips a colour
+/// profile that inflates beyond it, and stops inflating there (without a limit it would inflate
+/// the profile whole, gigabytes from a small file).
+fn header_size(data: &[u8], format: ExchangeFormat, budget: VellarPictureBudget) -> Option<(u32, u32, u64)> {
     fn of(decoder: impl ImageDecoder) -> (u32, u32, u64) {
         let (width, height) = decoder.dimensions();
         (width, height, decoder.total_bytes())
     }
     let cursor = Cursor::new(data);
     match format {
-        ExchangeFormat::Png => PngDecoder::new(cursor).ok().map(of),
+        ExchangeFormat::Png => {
+            let mut limits = image::Limits::no_limits();
+            limits.max_alloc = Some(budget.max_profile);
+            PngDecoder::with_limits(cursor, limits).ok().map(of)
+        }
         ExchangeFormat::Jpg => JpegDecoder::new(cursor).ok().map(of),
         ExchangeFormat::Gif => GifDecoder::new(cursor).ok().map(of),
         ExchangeFormat::Webp => WebPDecoder::new(cursor).ok().map(of),
@@ -82,7 +91,7 @@ pub extern "C" fn vellar_raster_decodes(data: *const u8, len: usize, budget: Vel
         let Some(format) = ExchangeFormat::detect(bytes) else {
             return false;
         };
-        match header_size(bytes, format) {
+        match header_size(bytes, format, budget) {
             Some(size) if Spent::default().add(size, budget) => {}
             _ => return false,
         }
@@ -180,7 +189,7 @@ fn drawing_fits(tree: &usvg::Tree, budget: VellarPictureBudget) -> bool {
                     // A raster whose header does not read is drawn as nothing by the renderers,
                     // which read it with the same decoders.
                     if let Some((d, format)) = raster
-                        && let Some(size) = header_size(d.as_slice(), format)
+                        && let Some(size) = header_size(d.as_slice(), format, budget)
                         && !spent.add(size, budget)
                     {
                         return false;

@@ -141,15 +141,20 @@ std::string collapse_spaces(std::string_view text) {
 }
 
 // A selector (escapes undone) of names, classes, ids, attributes, combinators and
-// pseudo-classes only: nothing in it can load or end the rule.
+// pseudo-classes only, its brackets balanced and without strings: nothing in it can load, end
+// the rule or make a reader see its block elsewhere.
 bool plain_selector(std::string_view selector) {
   if (selector.empty()) return false;
+  int round = 0, square = 0;
   for (const char c : selector) {
     const auto u = static_cast<unsigned char>(c);
     if (is_ident_char(c) || is_css_space(c)) continue;
-    if (u < 0x20 || std::string_view("#.,:>+~*[]=^$|\"'()!").find(c) == std::string_view::npos) return false;
+    if (u < 0x20 || std::string_view("#.,:>+~*[]=^$|()!").find(c) == std::string_view::npos) return false;
+    round += c == '(' ? 1 : c == ')' ? -1 : 0;
+    square += c == '[' ? 1 : c == ']' ? -1 : 0;
+    if (round < 0 || square < 0) return false;
   }
-  return true;
+  return round == 0 && square == 0;
 }
 
 }  // namespace
@@ -161,7 +166,7 @@ bool safe_style_value(std::string_view value, bool declaration) {
     const char c = value[i];
     const auto u = static_cast<unsigned char>(c);
     if (c == '\\' || u == 0x7F || (u < 0x20 && (declaration || (c != '\t' && c != '\n' && c != '\r')))) return false;
-    if (declaration && std::string_view(";{}<>@").find(c) != std::string_view::npos) return false;
+    if (declaration && std::string_view(";{}[]<>@").find(c) != std::string_view::npos) return false;
     if (c == '/' && i + 1 < value.size() && value[i + 1] == '*') return false;
   }
   int depth = 0;

@@ -10,7 +10,8 @@ namespace marrowleaf::epub {
 
 // Whether a value (escapes already undone, or none allowed) may stand as written: no backslash,
 // strings closed, parentheses balanced, only allowed functions, url() only to "#…". In a
-// declaration (`declaration` true) it may not hold ";", "{", "}", "<", ">" or "@" either.
+// declaration (`declaration` true) it may not hold ";", "{", "}", "[", "]", "<", ">" or "@"
+// either.
 bool safe_style_value(std::string_view value, bool declaration);
 
 // A style attribute's declarations, kept where the property is one a picture draws with and the

@@ -64,8 +64,8 @@ constexpr std::string_view kValues[]{
 static_assert(sorted(kValues));
 
 constexpr std::string_view kText[]{
-    "baseProfile", "class", "id", "lang", "role", "systemLanguage", "xml:lang", "xml:space", "xmlns",
-    "xmlns:xlink"};
+    "baseProfile", "class", "id", "lang", "role", "systemLanguage", "xlink:title", "xml:lang", "xml:space",
+    "xmlns", "xmlns:xlink"};
 static_assert(sorted(kText));
 
 // Values an animation may not change although a picture may state them: the timing of the

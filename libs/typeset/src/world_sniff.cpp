@@ -17,7 +17,7 @@ constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg";
 const uint8_t* u8(std::string_view s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
 constexpr VellarPictureBudget kBudget{model::kPixelBudget.max_side, model::kPixelBudget.max_pixels,
-                                      model::kPixelBudget.max_bytes};
+                                      model::kPixelBudget.max_bytes, model::kProfileBudget};
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
