@@ -200,10 +200,12 @@ endfunction()
 # mlf_embed(LIBRARY BASE FILE...): links files into the library as byte arrays (through the
 # assembler's .incbin, fast for large fonts), so that built-in data ships inside the program.
 # Declares, in namespace marrowleaf::embed, `<LIBRARY>_files` (path relative to BASE, data,
-# size) and `<LIBRARY>_file_count`; include "base/embed.h" for the entry type. LIBRARY is a
-# target of mlf_library (its objects get the files) or any other target.
+# size) and `<LIBRARY>_file_count`, LIBRARY written as a C identifier (mlf-dev: mlf_dev); include
+# "base/embed.h" for the entry type. LIBRARY is a target of mlf_library (its objects get the
+# files) or any other target.
 function(mlf_embed target base)
-  set(out_dir "${CMAKE_CURRENT_BINARY_DIR}/embed_${target}")
+  string(MAKE_C_IDENTIFIER "${target}" name)
+  set(out_dir "${CMAKE_CURRENT_BINARY_DIR}/embed_${name}")
   set(asm ".section .note.GNU-stack,\"\",@progbits\n.section .rodata\n")
   set(table "// Generated: table of embedded files.\n#include \"base/embed.h\"\n")
   set(entries "")
@@ -211,7 +213,7 @@ function(mlf_embed target base)
   foreach(file ${ARGN})
     get_filename_component(file "${file}" ABSOLUTE)
     file(RELATIVE_PATH rel "${base}" "${file}")
-    set(sym "mlf_embed_${target}_${count}")
+    set(sym "mlf_embed_${name}_${count}")
     string(APPEND asm ".global ${sym}\n.balign 16\n${sym}:\n.incbin \"${file}\"\n${sym}_end:\n.byte 0\n.global ${sym}_size\n.balign 8\n${sym}_size:\n.quad ${sym}_end - ${sym}\n")
     string(APPEND table "extern \"C\" const unsigned char ${sym}[];\nextern \"C\" const unsigned long long ${sym}_size;\n")
     string(APPEND entries "  {\"${rel}\", ${sym}, static_cast<std::size_t>(${sym}_size)},\n")
@@ -220,7 +222,7 @@ function(mlf_embed target base)
   if(count EQUAL 0)
     set(entries "  {\"\", nullptr, 0},\n")
   endif()
-  string(APPEND table "namespace marrowleaf::embed {\nextern const EmbeddedFile ${target}_files[];\nextern const std::size_t ${target}_file_count;\nconst EmbeddedFile ${target}_files[] = {\n${entries}};\nconst std::size_t ${target}_file_count = ${count};\n}\n")
+  string(APPEND table "namespace marrowleaf::embed {\nextern const EmbeddedFile ${name}_files[];\nextern const std::size_t ${name}_file_count;\nconst EmbeddedFile ${name}_files[] = {\n${entries}};\nconst std::size_t ${name}_file_count = ${count};\n}\n")
   file(GENERATE OUTPUT "${out_dir}/files.S" CONTENT "${asm}")
   file(GENERATE OUTPUT "${out_dir}/table.cpp" CONTENT "${table}")
   set_source_files_properties("${out_dir}/files.S" PROPERTIES LANGUAGE ASM OBJECT_DEPENDS "${ARGN}")

@@ -2,6 +2,7 @@
 export PATH="$HOME/.cargo/bin:$PATH"
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${MLF_BUILD_DIR:-$ROOT/build}"
+RELEASE_DIR="${MLF_RELEASE_DIR:-$ROOT/build-release}"
 # Caches outside the clone, reused by later builds and by CI on the same machine.
 if [ -w /var/cache ] || [ "$(id -u)" -eq 0 ]; then
   CACHE_ROOT="${MLF_CACHE_DIR:-/var/cache/marrowleaf}"
@@ -26,5 +27,22 @@ configure() {
   fi
   cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DMLF_SANITIZE=ON -DMLF_FUZZ=ON \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DMLF_UNITY_BATCH="${MLF_UNITY_BATCH:-16}" \
+    -DMLF_CARGO_TARGET_DIR="$MLF_CARGO_TARGET_DIR" "$@" >/dev/null
+}
+
+# The optimised build: g++ (the system's c++), Release, no sanitizers, no fuzzer hooks, no tests
+# and so no test switches in the window. scripts/run builds it in RELEASE_DIR, scripts/bench with
+# the benchmarks in a folder of its own; both compile with the same flags, so the compiler cache
+# serves both, and the engine crate comes from the same cargo target directory and profile as in
+# the test build (no second Rust build). Extra arguments go to CMake.
+configure_release() {  # DIR [cmake arguments...]
+  local dir="$1"
+  shift
+  local cache="$dir/CMakeCache.txt"
+  if [ -f "$cache" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=/usr/bin/c++$' "$cache"; then
+    rm -rf "$cache" "$dir/CMakeFiles"
+  fi
+  cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_C_COMPILER=/usr/bin/cc -DCMAKE_CXX_COMPILER=/usr/bin/c++ \
+    -DCMAKE_BUILD_TYPE=Release -DMLF_SANITIZE=OFF -DMLF_FUZZ=OFF -DMLF_BUILD_TESTS=OFF \
     -DMLF_CARGO_TARGET_DIR="$MLF_CARGO_TARGET_DIR" "$@" >/dev/null
 }

@@ -1,5 +1,6 @@
-// bench-jobs: a 300-page novel and the dense 150,000-word novel previewed through the job thread
-// after a change in chapter 10 (pages 40 and 41 at scale 1.5), beside the engine's own
+// bench-jobs: a 300-page novel and the dense 150,000-word novel previewed through the job thread:
+// first as a new book (its final pages beside one typesetting of it, and the process's peak
+// memory meanwhile), then after a change in chapter 10 (pages 40 and 41 at scale 1.5), beside the engine's own
 // incremental recompile of the same change (the old sources compiled, then the new ones) with
 // those pages rasterised; then, with the stand-in engine, 10,000 preview submits that supersede
 // each other while the job thread is held, and inserts into a full page cache of 128 MiB.
@@ -11,6 +12,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <optional>
 
@@ -32,6 +34,25 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The peak resident memory of the process (VmHWM) in bytes, and its reset to the current use.
+double peak_bytes() {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (f == nullptr) return 0;
+  char line[256];
+  double kb = 0;
+  while (std::fgets(line, sizeof line, f)) {
+    if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::atof(line + 6);
+  }
+  std::fclose(f);
+  return kb * 1024;
+}
+void reset_peak() {
+  if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
 
 // When a job showed its first page and when it ended, as the event sink saw them.
 struct Watch {
@@ -97,11 +118,16 @@ int novel_preview(const char* name, model::Book book) {
   // book's, the two pages rasterised. MLF_BENCH_JOBS_ONLY=1 leaves these out (the job thread's
   // figures alone, for runs pinned to few cores).
   const bool jobs_only = std::getenv("MLF_BENCH_JOBS_ONLY") != nullptr;
-  double bare = 0, run_time = 0, walk_time = 0, generating = 0, compiling = 0;
+  double bare = 0, run_time = 0, walk_time = 0, generating = 0, compiling = 0, one_typesetting = 0;
   std::size_t placed = 0, page_count = 0;
   unsigned long long passes = 0;
   if (!jobs_only) {
     const typeset::EngineBase& base = typeset::engine_base();
+    // One typesetting of the new book from an empty memo cache, as the job thread meets it.
+    vellar_evict(0);
+    const Clock::time_point one_start = Clock::now();
+    if (!typeset::typeset(base, *before, {}, false, std::nullopt, std::nullopt, {}).ok()) return 1;
+    one_typesetting = seconds(Clock::now() - one_start);
     auto old_run = typeset::typeset(base, *before, {}, false, std::nullopt, std::nullopt, {});
     auto new_run = typeset::typeset(base, *changed, {}, false, std::nullopt, std::nullopt, {});
     if (!old_run.ok() || !new_run.ok()) return 1;
@@ -118,7 +144,7 @@ int novel_preview(const char* name, model::Book book) {
     vellar_evict(0);
     if (!typeset::compile_once(base, old_run->sources, {}).ok()) return 1;
     const Clock::time_point run_start = Clock::now();
-    const typeset::TypesetAssumption found{old_run->document.page_count(), old_run->protected_endings};
+    const typeset::TypesetAssumption found{old_run->document.page_count(), old_run->protected_endings, nullptr};
     auto again = typeset::typeset(base, *changed, {}, false, std::nullopt, found, {});
     run_time = seconds(Clock::now() - run_start);
     if (!again.ok()) return 1;
@@ -136,10 +162,21 @@ int novel_preview(const char* name, model::Book book) {
                                       std::make_shared<app::SystemJobEngine>());
   if (!runner.ok()) return 1;
   vellar_evict(0);
-  watch.expect(app::submit_job(*runner, {before, pictures}, task));
+  // What the runs before left free goes back to the system, so that the peak is the job's.
+  malloc_trim(0);
+  reset_peak();
+  const Clock::time_point opened = Clock::now();
+  watch.expect(app::submit_job(*runner, {before, pictures, 1}, task));
   watch.wait();
+  const double new_book = seconds(*watch.ended - opened), new_book_peak = peak_bytes();
+  std::string new_book_steps;
+  for (const auto& [at, what] : watch.steps) {
+    char b[64];
+    std::snprintf(b, sizeof b, " %s %.2f s", what.c_str(), seconds(at - opened));
+    new_book_steps += b;
+  }
   const Clock::time_point submitted = Clock::now();
-  watch.expect(app::submit_job(*runner, {changed, pictures}, task));
+  watch.expect(app::submit_job(*runner, {changed, pictures, 1}, task));
   watch.wait();
   if (watch.failed || !watch.first_page) {
     std::fprintf(stderr, "the preview of the novel failed\n");
@@ -154,6 +191,9 @@ int novel_preview(const char* name, model::Book book) {
                 passes, generating, compiling);
     std::printf("picture placements     %8.3f s  (%zu placed)\n", walk_time, placed);
   }
+  std::printf("new book, final pages  %8.3f s  (%.2fx one typesetting of %.3f s; peak %.2f GB)\n  steps:%s\n",
+              new_book, one_typesetting > 0 ? new_book / one_typesetting : 0.0, one_typesetting, new_book_peak / 1e9,
+              new_book_steps.c_str());
   std::printf("job thread, first page %8.3f s  (provisional pages:", first);
   for (std::uint64_t p : watch.early_pages) std::printf(" %llu", static_cast<unsigned long long>(p));
   std::printf(")\n");

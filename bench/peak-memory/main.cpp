@@ -141,6 +141,67 @@ std::string paragraph_project(std::size_t paragraphs, bool pretty) {
   return std::move(out.bytes);
 }
 
+const std::string kChapterOne = "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>Chapter 1</w:t></w:r></w:p>";
+
+// One footnote of `words` words cited `citations` times from one paragraph.
+std::string cited_note_docx(std::size_t words, std::size_t citations) {
+  std::string note = "<w:footnote w:id=\"1\"><w:p><w:r><w:t>";
+  for (std::size_t i = 0; i < words; ++i) note += "word ";
+  note += "</w:t></w:r></w:p></w:footnote>";
+  std::string body = kChapterOne + "<w:p><w:r><w:t>Cited</w:t></w:r>";
+  for (std::size_t i = 0; i < citations; ++i) body += "<w:r><w:footnoteReference w:id=\"1\"/></w:r>";
+  return bench::docx_package(body + "</w:p>", note);
+}
+
+// A table of `rows` rows of `columns` one-letter cells.
+std::string wide_table_docx(std::size_t columns, std::size_t rows) {
+  std::string row = "<w:tr>";
+  for (std::size_t c = 0; c < columns; ++c) row += "<w:tc><w:p><w:r><w:t>x</w:t></w:r></w:p></w:tc>";
+  row += "</w:tr>";
+  std::string body = kChapterOne + "<w:p><w:r><w:t>Before the table.</w:t></w:r></w:p><w:tbl><w:tblPr/>";
+  for (std::size_t r = 0; r < rows; ++r) body += row;
+  body += "</w:tbl><w:p><w:r><w:t>After the table.</w:t></w:r></w:p>";
+  return bench::docx_package(body);
+}
+
+// A project whose picture entry is listed `listings` times over its one deflated stream of
+// `picture` bytes; or, with `listings` 1 and `books` 2, one that holds book.json twice.
+std::string shared_stream_project(std::size_t picture, std::size_t listings, std::size_t books = 1) {
+  const std::string book =
+      "{\"format_version\":2,\"metadata\":{\"title\":\"Shared\",\"authors\":[],\"lang\":\"en\"},\"sections\":[],"
+      "\"style\":{\"theme\":\"classic\",\"trim\":{\"width_mm\":152.4,\"height_mm\":228.6},\"params\":{}}}";
+  zip::StringOutput out;
+  zip::Writer writer(out);
+  for (std::size_t b = 0; b < books; ++b) {
+    if (!writer.add("book.json", book, zip::Method::Deflate)) std::abort();
+  }
+  if (!writer.add("assets/p00", std::string(picture, '\0'), zip::Method::Deflate)) std::abort();
+  if (!writer.finish()) std::abort();
+  std::string bytes = std::move(out.bytes);
+  auto le = [&](std::size_t at, int n) {
+    std::size_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+  };
+  auto put = [&](std::string& s, std::size_t at, std::size_t v, int n) {
+    for (int i = 0; i < n; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  const std::size_t end = bytes.size() - 22;
+  const std::size_t count = le(end + 10, 2), cd_size = le(end + 12, 4), cd_offset = le(end + 16, 4);
+  const std::string last = bytes.substr(end - (46 + 10), 46 + 10);  // the picture's record: name of 10 bytes
+  std::string extra;
+  for (std::size_t i = 1; i < listings; ++i) {
+    std::string record = last;
+    record.replace(46 + 8, 2, (i < 10 ? "0" : "") + std::to_string(i));
+    extra += record;
+  }
+  std::string tail = bytes.substr(end);
+  put(tail, 8, count + listings - 1, 2);
+  put(tail, 10, count + listings - 1, 2);
+  put(tail, 12, cd_size + extra.size(), 4);
+  return bytes.substr(0, cd_offset + cd_size) + extra + tail;
+}
+
 // The bytes a reader unpacks: a file's size, or the sum of an archive's entries.
 std::uint64_t unpacked_size(const std::string& path) {
   auto reader = zip::Reader::from_file(path);
@@ -220,6 +281,12 @@ std::vector<Case> cases() {
   auto md_newlines = [] { return repeated("\n", 50'000'000); };
   auto md_letters = [] { return repeated("a\n\n", 30'000'000); };
   auto project = [] { return paragraph_project(3'000'000, false); };
+  auto docx_cited = [] { return cited_note_docx(5'000, 10'000); };
+  auto docx_cited_more = [] { return cited_note_docx(5'000, 200'000); };
+  auto docx_wide = [] { return wide_table_docx(10'000, 3); };
+  auto md_tall_table = [] { return "Title: T\n\n# C\n\n|a|b|\n|-|-|\n" + repeated("|1|2|\n", 20'000'000); };
+  auto shared_stream = [] { return shared_stream_project(95'000'000, 20); };
+  auto two_books = [] { return shared_stream_project(1'000, 1, 2); };
   // As many as a saved book.json within its 256 MiB holds.
   auto pretty_project = [] { return paragraph_project(1'500'000, true); };
   return {
@@ -244,7 +311,14 @@ std::vector<Case> cases() {
       {"md-newlines-scramble", "scramble", "newlines.md", md_newlines},
       {"md-letters-import", "import", "letters.md", md_letters},
       {"md-letters-scramble", "scramble", "letters.md", md_letters},
+      {"docx-cited-note-import", "import", "cited.docx", docx_cited},
+      {"docx-cited-note-scramble", "scramble", "cited.docx", docx_cited},
+      {"docx-cited-more-import", "import", "cited-more.docx", docx_cited_more},
+      {"docx-wide-table-import", "import", "wide.docx", docx_wide},
+      {"md-tall-table-import", "import", "tall-table.md", md_tall_table},
       {"project-open", "open", "paragraphs.marrowleaf", project},
+      {"project-shared-stream-open", "open", "shared-stream.marrowleaf", shared_stream},
+      {"project-two-books-open", "open", "two-books.marrowleaf", two_books},
       {"project-open-saved", "open", "saved-paragraphs.marrowleaf", pretty_project},
   };
 }

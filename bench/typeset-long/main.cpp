@@ -5,7 +5,9 @@
 // - again: the same book typeset once more from what the first run found (its page count and
 //   the words it kept whole at page ends), as the job thread does;
 // - bare: the engine alone compiling the first run's final sources from a plain in-memory
-//   world, then writing the PDF (what the engine's own command line does).
+//   world, then writing the PDF (what the engine's own command line does);
+// - true count: the book typeset with its real page count assumed, whose PDF must be the first
+//   run's byte for byte (the first run starts from a predicted count, printed beside it).
 // Prints each figure's range over the rounds (MLF_BENCH_ROUNDS, default 1) and the growth from
 // 50,000 to 150,000 words. MLF_BENCH_WORDS=N runs one size only.
 #include <sys/wait.h>
@@ -22,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/siphash.h"
 #include "dense_novel.h"
 #include "plain_world.h"
 #include "typeset/engine_base.h"
@@ -53,6 +56,7 @@ struct Figure {
   double seconds = 0, peak = 0;
   unsigned long long pages = 0, passes = 0;
   bool ok = false;
+  unsigned long long pdf_hash = 0, predicted = 0;  // predicted: 0 for none
 };
 
 // Runs f in a child process; f prints "seconds peak pages passes" on the pipe it is given.
@@ -67,7 +71,8 @@ Figure in_child(F&& f) {
     const Figure got = f();
     const std::string text = std::to_string(got.seconds) + " " + std::to_string(got.peak) + " " +
                              std::to_string(got.pages) + " " + std::to_string(got.passes) + " " +
-                             (got.ok ? "1" : "0");
+                             (got.ok ? "1" : "0") + " " + std::to_string(got.pdf_hash) + " " +
+                             std::to_string(got.predicted);
     (void)!write(fds[1], text.data(), text.size());
     close(fds[1]);
     _exit(0);
@@ -82,7 +87,7 @@ Figure in_child(F&& f) {
   Figure out;
   int ok = 0;
   std::istringstream in(text);
-  in >> out.seconds >> out.peak >> out.pages >> out.passes >> ok;
+  in >> out.seconds >> out.peak >> out.pages >> out.passes >> ok >> out.pdf_hash >> out.predicted;
   out.ok = ok == 1 && WIFEXITED(status);
   return out;
 }
@@ -122,7 +127,10 @@ Figure typeset_run(const model::Book& book, const typeset::TypesetAssumption& as
   f.pages = out->document.page_count();
   f.passes = out->passes;
   f.ok = pdf.ok();
+  if (pdf.ok()) f.pdf_hash = base::siphash13(*pdf);
   if (keep) {
+    // After the figures: with the memo warm this costs little and does not count.
+    f.predicted = typeset::predicted_page_count(base, book, {}, false, model::Retailer::Kdp).value_or(0);
     std::ofstream(*keep + ".main", std::ios::binary) << out->sources.main;
     std::ofstream(*keep + ".params", std::ios::binary) << out->sources.params;
     std::ofstream(*keep + ".theme", std::ios::binary) << out->sources.theme;
@@ -193,13 +201,19 @@ int main() {
     const model::Book book = bench::dense_novel(words);
     const std::string keep = sources_file(words);
     Range first, first_peak, again, again_peak, bare, bare_peak;
-    unsigned long long pages = 0, passes = 0, again_passes = 0;
-    bool failed = false;
+    unsigned long long pages = 0, passes = 0, again_passes = 0, predicted = 0, truth_passes = 0;
+    bool failed = false, same_pdf = true;
     for (int r = 0; r < rounds; ++r) {
       const Figure a = in_child([&] { return typeset_run(book, {}, &keep); });
-      const Figure b = in_child([&] { return typeset_run(book, {a.pages, read_endings(keep + ".endings")}, nullptr); });
+      const Figure b = in_child([&] {
+        return typeset_run(book, {a.pages, read_endings(keep + ".endings"), nullptr}, nullptr);
+      });
       const Figure c = in_child([&] { return bare_run(keep); });
-      failed = failed || !a.ok || !b.ok || !c.ok;
+      const Figure t = in_child([&] { return typeset_run(book, {a.pages, {}, nullptr}, nullptr); });
+      failed = failed || !a.ok || !b.ok || !c.ok || !t.ok;
+      same_pdf = same_pdf && a.pdf_hash == t.pdf_hash;
+      predicted = a.predicted;
+      truth_passes = t.passes;
       first.add(a.seconds);
       first_peak.add(a.peak);
       again.add(b.seconds);
@@ -212,12 +226,15 @@ int main() {
     }
     for (const char* ext : {".main", ".params", ".theme", ".endings"}) std::remove((keep + ext).c_str());
     first_time[words] = first;
-    std::printf("%7zu words, %llu pages%s\n", words, pages, failed ? "  (A RUN FAILED)" : "");
+    std::printf("%7zu words, %llu pages (predicted %llu)%s\n", words, pages, predicted,
+                failed ? "  (A RUN FAILED)" : "");
     std::printf("  first typesetting + PDF  %-14s peak %-14s (%llu passes)  %.2fx bare\n", first.seconds().c_str(),
                 first_peak.gigabytes().c_str(), passes, first.low / bare.low);
     std::printf("  again, last run's finds  %-14s peak %-14s (%llu passes)  %.2fx bare\n", again.seconds().c_str(),
                 again_peak.gigabytes().c_str(), again_passes, again.low / bare.low);
     std::printf("  bare engine + PDF        %-14s peak %-14s\n", bare.seconds().c_str(), bare_peak.gigabytes().c_str());
+    std::printf("  true count assumed       %llu passes, PDF %s the first run's\n", truth_passes,
+                same_pdf ? "byte for byte" : "DIFFERENT FROM");
   }
   if (first_time.count(50000) && first_time.count(150000)) {
     std::printf("growth 50,000 -> 150,000 words: %.2fx (target <= 3.3x)\n",

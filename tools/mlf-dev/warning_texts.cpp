@@ -1,19 +1,20 @@
-// The interface's texts of import warnings, read from its English message table in the source
-// tree (web/src/messages/en.json); where that table cannot be read, the importer's own sentences.
+// The interface's texts of import warnings, from its English message table
+// (web/src/messages/en.json), which the build embeds into the tool: one source of wording, the
+// same wherever the tool runs from.
 #include "warning_texts.h"
 
-#include <fstream>
-#include <sstream>
 #include <type_traits>
 
+#include "base/embed.h"
 #include "model/json.h"
 #include "model/json_text.h"
 #include "model/section.h"
 #include "typeset/scopes.h"
 
-#ifndef MLF_DEV_MESSAGES_DIR
-#define MLF_DEV_MESSAGES_DIR ""
-#endif
+namespace marrowleaf::embed {
+extern const EmbeddedFile mlf_dev_files[];
+extern const std::size_t mlf_dev_file_count;
+}  // namespace marrowleaf::embed
 
 namespace marrowleaf::dev {
 
@@ -24,11 +25,11 @@ namespace json = model::json;
 class Messages {
  public:
   Messages() {
-    std::ifstream in(std::string(MLF_DEV_MESSAGES_DIR) + "/en.json", std::ios::binary);
-    if (!in) return;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (auto parsed = json::parse(text.str()); parsed.ok() && parsed->is_object()) table_ = std::move(parsed).value();
+    for (std::size_t i = 0; i < embed::mlf_dev_file_count; ++i) {
+      if (embed::mlf_dev_files[i].path != "en.json") continue;
+      if (auto parsed = json::parse(embed::mlf_dev_files[i].text()); parsed.ok() && parsed->is_object())
+        table_ = std::move(parsed).value();
+    }
   }
 
   // The message of the key (the "other" form of a plural message); nullptr when there is none.
@@ -38,11 +39,11 @@ class Messages {
     return v != nullptr && v->is_string() ? &v->as_string() : nullptr;
   }
 
-  // The message with its {name} placeholders filled once, left to right; `fallback` without it.
-  std::string fill(const std::string& key, const std::vector<std::pair<std::string, std::string>>& params,
-                   std::string fallback) const {
+  // The message with its {name} placeholders filled once, left to right; as in the interface,
+  // the key itself when the table has no such message.
+  std::string fill(const std::string& key, const std::vector<std::pair<std::string, std::string>>& params = {}) const {
     const std::string* message = find(key);
-    if (message == nullptr) return fallback;
+    if (message == nullptr) return key;
     std::string out;
     const std::string& m = *message;
     for (std::size_t i = 0; i < m.size();) {
@@ -115,7 +116,7 @@ std::string section_name(const Messages& messages, const model::Book& book,
   const model::Section& s = book.sections[index];
   if (s.title && !s.title->empty()) return *s.title;
   const std::string kind = model::kSectionKindNames[static_cast<std::size_t>(s.kind)];
-  std::string label = messages.fill("section.kind." + camel(kind), {}, kind);
+  std::string label = messages.fill("section.kind." + camel(kind));
   if (index < numbers.size() && numbers[index].number) label += " " + grouped(*numbers[index].number);
   return label;
 }
@@ -129,15 +130,15 @@ std::vector<WarningText> import_warning_texts(const BookInput& input, const std:
   for (const import::ImportWarning& w : input.warnings) {
     WarningText t;
     const std::string key = "manuscript.warning." + camel(import::warning_kind_tag(w.kind));
-    t.text = messages.find(key) ? messages.fill(key, {}, w.message) : w.message;
+    // A kind the interface has no message for reads, there too, as the importer's sentence.
+    t.text = messages.find(key) ? messages.fill(key) : w.message;
     if (w.detail) {
       if (auto field = named_field(*w.detail); field && messages.find(key + "Named")) {
-        t.text = messages.fill(key + "Named", {*field}, t.text);
+        t.text = messages.fill(key + "Named", {*field});
       }
       if (const auto* breaks = std::get_if<import::SceneBreaksDetail>(&*w.detail)) {
         for (const import::SceneBreakAt& b : breaks->breaks) {
-          t.breaks.push_back(messages.fill("manuscript.warning.sceneBreaksBefore", {{"words", b.words}},
-                                           "Before \u201c" + b.words + "\u201d"));
+          t.breaks.push_back(messages.fill("manuscript.warning.sceneBreaksBefore", {{"words", b.words}}));
         }
       }
     }
@@ -146,12 +147,8 @@ std::vector<WarningText> import_warning_texts(const BookInput& input, const std:
     }
     if (w.location != 0) {
       const std::string number = grouped(w.location);
-      const std::string place =
-          input.is_docx
-              ? messages.fill("manuscript.warnings.paragraph", {{"number", number}, {"file", file_name}},
-                              "Paragraph " + number + " of " + file_name)
-              : messages.fill("manuscript.warnings.line", {{"number", number}, {"file", file_name}},
-                              "Line " + number + " of " + file_name);
+      const char* place_key = input.is_docx ? "manuscript.warnings.paragraph" : "manuscript.warnings.line";
+      const std::string place = messages.fill(place_key, {{"number", number}, {"file", file_name}});
       t.where += (t.where.empty() ? "" : " \u00b7 ") + place;
     }
     out.push_back(std::move(t));

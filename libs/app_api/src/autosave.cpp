@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app_api/recovery.h"
 #include "autosave_shared.h"
 #include "base/atomic_file.h"
 
@@ -160,6 +161,8 @@ Result<AutosaveHandle, AppError> start_autosave_with(
     std::optional<std::string> recovery_folder, Clock::duration quiet_delay,
     Clock::duration longest_delay, AutosaveStatusCallback status_callback,
     std::function<void(const AutosaveRequest&)> before_execute) {
+  // A write killed halfway leaves its temporary file; nothing else ever removes it.
+  if (recovery_folder) remove_interrupted_writes(*recovery_folder);
   auto shared = std::make_shared<AutosaveShared>();
   shared->quiet_delay = quiet_delay;
   shared->longest_delay = longest_delay;

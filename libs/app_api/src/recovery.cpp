@@ -77,6 +77,22 @@ bool has_project_file_name(std::string_view name) {
   return has_project_extension(name.substr(dot + 1));
 }
 
+void remove_interrupted_writes(const std::string& folder) {
+  constexpr std::string_view kTemporary = ".saving";
+  if (base::has_nul(folder)) return;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
+  if (!dir) return;
+  std::vector<std::string> leftovers;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string_view name = entry->d_name;
+    if (!name.ends_with(kTemporary) || !has_project_file_name(name.substr(0, name.size() - kTemporary.size()))) continue;
+    const std::string path = folder + "/" + std::string(name);
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) leftovers.push_back(path);
+  }
+  for (const std::string& path : leftovers) ::unlink(path.c_str());
+}
+
 std::vector<RecoveryItem> list_recovery_folder(const std::string& folder,
                                                const std::optional<std::string>& own) {
   std::vector<Listed> listed;

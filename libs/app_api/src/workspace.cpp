@@ -88,6 +88,7 @@ ProjectStatus install_project(Workspace& workspace, std::optional<std::string> p
     next.untitled_path = *workspace.autosave->recovery_folder() + "/" + untitled_name(n);
   }
   next.revision = ++workspace.revision_counter;
+  next.book_key = next.revision;
   next.serial = ++workspace.serial_counter;
   next.section_ids.reserve(file.book.sections.size());
   for (std::size_t i = 0; i < file.book.sections.size(); ++i) next.section_ids.push_back(++workspace.section_id_counter);
@@ -115,9 +116,8 @@ void leave_project(Workspace& workspace) {
   if (!workspace.autosave) return;
   cancel_autosave(*workspace.autosave);
   if (!workspace.project || workspace.project->autosave_suspended) return;
-  // The copy of a book with unsaved changes stays: it is what the Recovery list offers after
-  // the book was closed or replaced without saving.
-  if (is_dirty(*workspace.project)) return;
+  // Leaving is the author's decision about unsaved changes ("Don't save" included): the copy
+  // goes whether or not the book is dirty. Only a crash leaves one for the Recovery list.
   if (auto target = autosave_target(workspace)) (void)remove_autosave_target(*target);
 }
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -293,6 +295,23 @@ TEST(Autosave, RemoveTargetNamesTheRightFile) {
   ASSERT_TRUE(remove_autosave_target({AutosaveTargetKind::RecoveryFile, dir / "p.marrowleaf"}).ok());
   EXPECT_FALSE(testing::exists(dir / "p.marrowleaf"));
   EXPECT_FALSE(remove_autosave_target({AutosaveTargetKind::RecoveryFile, std::string("a\0b", 3)}).ok());
+}
+
+TEST(Autosave, StartRemovesWritesCutShortInTheRecoveryFolder) {
+  ScratchDir dir;
+  const std::string folder = dir / "Recovery";
+  std::filesystem::create_directories(folder + "/folder.marrowleaf.saving");
+  testing::write_file(folder + "/untitled-20261228-101010-4242-1.marrowleaf.saving", "");
+  testing::write_file(folder + "/b.MARROWLEAF.saving", "PK half an archive");
+  testing::write_file(folder + "/kept.marrowleaf", "a Recovery file");
+  testing::write_file(folder + "/notes.saving", "not ours");
+  auto handle = start_autosave(folder, 10ms, 20ms, {});
+  ASSERT_TRUE(handle.ok());
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) left.push_back(entry.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"folder.marrowleaf.saving", "kept.marrowleaf", "notes.saving"}));
+  EXPECT_TRUE(start_autosave(dir / "missing", 10ms, 20ms, {}).ok());
 }
 
 TEST(Autosave, UntitledCounterSurvivesInTheHandle) {

@@ -138,6 +138,8 @@ TEST_F(Jobs, PreviewShowsTheQuickDocumentThenTheFinalOne) {
                                      "rendered 1 pages=4 provisional", "progress 1 pages", "page 1 3 283x283",
                                      "page 1 1 283x283", "progress 1 typesetting", "rendered 1 pages=4",
                                      "progress 1 pages", "page 1 3 283x283", "page 1 1 283x283", "done 1"}));
+  // The full run is handed the quick run's document, whose sources its first pass shares.
+  EXPECT_EQ(engine_->previous_given(), (std::vector<bool>{false, true}));
   // The same request again comes from the cache.
   submit(book, preview({3, 1}));
   ASSERT_TRUE(log_.wait_for("done 2"));
@@ -194,6 +196,29 @@ TEST_F(Jobs, AWindowOfTheLastFinalDocumentComesFirst) {
   }
 }
 
+TEST_F(Jobs, AnotherBooksDocumentNeverLendsAWindow) {
+  start();
+  BookSnapshot first = stub_book("Long", 41, 2);  // 82 pages, chapters on right-hand pages
+  first.book_key = 1;
+  submit(first, preview({0}));
+  ASSERT_TRUE(log_.wait_for("done 1"));
+  // The same shape of book, opened afterwards (a new project or an import): its first document is
+  // its own quick one, never a window numbered, labelled and counted as the last book was.
+  BookSnapshot other = stub_book("Long, another book", 41, 2);
+  other.book_key = 2;
+  submit(other, preview({40}));
+  ASSERT_TRUE(log_.wait_for("done 2"));
+  model::IdentityCache cache;
+  const DocumentId id = model::document_identity(cache, other.book, other.pictures, {});
+  std::vector<DocumentId> docs;
+  for (const JobEvent& e : log_.events()) {
+    if (e.job == 2 && std::holds_alternative<JobEvent::Rendered>(e.data)) {
+      docs.push_back(std::get<JobEvent::Rendered>(e.data).summary->doc);
+    }
+  }
+  EXPECT_EQ(docs, (std::vector<DocumentId>{quick_document_id(id), id}));
+}
+
 TEST_F(Jobs, AWindowShowsThePagesOfItsSectionsOnly) {
   start();
   const BookSnapshot first = stub_book("Long", 41, 2);
@@ -212,21 +237,55 @@ TEST_F(Jobs, AWindowShowsThePagesOfItsSectionsOnly) {
                                  "page 2 42 283x283", "done 2"}));
 }
 
-TEST_F(Jobs, EachRunStartsFromWhatTheLastFullOrQuickRunFound) {
+TEST_F(Jobs, EachBookStartsFromWhatItsOwnLastFullOrQuickRunFound) {
   start();
-  submit(stub_book("A", 2, 2), preview({0}));
+  BookSnapshot a = stub_book("A", 2, 2);
+  a.book_key = 1;
+  BookSnapshot b = stub_book("B", 3, 1);
+  b.book_key = 2;
+  BookSnapshot a_edited = stub_book("A2", 2, 3);
+  a_edited.book_key = 1;
+  submit(a, preview({0}));
   ASSERT_TRUE(log_.wait_for("done 1"));
-  submit(stub_book("B", 3, 1), preflight());
+  submit(b, preflight());
   ASSERT_TRUE(log_.wait_for("done 2"));
+  submit(a_edited, preflight());
+  ASSERT_TRUE(log_.wait_for("done 3"));
   const std::vector<typeset::TypesetAssumption> given = engine_->assumptions();
-  ASSERT_EQ(given.size(), 3u);  // quick, final, preflight
+  ASSERT_EQ(given.size(), 4u);  // quick, final, preflight of B, preflight of A
   EXPECT_FALSE(given[0].pages.has_value());
   EXPECT_TRUE(given[0].endings.empty());
-  const std::vector<typeset::PageEndWord> a{{"A", 1}};
+  const std::vector<typeset::PageEndWord> found_in_a{{"A", 1}};
   EXPECT_EQ(given[1].pages, 4u);
-  EXPECT_EQ(given[1].endings, a);
-  EXPECT_EQ(given[2].pages, 4u);
-  EXPECT_EQ(given[2].endings, a);
+  EXPECT_EQ(given[1].endings, found_in_a);
+  // Another book starts afresh; the first book, edited since, from its own last run.
+  EXPECT_FALSE(given[2].pages.has_value());
+  EXPECT_TRUE(given[2].endings.empty());
+  EXPECT_EQ(given[3].pages, 4u);
+  EXPECT_EQ(given[3].endings, found_in_a);
+}
+
+TEST_F(Jobs, TheEngineTidiesUpWhenTheQueueIsIdle) {
+  start();
+  const BookSnapshot held = stub_book("stub:gate:hold", 1, 1);
+  submit(held, preflight());
+  submit(stub_book("B", 1, 1), export_pdf("/dev/null/x"));
+  submit(stub_book("C", 1, 1), preview({0}));
+  engine_->open_gate("hold");
+  ASSERT_TRUE(log_.wait_for("done 3"));
+  // Only once nothing waits: after the third job, not after the two the others waited behind.
+  for (int i = 0; i < 2000 && engine_->idle_calls() == 0; ++i) usleep(1000);
+  EXPECT_EQ(engine_->idle_calls(), 1u);
+
+  // A queue that never falls idle is tidied after every eighth job all the same.
+  testing::ScratchDir dir;
+  submit(stub_book("stub:gate:again", 1, 1), preflight());
+  for (int i = 0; i < 9; ++i) submit(stub_book("E", 1, 1), export_pdf(dir / "e.pdf"));
+  engine_->open_gate("again");
+  ASSERT_TRUE(log_.wait_for("done 4"));
+  ASSERT_TRUE(log_.wait_for("done 13"));
+  for (int i = 0; i < 2000 && engine_->idle_calls() < 3; ++i) usleep(1000);
+  EXPECT_EQ(engine_->idle_calls(), 3u);  // after the eighth job and when the queue fell idle
 }
 
 TEST_F(Jobs, AQuickRunThatIsNotProvisionalIsFinal) {

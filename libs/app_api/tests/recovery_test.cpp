@@ -162,7 +162,15 @@ TEST_F(RecoveryTest, RecoverAndDiscardTheCopyBesideAProject) {
   EXPECT_EQ(ws_.project->book->metadata.title, "Autosaved");
   EXPECT_TRUE(exists(path + ".autosave")) << "the copy stays until a save";
 
-  // Leaving the recovered (dirty) book keeps the copy, so opening again finds it.
+  // Leaving the recovered book deletes the copy, unsaved changes or not.
+  auto left = load_project(ws_, path);
+  ASSERT_TRUE(left.ok());
+  EXPECT_FALSE(left->autosave_found);
+  EXPECT_FALSE(exists(path + ".autosave"));
+
+  // A copy found at opening goes when the author discards it.
+  ws_.project.reset();
+  ASSERT_TRUE(model::save_autosave_copy(newer, path).ok());
   ASSERT_TRUE(load_project(ws_, path).ok());
   ASSERT_TRUE(ws_.project->autosave_suspended);
   auto discarded = discard_autosave(ws_);

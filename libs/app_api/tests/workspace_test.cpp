@@ -45,9 +45,13 @@ TEST(Workspace, CountersOutliveProjects) {
   EXPECT_FALSE(opened->status.dirty);
   EXPECT_EQ(ws.project->section_ids, (std::vector<std::uint64_t>{1, 2, 3}));
   EXPECT_FALSE(ws.project->untitled_path);
+  const std::uint64_t opened_key = ws.project->book_key;
+  ASSERT_TRUE(apply_ops(ws, {edit(1, 0, "x")}).ok());  // a change keeps the book's key
+  EXPECT_EQ(ws.project->book_key, opened_key);
   auto again = load_project(ws, dir / "b.marrowleaf");
   ASSERT_TRUE(again.ok());
-  EXPECT_EQ(again->status.revision, 4u);
+  EXPECT_NE(ws.project->book_key, opened_key);  // every install is a book of its own
+  EXPECT_EQ(again->status.revision, 5u);
   EXPECT_EQ(ws.project->section_ids, (std::vector<std::uint64_t>{4, 5, 6}));
   EXPECT_EQ(again->status.file_name, "b.marrowleaf");
 }
@@ -150,20 +154,30 @@ TEST(Workspace, SuspensionKeepsTheCrashCopy) {
   EXPECT_EQ(read_file(path + ".autosave"), "the crash copy");
 }
 
-TEST(Workspace, CrashCopyOfUnsavedChangesSurvivesLeaving) {
+TEST(Workspace, LeavingDeletesTheCopyOfUnsavedChanges) {
   ScratchDir dir;
   const std::string path = dir / "b.marrowleaf";
   write_project(path, project_of(three_chapters()));
-  Workspace ws = workspace_with_autosave();
+  Workspace ws = workspace_with_autosave(dir / "Recovery");
   ASSERT_TRUE(load_project(ws, path).ok());
   ASSERT_TRUE(apply_ops(ws, {edit(0, 0, "x")}).ok());
   flush(ws);
   ASSERT_TRUE(exists(path + ".autosave"));
-  close_project(ws);  // unsaved changes: the copy is what recovery offers
-  EXPECT_TRUE(exists(path + ".autosave"));
+  close_project(ws);  // "Don't save": the changes and their copy go
+  EXPECT_FALSE(exists(path + ".autosave"));
   auto reopened = load_project(ws, path);
   ASSERT_TRUE(reopened.ok());
-  EXPECT_TRUE(reopened->autosave_found);
+  EXPECT_FALSE(reopened->autosave_found);
+
+  // An untitled book's own file goes the same way when another book replaces it.
+  close_project(ws);
+  install_project(ws, std::nullopt, project_of(three_chapters()), true);
+  ASSERT_TRUE(apply_ops(ws, {edit(0, 0, "x")}).ok());
+  flush(ws);
+  const std::string untitled = *ws.project->untitled_path;
+  ASSERT_TRUE(exists(untitled));
+  new_project(ws);
+  EXPECT_FALSE(exists(untitled));
 
   // A clean book's copy goes when the book is left.
   write_file(dir / "c.marrowleaf.autosave", "stale");

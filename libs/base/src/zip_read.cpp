@@ -309,21 +309,52 @@ struct Reader::Impl {
     return true;
   }
 
-  // libzip reads past a local header without looking at its signature, and takes a name or
-  // extra field that runs past the end of the archive for a fault of the data.
-  bool local_header_ok(std::size_t position) const {
-    if (!local_offsets || local_offsets->size() != entries.size()) return true;
+  // Where the entry's local header ends (its data begins), or nothing when the header is not
+  // there or lacks its signature.
+  std::optional<std::uint64_t> local_header_end(std::size_t position) const {
     const std::uint64_t at = (*local_offsets)[position];
     char header[30];
-    if (!read_at(at, sizeof header, header)) return false;
+    if (!read_at(at, sizeof header, header)) return std::nullopt;
     auto le = [&header](int from, int bytes) {
       std::uint32_t v = 0;
       for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(header[from + i]);
       return v;
     };
-    if (le(0, 4) != kLocalHeaderSignature) return false;
-    const std::uint64_t header_end = at + sizeof header + le(26, 2) + le(28, 2);
-    return header_end <= archive_size;
+    if (le(0, 4) != kLocalHeaderSignature) return std::nullopt;
+    return at + sizeof header + le(26, 2) + le(28, 2);
+  }
+
+  // libzip reads past a local header without looking at its signature, and takes a name or
+  // extra field that runs past the end of the archive for a fault of the data.
+  bool local_header_ok(std::size_t position) const {
+    if (!local_offsets || local_offsets->size() != entries.size()) return true;
+    auto end = local_header_end(position);
+    return end && *end <= archive_size;
+  }
+
+  // Whether the stretches of two entries (local header and data) overlap. Sound archives never
+  // share bytes between entries; one stream listed under many names would multiply what a
+  // small file unpacks to.
+  bool entries_overlap() const {
+    if (!local_offsets || local_offsets->size() != entries.size()) return false;
+    struct Span {
+      std::uint64_t start, end;
+    };
+    std::vector<Span> spans;
+    spans.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      // An entry without its local header fails when it is opened.
+      auto data = local_header_end(i);
+      if (!data) continue;
+      const std::uint64_t end = entries[i].compressed_size > UINT64_MAX - *data ? UINT64_MAX
+                                                                                : *data + entries[i].compressed_size;
+      spans.push_back({(*local_offsets)[i], end});
+    }
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+    for (std::size_t i = 1; i < spans.size(); ++i) {
+      if (spans[i - 1].end > spans[i].start) return true;
+    }
+    return false;
   }
 
   FilePtr open_raw(std::size_t position, zip_flags_t flags, ZipError* error) {
@@ -427,6 +458,7 @@ Result<Reader, ZipError> Reader::adopt(Result<Opened, ZipError> opened, std::uin
   impl->fd = fd;
   impl->bytes = bytes;
   impl->local_offsets = std::move(local_offsets);
+  if (impl->entries_overlap()) return err(ZipError::invalid("the data of two entries overlap"));
   return Reader(std::move(impl));
 }
 

@@ -172,6 +172,16 @@ TEST(ZipReader, DescribesDamage) {
   std::string encrypted = good;
   encrypted[6] |= 1;
   encrypted[le32(good, good.size() - 6) + 8] |= 1;
+  // Entries whose stretches overlap: a second listing of the first entry's local header, and
+  // an entry whose local header (a sound one) stands inside the first one's data.
+  const std::string inner = build({{"b", "more", Method::Stored}}).substr(0, 30 + 1 + 4);
+  const std::string pair = build({{"a", inner, Method::Stored}, {"b", "more", Method::Stored}});
+  const std::size_t second_central = le32(pair, pair.size() - 6) + 46 + 1;
+  auto with_offset = [&](std::uint32_t offset) {
+    std::string out = pair;
+    for (int i = 0; i < 4; ++i) out[second_central + 42 + i] = static_cast<char>(offset >> (8 * i));
+    return out;
+  };
   const Case cases[] = {
       {"not a zip", "just some text", true, "invalid Zip archive: Could not find EOCD"},
       {"empty", "", true, "invalid Zip archive: Could not find EOCD"},
@@ -180,6 +190,8 @@ TEST(ZipReader, DescribesDamage) {
       {"local name", long_local_name, false, "invalid Zip archive: Invalid local file header"},
       {"method", method, false, "compression method not supported: 12"},
       {"encrypted", encrypted, false, "unsupported Zip archive: Password required to decrypt file"},
+      {"shared header", with_offset(0), true, "invalid Zip archive: the data of two entries overlap"},
+      {"header inside data", with_offset(30 + 1), true, "invalid Zip archive: the data of two entries overlap"},
   };
   for (const Case& c : cases) {
     auto reader = Reader::from_bytes(c.bytes);

@@ -13,7 +13,7 @@ struct KindNames {
   std::string_view name;
 };
 
-constexpr std::array<KindNames, 22> kWarningKindNames{{
+constexpr std::array<KindNames, 23> kWarningKindNames{{
     {"no-title", "NoTitle"},
     {"no-chapters", "NoChapters"},
     {"text-before-first-chapter", "TextBeforeFirstChapter"},
@@ -36,6 +36,7 @@ constexpr std::array<KindNames, 22> kWarningKindNames{{
     {"list-flattened", "ListFlattened"},
     {"end-mark-removed", "EndMarkRemoved"},
     {"image-position-dropped", "ImagePositionDropped"},
+    {"alternative-format-skipped", "AlternativeFormatSkipped"},
 }};
 
 }  // namespace

@@ -69,12 +69,15 @@ TEST(DocxImport, Failures) {
        "imported; move it into the body of the document"},
       {"<w:tbl><w:tr><w:tc>" + para("a") + "</w:tc><w:tc>" + para("b") + "</w:tc></w:tr></w:tbl>", "ok"},
       {p(drawing("img")), "ok"},
+      // A title page and nothing after it: the book makes its own title page, and nothing is left.
+      {para("The Book", style("Title")) + para("by A. Writer", style("Subtitle")), "the file is empty"},
       {p(drawing("gone")),
        "the document has no text, and none of its pictures could be imported: an image is missing from the file"},
   };
   for (const Case& c : cases) {
     DocxSpec doc_parts;
     doc_parts.body = c.body;
+    doc_parts.styles = style_def("Title", "Title") + style_def("Subtitle", "Subtitle");
     doc_parts.rels.push_back({"img", "http://x/image", "media/a.png"});
     doc_parts.parts["word/media/a.png"] = mdtest::png_bytes(5, 5);
     EXPECT_EQ(error_of(make_docx(doc_parts)), c.result) << c.body;
@@ -83,13 +86,26 @@ TEST(DocxImport, Failures) {
   EXPECT_EQ(ImportError::empty("why").kind, ImportError::empty().kind);
   // A small document of half a million empty paragraphs: its story would take out of all
   // proportion to its text, and the import is refused, not carried out at any cost.
+  // Likewise a note of 5,000 words cited 4,000 times, each citation holding a copy of it.
   DocxSpec empties;
   for (int i = 0; i < 500'000; ++i) empties.body += "<w:p/>";
   empties.body += para("Text");
-  auto refused = import_docx(make_docx(empties));
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().kind, ImportError::Kind::TooLarge);
-  EXPECT_TRUE(import_error_message(refused.error()).starts_with("it would need more than ")) << refused.error().reason;
+  DocxSpec cited;
+  std::string words;
+  for (int i = 0; i < 5'000; ++i) words += "word ";
+  cited.footnotes = "<w:footnote w:id=\"1\">" + para(words) + "</w:footnote>";
+  std::string references;
+  for (int i = 0; i < 4'000; ++i) references += "<w:r><w:footnoteReference w:id=\"1\"/></w:r>";
+  cited.body = p(r("Cited") + references);
+  for (const DocxSpec* spec : {&empties, &cited}) {
+    auto refused = import_docx(make_docx(*spec));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, ImportError::Kind::TooLarge);
+    EXPECT_TRUE(import_error_message(refused.error()).starts_with("it would need more than ")) << refused.error().reason;
+  }
+  // The same note cited a few times is imported.
+  cited.body = p(r("Cited") + references.substr(0, references.size() / 400));
+  EXPECT_TRUE(import_docx(make_docx(cited)));
 }
 
 TEST(DocxImport, CorePropertiesAndBookDefaults) {
@@ -291,6 +307,8 @@ TEST(DocxImport, ChapterEpigraphsAndGaps) {
   EXPECT_EQ(w.detail, std::optional<WarningDetail>(SceneBreaksDetail{{{4, "After the gap with seven words\u2026"}}}));
 }
 
+const char* kBorder = "<w:pBdr><w:bottom w:val=\"single\" w:sz=\"6\" w:space=\"1\" w:color=\"auto\"/></w:pBdr>";
+
 TEST(DocxImport, LeftOutPicturesAndHorizontalLinesMakeNoBlankLineBreaks) {
   const std::string chart = p("<w:r><w:drawing><wp:inline><a:graphic><a:graphicData/></a:graphic></wp:inline></w:drawing></w:r>");
   // Word's horizontal line: a plain VML rule, and a picture line whose picture is a TIFF.
@@ -313,6 +331,15 @@ TEST(DocxImport, LeftOutPicturesAndHorizontalLinesMakeNoBlankLineBreaks) {
        {WarningKind::ImageUnsupported, WarningKind::SceneBreaksFromBlankLines}},
       {para("One.") + rule + para("Two.") + "<w:p/>" + picture_rule + "<w:p/>" + para("Three.") + rule,
        "p(\"One.\") ; break ; p(\"Two.\") ; break ; p(\"Three.\")", {}},
+      // Word's typed rule ("---" and Enter): an empty paragraph with a border under it. A border
+      // under text is no break; an empty paragraph whose style draws the border, or whose border
+      // is set to none, is a blank line like any other.
+      {para("One.") + p("", kBorder) + para("Two.") + p(r(" "), kBorder) + para("Three."),
+       "p(\"One.\") ; break ; p(\"Two.\") ; break ; p(\"Three.\")", {}},
+      {para("One.") + para("Two.", kBorder) + p("", style("Ruled")) + para("Three.") +
+           p("", "<w:pBdr><w:bottom w:val=\"nil\"/></w:pBdr>") + para("Four."),
+       "p(\"One.\") ; p(\"Two.\") ; break ; p(\"Three.\") ; break ; p(\"Four.\")",
+       {WarningKind::SceneBreaksFromBlankLines}},
       // A line drawn inside a paragraph of text is left out with nothing else.
       {para("One.") + p(r("Two.") + "<w:r><w:pict><v:rect o:hr=\"t\"/></w:pict></w:r>"),
        "p(\"One.\") ; p(\"Two.\")", {}},
@@ -325,7 +352,7 @@ TEST(DocxImport, LeftOutPicturesAndHorizontalLinesMakeNoBlankLineBreaks) {
   }
   for (const Case& c : cases) {
     DocxSpec doc_parts;
-    doc_parts.styles = kStyles;
+    doc_parts.styles = std::string(kStyles) + style_def("Ruled", "Ruled", "", kBorder);
     doc_parts.body = para("Chapter 1", style("Heading1")) + lead + c.body;
     doc_parts.rels = {{"tif", "http://x/image", "media/scan.tif"}, {"gone", "http://x/image", "media/gone.png"},
                       {"out", "http://x/image", "file:///c:/pic.png", true}};

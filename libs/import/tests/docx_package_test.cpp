@@ -26,6 +26,26 @@ TEST(DocxPackage, OpenFailures) {
   ASSERT_FALSE(text);
   EXPECT_EQ(text.error().kind, ImportError::Kind::NotDocx);
   EXPECT_EQ(text.error().reason.rfind("not a zip archive (", 0), 0u);
+  // The last entry listed over the first one's local header and data: the package is refused,
+  // as the project reader refuses such an archive.
+  std::string shared = make_docx(DocxSpec{.body = para("Text")});
+  auto le = [&](std::size_t at, int bytes) {
+    std::size_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(shared[at + i]);
+    return v;
+  };
+  const std::size_t end = shared.size() - 22;
+  std::size_t central = le(end + 16, 4), last = central;
+  for (std::size_t i = 0, count = le(end + 10, 2); i < count; ++i) {
+    last = central;
+    central += 46 + le(central + 28, 2) + le(central + 30, 2) + le(central + 32, 2);
+  }
+  for (int i = 0; i < 4; ++i) shared[last + 42 + i] = '\0';
+  auto overlapping = open_docx_package(shared);
+  ASSERT_FALSE(overlapping);
+  EXPECT_EQ(overlapping.error().kind, ImportError::Kind::NotDocx);
+  EXPECT_NE(overlapping.error().reason.find("the data of two entries overlap"), std::string::npos)
+      << overlapping.error().reason;
 }
 
 TEST(DocxPackage, PartNamesFoldAsciiOnlyAndLaterEntryWins) {

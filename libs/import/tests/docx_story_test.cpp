@@ -151,7 +151,7 @@ TEST(DocxStory, SkippedContentAndWarnings) {
             (std::vector<std::string>{"Paragraph 1: a part of the document in another format (HTML or RTF that "
                                       "another program put into it) was skipped: its text is not imported. Paste "
                                       "it into the document as text if it belongs to the book."}));
-  EXPECT_EQ(with_chunk.warnings[0].kind, WarningKind::TextBoxSkipped);
+  EXPECT_EQ(with_chunk.warnings[0].kind, WarningKind::AlternativeFormatSkipped);
   EXPECT_EQ(with_chunk.alternative_chunks, 1u);
 }
 

@@ -50,6 +50,24 @@ std::string numbered(const std::string& text, int id) {
   return para(text, "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"" + std::to_string(id) + "\"/></w:numPr>");
 }
 
+// Cells "c0" … of one paragraph each.
+std::string many_cells(int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += cell_xml(para("c" + std::to_string(i)));
+  return out;
+}
+// The rendering of cells "c{from}" … "c{to - 1}" in columns from `first`.
+std::string numbered_cells(int first, int to) {
+  std::string out;
+  for (int i = first; i < to; ++i) {
+    out += " " + std::to_string(i) + "+1x1(\"c" + std::to_string(i - (first > 0 ? 1 : 0)) + "\")";
+  }
+  return out;
+}
+const char* kColumnsCut =
+    "Paragraph 1: a table could not be kept in full: it had more than 64 columns, so it was cut to that many, the "
+    "text of the cells past them going to the last cell of their row.";
+
 TEST(DocxTables, Outcomes) {
   const std::string merge_down = "<w:vMerge w:val=\"restart\"/>";
   const std::string merged = "<w:vMerge/>";
@@ -72,8 +90,25 @@ TEST(DocxTables, Outcomes) {
        "table", "2/0: [ 0+1x1(\"x\") 1+1x1(\"1. \" \"one\" / \"2. \" \"two\" / \"3. \" \"three\" / \"\u2022 \" \"dot\") ]",
        "Paragraph 1: a table could not be kept in full: a cell with several paragraphs became lines of one cell; a "
        "list in a cell became lines with typed markers."},
+      // Without a grid the column limit stands for it: the wide span leaves the next cell its
+      // column, with the warning.
       {table(row(cell_xml(para("wide"), "<w:gridSpan w:val=\"100\"/>") + cell_xml(para("b")))), "table",
-       "64/0: [ 0+64x1(\"wide\") 64+1x1(\"b\") ]", ""},
+       "64/0: [ 0+63x1(\"wide\") 63+1x1(\"b\") ]",
+       "Paragraph 1: a table could not be kept in full: a cell spanning more columns than the table has was cut to "
+       "the table's width."},
+      // A row of more cells than the limit has columns (with or without a grid, after a grid
+      // before) is cut to the limit; the text of the cells past it goes to the last one kept.
+      {table(row(many_cells(70))) , "table",
+       "64/0: [" + numbered_cells(0, 63) + " 63+1x1(\"c63\" / \"c64\" / \"c65\" / \"c66\" / \"c67\" / \"c68\" / \"c69\") ]",
+       kColumnsCut},
+      {gridded_table(70, row(many_cells(66), "<w:gridBefore w:val=\"1\"/><w:gridAfter w:val=\"1\"/>")), "table",
+       "64/0: [ 0+1x1()" + numbered_cells(1, 62) + " 62+1x1(\"c61\" / \"c62\" / \"c63\" / \"c64\" / \"c65\") 63+1x1() ]",
+       kColumnsCut},
+      {table(row(cell_xml(para("h"), "<w:hMerge w:val=\"restart\"/><w:gridSpan w:val=\"40\"/>") +
+                 cell_xml(para("m"), "<w:hMerge/><w:gridSpan w:val=\"40\"/>") + cell_xml(para("z")))),
+       "table", "64/0: [ 0+63x1(\"h\" / \"m\") 63+1x1(\"z\") ]",
+       "Paragraph 1: a table could not be kept in full: text in a covered cell of a merge went to the merged cell; a "
+       "cell spanning more columns than the table has was cut to the table's width."},
       // Spans wider than the grid are cut to what the grid leaves for them; the table keeps its
       // two columns.
       {gridded_table(2, row(cell_xml(para("wide"), "<w:gridSpan w:val=\"100\"/>") + cell_xml(para("b"))) +

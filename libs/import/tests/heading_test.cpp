@@ -132,6 +132,7 @@ TEST(LineTests, DedicationDashEndMark) {
 TEST(Warnings, TagsDetailsAndErrors) {
   EXPECT_EQ(warning_kind_tag(WarningKind::NoTitle), "no-title");
   EXPECT_EQ(warning_kind_tag(WarningKind::ImagePositionDropped), "image-position-dropped");
+  EXPECT_EQ(warning_kind_tag(WarningKind::AlternativeFormatSkipped), "alternative-format-skipped");
   EXPECT_EQ(warning_kind_name(WarningKind::FrontMatterKeyIgnored), "FrontMatterKeyIgnored");
   EXPECT_TRUE(warning_detail_eq(nullopt, nullopt));
   EXPECT_FALSE(warning_detail_eq(WarningDetail{ImageDetail{}}, nullopt));

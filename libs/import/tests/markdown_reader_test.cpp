@@ -42,11 +42,15 @@ TEST(Reader, Errors) {
   auto not_utf8 = read_markdown("# Fine\n\xC3\x28 text", {});
   ASSERT_FALSE(not_utf8);
   EXPECT_EQ(not_utf8.error().kind, ManuscriptError::Kind::NotUtf8);
-  for (const char* empty : {"   \n\n \t\n", "<!-- only a comment -->\n", "\xEF\xBB\xBF  ", ""}) {
+  // Front matter with no body after it is as empty as an empty file.
+  for (const char* empty : {"   \n\n \t\n", "<!-- only a comment -->\n", "\xEF\xBB\xBF  ", "", "Title: T\nAuthor: A\n\n\n",
+                            "---\ntitle: T\nauthor: A\n---\n\n"}) {
     auto r = read_markdown(empty, {});
     ASSERT_FALSE(r) << empty;
     EXPECT_EQ(manuscript_error_message(r.error()), "the file is empty");
   }
+  // A dedication given in the front matter is text of the book.
+  EXPECT_EQ(read_ok("Title: T\nDedication: For M.\n").book.sections.size(), 1u);
 }
 
 TEST(Reader, BomAndCrlfReadAlike) {
@@ -93,10 +97,6 @@ TEST(Reader, TextBeforeFirstChapterAndDedications) {
   auto none = read_ok("Just text.\n");
   EXPECT_EQ(section_kinds(none), "other");
   EXPECT_EQ(warnings(none), "text-before-first-chapter@1#0,no-title@1");
-
-  auto empty_book = read_ok("---\ntitle: Only\n---\n");
-  EXPECT_TRUE(empty_book.book.sections.empty());
-  EXPECT_TRUE(empty_book.warnings.empty());
 }
 
 TEST(Reader, Lists) {
@@ -152,7 +152,9 @@ TEST(Reader, RefusesWhatWouldPassItsMemoryBudget) {
   for (int i = 0; i < 5'000; ++i) short_paragraphs += "a\n\n";
   string marks = "Title: T\n\n# C\n\n";
   for (int i = 0; i < 10'000; ++i) marks += "[^";
-  for (const string& md : {repeated_note, short_paragraphs, marks}) {
+  string tall_table = "Title: T\n\n# C\n\n|a|b|c|\n|-|-|-|\n";
+  for (int i = 0; i < 20'000; ++i) tall_table += "1|2|3\n";
+  for (const string& md : {repeated_note, short_paragraphs, marks, tall_table}) {
     auto r = markdown::read_markdown_within(md, {}, 0);
     ASSERT_FALSE(r) << md.substr(0, 40);
     EXPECT_EQ(r.error().kind, ManuscriptError::Kind::Import);
@@ -163,6 +165,14 @@ TEST(Reader, RefusesWhatWouldPassItsMemoryBudget) {
   string prose = "Title: T\n\n# C\n\n";
   while (prose.size() < marks.size()) prose += "The harbour lay quiet under a sky of slate, and *she* walked on.\n\n";
   EXPECT_TRUE(markdown::read_markdown_within(prose, {}, 0));
+  // The table's rows are charged as they are read: with the budget spent, the reading of rows
+  // stops rather than holding all of them first.
+  markdown::Lines lines = markdown::split_lines(tall_table);
+  ReadBudget budget(tall_table.size(), 16, 0);
+  auto table = markdown::parse_table(lines, 4, &budget);
+  ASSERT_TRUE(table);
+  EXPECT_TRUE(budget.spent());
+  EXPECT_LT(table->rows.size(), 20'000u);
 }
 
 TEST(Reader, DeepListsStayBounded) {
@@ -320,9 +330,10 @@ TEST(Reader, PicturesBeforeFirstChapter) {
   auto loader = mdtest::memory_loader({{"a.png", mdtest::png_bytes(1, 1)}});
   auto ok = read_ok("Title: T\n\n![x](a.png)\n", loader);
   EXPECT_EQ(warnings(ok), "text-before-first-chapter@3#0");
-  auto missing = read_ok("Title: T\n\n![x](gone.png)\n", loader);
-  EXPECT_TRUE(missing.book.sections.empty());
-  EXPECT_EQ(warnings(missing), "image-missing@3");
+  // With its one picture missing, nothing of the manuscript is left.
+  auto missing = read_markdown("Title: T\n\n![x](gone.png)\n", loader);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().import.kind, ImportError::Kind::Empty);
 }
 
 TEST(Reader, VerseAndEpigraphFences) {
@@ -368,7 +379,7 @@ TEST(Reader, WarningSectionsBeforeFirstChapter) {
   // no body sections; missing footnotes name the last section of any kind.
   const std::pair<string, string> cases[] = {
       {"| a | b |\n|--|--|\n| 1 | 2 | 3 |\n", "text-before-first-chapter@3#0,table-simplified@3#0"},
-      {"|  |\n|--|\n", "table-simplified@3"},
+      {"|  |\n|--|\n\n# C\n", "table-simplified@3"},
       {"5. a\n6. b\n", "text-before-first-chapter@3#0,list-flattened@3#0"},
       {":::verse\nq\n", "text-before-first-chapter@3#0,verse-not-closed@3#0"},
       {":::epigraph\nq\n", "verse-not-closed@3"},

@@ -350,7 +350,8 @@ TEST(ScrubXml, SplicesOnlyChangedText) {
       "<w:p><w:ins w:author='Anna Smith' w:id=\"1\"/><wp:docPr name=\"Picture Anna\" descr=\"Anna here\"/></w:p>");
   EXPECT_NE(attrs.find("w:author='"), std::string::npos);
   EXPECT_EQ(attrs.find("Anna Smith"), std::string::npos);
-  EXPECT_NE(attrs.find("name=\"Picture Anna\""), std::string::npos);
+  EXPECT_NE(attrs.find("name=\""), std::string::npos);
+  EXPECT_EQ(attrs.find("Picture Anna"), std::string::npos);
   EXPECT_EQ(attrs.find("Anna here"), std::string::npos);
 
   std::string fields = rewrite("<w:p><w:r><w:instrText> TOC \\o Anna</w:instrText></w:r><b:Tag>Anna</b:Tag></w:p>");
@@ -410,11 +411,11 @@ TEST(ScrubXml, FieldInstructionsAndTooltips) {
     std::vector<std::string_view> gone;
   };
   const Case cases[] = {
-      // The address and the tooltip of a hyperlink field; a bookmark and a frame stay.
+      // The address, the tooltip and the bookmark of a hyperlink field; a frame stays.
       {"<w:p><w:r><w:instrText> HYPERLINK \"https://anna.example/page\" \\o \"Secret tooltip\" \\l \"mark\" \\t "
        "\"frame\"</w:instrText></w:r></w:p>",
-       {" HYPERLINK \"https://", "\" \\o \"", "\\l \"mark\" \\t \"frame\""},
-       {"anna", "Secret", "tooltip"}},
+       {" HYPERLINK \"https://", "\" \\o \"", "\\l \"", "\" \\t \"frame\""},
+       {"anna", "Secret", "tooltip", "mark"}},
       // An instruction in pieces between the field's begin and separate marks is read whole.
       {"<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>HYPER</w:instrText></w:r>"
        "<w:r><w:instrText>LINK \"https://anna.example\" \\o \"Sec</w:instrText></w:r><w:r><w:instrText>ret "
@@ -432,6 +433,12 @@ TEST(ScrubXml, FieldInstructionsAndTooltips) {
        "r:id=\"r1\"><w:r><w:t>1</w:t></w:r></w:hyperlink><a:hlinkClick tooltip=\"Secret hint\"/></w:p>",
        {" TOC \\o \"1-3\" Anna", "r:id=\"r1\""},
        {"Secret", "tip\"", "hint"}},
+      // Fields that show the author's words: their text is scrambled, the switches stay.
+      {"<w:p><w:fldSimple w:instr=' QUOTE \"Secret words\" \\* MERGEFORMAT'><w:r><w:t>1</w:t></w:r></w:fldSimple>"
+       "<w:r><w:instrText> AUTHOR Secret \\* Upper</w:instrText></w:r><w:r><w:instrText> TITLE \"Hidden\"</w:instrText>"
+       "</w:r></w:p>",
+       {" QUOTE \"", "\" \\* MERGEFORMAT'", " AUTHOR ", " \\* Upper<", " TITLE \""},
+       {"Secret", "words", "Hidden"}},
   };
   for (const Case& c : cases) {
     std::string out = rewrite(c.part);
@@ -561,11 +568,13 @@ TEST(ScrubDocx, Failures) {
     EXPECT_EQ(out.error().kind, DocxScrubError::Kind::Invalid);
     EXPECT_TRUE(out.error().message.starts_with(c.message_start)) << out.error().message;
   }
+  // A picture that no placeholder can be made for is written empty.
   auto picture = scramble_docx(docxtest::zip_of(
       {{"word/document.xml", "<w:document/>"}, {"word/media/image1.png", std::string("\x89PNG\r\n\x1a\n", 8)}}));
-  ASSERT_FALSE(picture);
-  EXPECT_EQ(picture.error().kind, DocxScrubError::Kind::Picture);
-  EXPECT_EQ(picture.error().message, "a PNG without a header");
+  ASSERT_TRUE(picture) << picture.error().text();
+  auto reader = base::zip::Reader::from_bytes(picture.value());
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(reader->read(1, 100).value(), "");
 }
 
 // ---- Placeholders ----

@@ -5,7 +5,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
-#include <map>
+#include <set>
 
 #include "base/atomic_file.h"
 #include "model/picture.h"
@@ -20,17 +20,14 @@ namespace zip = base::zip;
 
 ProjectError zip_error(zip::ZipError e) { return ProjectError{ProjectError::Zip{std::move(e)}}; }
 
-// Positions in directory order, one per name: the place of the first listing, the entry of
-// the last.
-std::vector<std::size_t> unique_entries(const std::vector<zip::EntryInfo>& entries) {
-  std::vector<std::size_t> order;
-  std::map<std::string_view, std::size_t> slot;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    auto [it, fresh] = slot.try_emplace(entries[i].raw_name, order.size());
-    if (fresh) order.push_back(i);
-    else order[it->second] = i;
+// A name listed twice, if any. A project's writer lists every name once; an archive that holds
+// two books or two versions of a picture is damaged, whichever of them a reader would take.
+std::optional<std::string> repeated_name(const std::vector<zip::EntryInfo>& entries) {
+  std::set<std::string_view> seen;
+  for (const zip::EntryInfo& e : entries) {
+    if (!seen.insert(e.name).second) return e.name;
   }
-  return order;
+  return std::nullopt;
 }
 
 bool is_folder(std::string_view name) {
@@ -46,7 +43,10 @@ class Opener {
     std::optional<Book> book;
     std::optional<Meta> meta;
     std::vector<Asset> assets;
-    for (std::size_t position : unique_entries(reader_.entries())) {
+    if (auto name = repeated_name(reader_.entries())) {
+      return err(zip_error(zip::ZipError::invalid("\"" + *name + "\" is in the archive twice")));
+    }
+    for (std::size_t position = 0; position < reader_.entries().size(); ++position) {
       const zip::EntryInfo& info = reader_.entries()[position];
       auto entry = reader_.open(position);
       if (!entry.ok()) return err(zip_error(std::move(entry).error()));

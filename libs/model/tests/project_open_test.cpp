@@ -37,6 +37,11 @@ TEST(OpenProject, Errors) {
       {"meta-too-new-bad-book.mlf", "invalid JSON: missing field `metadata`"},
       {"bad-json.mlf", "invalid JSON: EOF while parsing a value at line 1 column 34"},
       {"missing.mlf", "No such file or directory (os error 2)"},
+      // A name listed twice (the first book.json is even encrypted), and entries sharing data.
+      {"duplicates.mlf", "the project file is damaged: invalid Zip archive: \"book.json\" is in the archive twice"},
+      {"duplicate-picture.mlf",
+       "the project file is damaged: invalid Zip archive: \"assets/x.gif\" is in the archive twice"},
+      {"shared-stream.mlf", "the project file is damaged: invalid Zip archive: the data of two entries overlap"},
   };
   for (const auto& [file, message] : cases) {
     SCOPED_TRACE(file);
@@ -68,16 +73,6 @@ TEST(OpenProject, SoundProject) {
   EXPECT_EQ(gif.height_px, 2u);
   EXPECT_EQ(project->assets[1].media_type, "image/png");
   EXPECT_EQ(project->assets[1].width_px, 4u);
-}
-
-TEST(OpenProject, DuplicatesKeepFirstPlaceAndLastEntry) {
-  auto project = open("duplicates.mlf");
-  ASSERT_TRUE(project.ok()) << project.error().message();
-  EXPECT_EQ(project->book.metadata.title, "Second");
-  ASSERT_EQ(project->assets.size(), 2u);
-  EXPECT_EQ(project->assets[0].id, "x.gif");
-  EXPECT_EQ(project->assets[0].media_type, "image/gif");  // the bytes of the last listing
-  EXPECT_EQ(project->assets[1].id, "y.gif");
 }
 
 TEST(OpenProject, LenientProjectRecord) {

@@ -11,6 +11,7 @@
 
 #include "model/book.h"
 #include "model/table.h"
+#include "typeset/compile.h"
 #include "typeset/engine_base.h"
 #include "typeset/typeset.h"
 
@@ -155,5 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fprintf(stderr, "%s\n", typeset::render_log_text(out.error()).c_str());
     std::abort();
   }
+  // A run leaves the memo trim to its caller; one input after another would gather every
+  // input's layouts.
+  typeset::trim_memo();
   return 0;
 }

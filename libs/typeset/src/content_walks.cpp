@@ -185,9 +185,14 @@ void picture_state_walk(std::uint64_t section, std::uint64_t index, const Block&
 void alt_text_walk(std::uint64_t section, std::uint64_t index, const Block& block, std::vector<Finding>& out) {
   walk(block, [&](const Block& b) {
     const auto* picture = b.get_if<Block::Image>();
-    if (picture != nullptr && uc::trim_white_space(picture->alt).empty()) {
-      out.push_back(new_finding(Severity::Warning, finding::MissingAltText{picture->asset}, at_block(section, index)));
-    }
+    if (picture == nullptr || !uc::trim_white_space(picture->alt).empty()) return;
+    // One finding per picture, at its first place: more would read the same, and giving the
+    // description there brings up the next place.
+    const bool told = std::any_of(out.begin(), out.end(), [&](const Finding& f) {
+      const auto* missing = std::get_if<finding::MissingAltText>(&f.kind);
+      return missing != nullptr && missing->asset == picture->asset;
+    });
+    if (!told) out.push_back(new_finding(Severity::Warning, finding::MissingAltText{picture->asset}, at_block(section, index)));
   });
 }
 

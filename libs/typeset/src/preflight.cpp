@@ -131,7 +131,8 @@ void picture_resolution(const model::Book& book, const std::vector<model::Asset>
   for (const PictureFrame& frame : frames.frames) {
     if (!frame.picture.raster) continue;
     const model::Asset* asset = nullptr;
-    if (const auto note = placement_note(frame)) {
+    const auto note = placement_note(frame);
+    if (note) {
       if (note->section < book.sections.size() && note->block < book.sections[note->section].blocks.size()) {
         if (const auto* block = book.sections[note->section].blocks[note->block].get_if<model::Block::Image>()) {
           const auto it = std::find_if(pictures.begin(), pictures.end(),
@@ -159,18 +160,19 @@ void picture_resolution(const model::Book& book, const std::vector<model::Asset>
     if (!(w > 0 && h > 0)) continue;
     const double dpi = std::min(frame.picture.pixel_width / w, frame.picture.pixel_height / h);
     if (std::round(dpi) >= 300) continue;
+    const double width_mm = note ? note->width_mm : w * 25.4;  // what prints of a picture cut to the page
     auto known = std::find_if(shorts.begin(), shorts.end(), [&](const Short& s) { return s.name == asset->id; });
     if (known == shorts.end()) {
-      shorts.push_back(Short{asset->id, dpi, frame.page, w * 25.4});
+      shorts.push_back(Short{asset->id, dpi, frame.page, width_mm});
     } else if (dpi < known->dpi) {
       known->dpi = dpi;
-      known->width_mm = w * 25.4;
+      known->width_mm = width_mm;
     }
   }
   for (const Short& s : shorts) {
     const double width = round3(s.width_mm);
     out.push_back(new_finding(Severity::Warning,
-                              finding::ImageResolution{s.name, clamp_u32(std::round(s.dpi)), 300, width,
+                              finding::ImageResolution{s.name, printed_dpi(s.dpi), 300, width,
                                                        clamp_u32(std::ceil(width * 300 / 25.4))},
                               page_location(layout, s.page)));
   }

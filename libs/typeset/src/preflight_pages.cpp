@@ -195,9 +195,23 @@ std::optional<PlacementNote> placement_note(const PictureFrame& frame) {
   note.centred = flag(record, "centred");
   note.moved = flag(record, "moved");
   note.page = frame.page;
-  note.width_mm = frame.width_pt * kMmPerPt;
-  note.height_mm = frame.height_pt * kMmPerPt;
+  double width_pt = frame.width_pt, height_pt = frame.height_pt;
+  if (const auto* visible = record.find("visible"); visible != nullptr && visible->is_array() && visible->as_array().size() == 2) {
+    const auto& box = visible->as_array();
+    if (box[0].is_number() && box[1].is_number()) {
+      // NaN and negative boxes are ignored by the comparisons.
+      if (box[0].as_double() >= 0 && box[0].as_double() < width_pt) width_pt = box[0].as_double();
+      if (box[1].as_double() >= 0 && box[1].as_double() < height_pt) height_pt = box[1].as_double();
+    }
+  }
+  note.width_mm = width_pt * kMmPerPt;
+  note.height_mm = height_pt * kMmPerPt;
   return note;
+}
+
+std::uint32_t printed_dpi(double dpi) {
+  if (!(dpi < 4294967295.0)) return std::isnan(dpi) ? 1 : 4294967295u;
+  return std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::lround(std::max(dpi, 0.0))));
 }
 
 PictureStatus PictureStatusCache::status(std::string_view name) {

@@ -1,5 +1,5 @@
 // One compile of generated sources: the theme check, errors with warnings, the marks read back,
-// and the retry without floating pictures when the layout does not settle.
+// the retry without floating pictures when the layout does not settle, and the memo trim owed.
 #include "typeset/compile.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +94,33 @@ TEST(Compile, KeepsTheFirstResultWhenTheRetryDoesNotSettleEither) {
   ASSERT_TRUE(out.ok()) << out.error().details;
   EXPECT_NE(out->warnings.find("did not converge"), std::string::npos);
   EXPECT_EQ(out->sources.params, kParams);
+}
+
+// The memo trim is owed after a whole book's compile of new sources, never after a repeat of
+// the last ones (whose hit at the top renews none of the work below it), after windows only past
+// the memory budget; trimming pays the debt.
+TEST(Compile, TheMemoTrimIsOwedForNewWholeBookSources) {
+  trim_memo();
+  ASSERT_EQ(owed_memo_trim(), MemoTrim::None);
+  const Sources book = sources("#set page(width: 200pt, height: 200pt)\nThe first state of the book.");
+  ASSERT_TRUE(compile_once(engine_base(), book, {}).ok());
+  EXPECT_EQ(owed_memo_trim(), MemoTrim::Full);
+  EXPECT_TRUE(trim_memo());
+  EXPECT_EQ(owed_memo_trim(), MemoTrim::None);
+  EXPECT_FALSE(trim_memo());
+
+  ASSERT_TRUE(compile_once(engine_base(), book, {}).ok());
+  EXPECT_EQ(owed_memo_trim(), MemoTrim::None);
+
+  ASSERT_TRUE(compile_once(engine_base(), sources("#set page(width: 200pt, height: 200pt)\nA window."), {},
+                           CompileKind::Window)
+                  .ok());
+  EXPECT_EQ(owed_memo_trim(), MemoTrim::OverBudget);
+  trim_memo();
+  Sources edited = book;
+  edited.main += " And one edit.";
+  ASSERT_TRUE(compile_once(engine_base(), edited, {}).ok());
+  EXPECT_EQ(owed_memo_trim(), MemoTrim::Full);
 }
 
 }  // namespace

@@ -154,6 +154,18 @@ TEST(PictureWalks, AnyDepthReportsAtTheTopLevelBlock) {
   EXPECT_EQ(alts[1].kind, FindingKind(finding::MissingAltText{"fine.svg"}));
 }
 
+TEST(PictureWalks, APictureWithoutDescriptionIsToldOnceAtItsFirstPlace) {
+  std::vector<Finding> alts;
+  alt_text_walk(0, 1, quote({picture("a.png", Placement::Inline, ""), picture("a.png", Placement::Inline, " ")}), alts);
+  alt_text_walk(0, 2, picture("a.png", Placement::Inline, ""), alts);
+  alt_text_walk(1, 0, picture("b.png", Placement::Inline, ""), alts);
+  alt_text_walk(1, 1, picture("a.png", Placement::Inline, ""), alts);
+  ASSERT_EQ(alts.size(), 2u);
+  EXPECT_EQ(alts[0].kind, FindingKind(finding::MissingAltText{"a.png"}));
+  EXPECT_EQ(alts[0].location, FindingLocation(location::Block{0, 1}));
+  EXPECT_EQ(alts[1].kind, FindingKind(finding::MissingAltText{"b.png"}));
+}
+
 TEST(MarkerWalk, BlockTextsAtAnyDepth) {
   std::vector<Finding> out;
   marker_walk(1, 2, quote({paragraph("fine"), paragraph({text("see "), footnote({paragraph("TODO: check")})}),

@@ -2,7 +2,10 @@
 // the extents of printed matter from the trim, placement notes and the picture decode cache.
 #include "typeset/preflight_pages.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "model/json_text.h"
 #include "support/typst_fixture.h"
@@ -198,6 +201,32 @@ TEST(PlacementNote, Cases) {
   PictureFrame flat = frame_with("{\"at\":[0,0]}");
   flat.height_pt = 0;
   EXPECT_FALSE(placement_note(flat)->effective_dpi);
+}
+
+TEST(PlacementNote, APictureCutToABoxPrintsTheBoxOnly) {
+  struct Case {
+    const char* visible;
+    double width_mm, height_mm;
+  };
+  const double mm = 72 / 25.4;
+  const std::string box = fmt::format("[{},{}]", 60 * mm, 40 * mm);
+  const std::string wider = fmt::format("[{},{}]", 120 * mm, 20 * mm);
+  for (const Case& c : {Case{box.c_str(), 60, 40}, Case{wider.c_str(), 100, 20}, Case{"[1]", 100, 50},
+                        Case{"[\"a\",1]", 100, 50}, Case{"[-1,-1]", 100, 50}, Case{"null", 100, 50}}) {
+    const auto note = placement_note(
+        frame_with(std::string("{\"at\":[0,0],\"placement\":\"bleed\",\"visible\":") + c.visible + "}"));
+    ASSERT_TRUE(note) << c.visible;
+    EXPECT_NEAR(note->width_mm, c.width_mm, 1e-9) << c.visible;
+    EXPECT_NEAR(note->height_mm, c.height_mm, 1e-9) << c.visible;
+    EXPECT_NEAR(*note->effective_dpi, 254, 1e-9) << "the density is the picture's own: " << c.visible;
+  }
+}
+
+TEST(PrintedDpi, RoundedButNeverNone) {
+  const std::pair<double, std::uint32_t> cases[] = {{0.0, 1},   {0.44, 1},  {0.5, 1},       {1.4, 1},
+                                                    {2.5, 3},   {299.6, 300}, {-3, 1},      {std::nan(""), 1},
+                                                    {1e12, 4294967295u}};
+  for (const auto& [dpi, shown] : cases) EXPECT_EQ(printed_dpi(dpi), shown) << dpi;
 }
 
 TEST(PictureStatus, DecodesOncePerCache) {

@@ -32,18 +32,30 @@ model::Book chapters_book(int chapters, float width, float height, std::string_v
   return book.ok() ? std::move(book).value() : model::Book{};
 }
 
-TEST(Typeset, AWiderGutterTakesASecondPassUnlessThePageCountIsKnown) {
+TEST(Typeset, AWiderGutterComesFromThePredictedPageCount) {
   // 260 chapters make 520 pages: the gutter of 501 to 700 pages widens the inside margin.
   const model::Book book = chapters_book(260, 127.0f, 203.2f, R"("hyphenation": "off")");
+  // Without a count from an earlier run the first pass starts from the predicted one.
   auto first = typeset(engine_base(), book, {}, false, model::Retailer::Kdp, std::nullopt, {});
   ASSERT_TRUE(first.ok()) << first.error().details;
-  EXPECT_EQ(first->passes, 2u);
+  EXPECT_EQ(first->passes, 1u);
   EXPECT_FALSE(first->provisional);
   EXPECT_EQ(first->setup.page_count, first->document.page_count());
   EXPECT_GE(first->document.page_count(), 501u);
   EXPECT_GE(first->setup.margin_inside, 19.05);
   EXPECT_GE(first->generate_time.count(), 0);
   EXPECT_GE(first->compile_time.count(), 0);
+
+  // A count in a lower step costs a second pass, one in a higher step too (the margin would
+  // shrink); both end with the pages of the true count.
+  for (const std::uint64_t wrong : {std::uint64_t{1}, std::uint64_t{900}}) {
+    auto off = typeset(engine_base(), book, {}, false, model::Retailer::Kdp, wrong, {});
+    ASSERT_TRUE(off.ok()) << off.error().details;
+    EXPECT_EQ(off->passes, 2u) << wrong;
+    EXPECT_FALSE(off->provisional) << wrong;
+    EXPECT_EQ(off->sources.main, first->sources.main) << wrong;
+    EXPECT_EQ(off->document.page_count(), first->document.page_count()) << wrong;
+  }
 
   auto again = typeset(engine_base(), book, {}, false, model::Retailer::Kdp,
                        first->document.page_count(), {});
@@ -54,11 +66,55 @@ TEST(Typeset, AWiderGutterTakesASecondPassUnlessThePageCountIsKnown) {
 
   TypesetOptions single;
   single.single_pass = true;
-  auto once = typeset(engine_base(), book, {}, false, model::Retailer::Kdp, std::nullopt, single);
+  auto once = typeset(engine_base(), book, {}, false, model::Retailer::Kdp, std::uint64_t{1}, single);
   ASSERT_TRUE(once.ok()) << once.error().details;
   EXPECT_EQ(once->passes, 1u);
   EXPECT_TRUE(once->provisional);
   EXPECT_EQ(once->retailer, model::Retailer::Kdp);
+}
+
+// Chapters of some pages each, past the first step of the gutter table, whose gutter widens
+// the narrow margins: the rough count cannot tell the step, a chapter typeset alone measures the
+// characters per page, and the first pass is the last.
+TEST(Typeset, APredictionMeasuredOnAChapterFindsTheStep) {
+  std::string words;
+  for (int i = 0; i < 260; ++i) words += i % 7 == 0 ? "harbour " : "the boats came in slowly ";
+  model::Book book = chapters_book(40, 127.0f, 203.2f, R"("hyphenation": "off", "margins": 80)");
+  for (model::Section& s : book.sections) {
+    s.blocks.assign(1, model::Block(model::Block::Paragraph{{model::Inline(model::Inline::Text{words})}}));
+  }
+  const auto predicted = predicted_page_count(engine_base(), book, {}, false, model::Retailer::Kdp);
+  ASSERT_TRUE(predicted.has_value());
+  auto run = typeset(engine_base(), book, {}, false, model::Retailer::Kdp, std::nullopt, {});
+  ASSERT_TRUE(run.ok()) << run.error().details;
+  const auto real = static_cast<double>(run->document.page_count());
+  EXPECT_GT(real, 150) << "the book no longer straddles the step";
+  EXPECT_NEAR(static_cast<double>(*predicted), real, 0.1 * real);
+  EXPECT_EQ(run->passes, 1u) << *predicted << " predicted, " << real << " pages";
+}
+
+// The full run after a quick one of the same book state takes the quick run's document when its
+// first pass would compile the same sources, and compiles when they differ.
+TEST(Typeset, AnEarlierDocumentOfTheSameSourcesIsTakenOver) {
+  model::Book book = chapters_book(3, 152.4f, 228.6f, R"("hyphenation": "off")");
+  TypesetOptions quick;
+  quick.single_pass = true;
+  auto first = typeset(engine_base(), book, {}, false, std::nullopt, std::nullopt, quick);
+  ASSERT_TRUE(first.ok()) << first.error().details;
+  const auto earlier = std::make_shared<const TypesetOutput>(std::move(first).value());
+  const TypesetAssumption given{earlier->document.page_count(), earlier->protected_endings, earlier};
+  auto full = typeset(engine_base(), book, {}, false, std::nullopt, given, {});
+  ASSERT_TRUE(full.ok()) << full.error().details;
+  EXPECT_EQ(full->passes, 1u);
+  EXPECT_EQ(full->document.handle(), earlier->document.handle());
+  EXPECT_EQ(full->compile_time.count(), 0);
+  EXPECT_FALSE(full->options.single_pass);
+
+  book.sections[0].title = "Another Title";
+  auto edited = typeset(engine_base(), book, {}, false, std::nullopt, given, {});
+  ASSERT_TRUE(edited.ok()) << edited.error().details;
+  EXPECT_NE(edited->document.handle(), earlier->document.handle());
+  EXPECT_NE(edited->sources.main, earlier->sources.main);
 }
 
 TEST(Typeset, AWindowIsAlwaysProvisional) {
@@ -106,13 +162,21 @@ TEST(Typeset, TheEndingsOfThePreviousRunSpareThePageEndPass) {
   ASSERT_FALSE(first->protected_endings.empty()) << first->passes << " passes, " << first->document.page_count() << " pages";
   ASSERT_GE(first->passes, 2u);
 
-  const TypesetAssumption learnt{first->document.page_count(), first->protected_endings};
+  const TypesetAssumption learnt{first->document.page_count(), first->protected_endings, nullptr};
   auto again = typeset(engine_base(), book, {}, false, model::Retailer::Kdp, learnt, {});
   ASSERT_TRUE(again.ok()) << again.error().details;
   EXPECT_EQ(again->passes, 1u);
   EXPECT_FALSE(again->provisional);
   EXPECT_EQ(again->sources.main, first->sources.main);
   EXPECT_EQ(again->protected_endings, first->protected_endings);
+
+  // An ending whose word stands at no page end is not handed on to the next run.
+  TypesetAssumption stale = learnt;
+  stale.endings.insert(stale.endings.begin(), PageEndWord{"no such words", 3});
+  auto pruned = typeset(engine_base(), book, {}, false, model::Retailer::Kdp, stale, {});
+  ASSERT_TRUE(pruned.ok()) << pruned.error().details;
+  EXPECT_EQ(pruned->passes, 1u);
+  EXPECT_EQ(pruned->protected_endings, first->protected_endings);
 
   // With hyphenation off the endings are not used.
   book.style.params["hyphenation"] = model::json::Value("off");

@@ -48,43 +48,64 @@ def body(tool, d):
         ("sample_open", {"language": "de"}, answer(test=lambda a: a["status"]["dirty"])),
         ("book_apply", {"ops": [{"type": "set-section-title", "section": 0, "title": "Changed"}]}, answer()),
         ("metadata_get", {}, answer(test=lambda a: a["metadata"]["lang"] == "de")),
-        ("recovery_list", {}, answer(test=lambda a: [i["title"] for i in a] == ["The Salt Road Almanac"] * 2)),  # not its own
+        # The samples left unsaved took their Recovery files with them; the open one is not listed.
+        ("recovery_list", {}, answer([])),
+    ], s)
+    # Each run that ends with unsaved changes stands for a crash: its Recovery file stays.
+    run(tool, [
+        ("sample_open", {"language": "en"}, answer()),
+        ("book_apply", {"ops": [{"type": "set-section-title", "section": 0, "title": "Changed"}]}, answer()),
+        ("recovery_list", {}, answer(test=lambda a: [i["title"] for i in a] == ["Das Fährhaus am Grauen Fluss"])),
+    ], s)
+    lines = run(tool, [
         ("project_new", {}, answer()),
-        ("recovery_list", {}, answer(test=lambda a: len(a) == 3 and all(list(i) == ["id", "title", "authors", "words", "autosaved_at"] for i in a))),
+        ("recovery_list", {}, answer(test=lambda a: len(a) == 2 and all(list(i) == ["id", "title", "authors", "words", "autosaved_at"] for i in a))),
         ("recovery_discard", {"id": "../x.marrowleaf"}, error("no-autosave")),
         ("recovery_discard", {"id": ".marrowleaf"}, error("no-autosave")),
         ("recovery_discard", {"id": "nothing"}, error("no-autosave")),
         ("recovery_discard", {}, shell("command recovery_discard missing required key id")),
     ], s)
-    items = lines[32]["answer"]
-    assert [i["title"] for i in items][0] == "Das Fährhaus am Grauen Fluss", items
-    german = items[0]["id"]
+    items = {i["title"]: i["id"] for i in lines[1]["answer"]}
+    german, english = items["Das Fährhaus am Grauen Fluss"], items["The Salt Road Almanac"]
     run(tool, [
         ("recovery_open", {"id": german}, answer(test=status(path=None, dirty=True))),
-        ("recovery_list", {}, answer(test=lambda a: german not in [i["id"] for i in a] and len(a) == 2)),
+        ("recovery_list", {}, answer(test=lambda a: [i["id"] for i in a] == [english])),
         ("recovery_discard", {"id": german}, error("no-autosave")),  # the open book's own file
-        ("project_close", {}, null()),
-        ("recovery_discard", {"id": german}, null()),
-        ("recovery_discard", {"id": german}, error("no-autosave")),
+        ("project_close", {}, null()),  # closed without saving: its file goes
         ("recovery_open", {"id": german}, error("no-autosave")),
+        ("recovery_discard", {"id": english}, null()),
+        ("recovery_discard", {"id": english}, error("no-autosave")),
+        ("recovery_list", {}, answer([])),
     ], s)
     assert not os.path.exists(s + "/Recovery/" + german)
+    assert not os.path.exists(s + "/Recovery/" + english)
 
     # A copy beside the project: found on opening, recovered in place of the book, discarded.
     book = d + "/book.marrowleaf"
     found = lambda a: a["autosave_found"] is True and isinstance(a["autosaved_at"], str)
-    run(tool, [
+    not_found = lambda a: a["autosave_found"] is False and a["autosaved_at"] is None
+    change_and_crash = [
         ("project_open", {"path": book}, answer(test=lambda a: a["autosave_found"] is False)),
         ("book_apply", {"ops": [{"type": "set-section-title", "section": 0, "title": "Saved later"}]}, answer()),
-        ("project_close", {}, null()),
+        ("project_status", {}, answer(test=status(dirty=True))),
+    ]
+    run(tool, change_and_crash, s)
+    run(tool, [
         ("project_open", {"path": book}, answer(test=found)),
         ("outline_get", {}, answer(test=lambda a: a["sections"][0]["title"] == "One")),
         ("autosave_recover", {}, answer(test=status(file_name="book.marrowleaf", dirty=True))),
         ("outline_get", {}, answer(test=lambda a: a["sections"][0]["title"] == "Saved later")),
+        ("project_open", {"path": book}, answer(test=not_found)),  # the recovered changes were left unsaved
+    ], s)
+    run(tool, change_and_crash, s)
+    run(tool, [
         ("project_open", {"path": book}, answer(test=found)),
         ("autosave_discard", {}, answer(test=status(dirty=False))),
         ("project_close", {}, null()),
-        ("project_open", {"path": book}, answer(test=lambda a: a["autosave_found"] is False and a["autosaved_at"] is None)),
+        ("project_open", {"path": book}, answer(test=not_found)),
+        ("book_apply", {"ops": [{"type": "set-section-title", "section": 0, "title": "Not kept"}]}, answer()),
+        ("project_close", {}, null()),  # "Don't save": no copy stays
+        ("project_open", {"path": book}, answer(test=not_found)),
     ], s)
     os.mkdir(book + ".autosave")  # a folder of that name is no copy
     run(tool, [("project_open", {"path": book}, answer(test=lambda a: a["autosave_found"] is False and a["autosaved_at"] is None))], s)

@@ -53,6 +53,14 @@ docx = after_pages(lines(sys.argv[3]))
 assert "    " + m["manuscript.warning.textBeforeFirstChapter"] in docx, docx
 assert "      Other · Paragraph 1 of novel.docx" in docx, docx
 PY
+# The wording is built into the tool: with the source tree's messages out of its sight (an empty
+# folder mounted over them, where the system lets a user do so), it says the same.
+if unshare -rm true 2>/dev/null; then
+  mkdir "$dir/empty"
+  unshare -rm sh -c 'mount --bind "$1" "$2" && shift 2 && exec "$@"' sh "$dir/empty" "$root/web/src/messages" \
+    "$tool" make-book "$dir/novel.md" --out "$dir/out" > "$dir/md-hidden.out"
+  diff "$dir/md.out" "$dir/md-hidden.out" >&2 || fail "the warnings read otherwise without the source tree"
+fi
 for f in novel.md.pdf novel.md.epub novel.docx.pdf novel.docx.epub; do
   [ -s "$dir/out/$f" ] || fail "no $f: $(ls "$dir/out")"
 done

@@ -101,6 +101,38 @@ expect_status 1 preflight "$dir/missing.json" --layout "$dir/layout"
 typeset_out="$("$tool" preflight "$dir/good.json" --retailer kdp)" || fail "preflight of a typeset book failed"
 python3 -c 'import json, sys; assert isinstance(json.loads(sys.argv[1]), list)' "$typeset_out" ||
   fail "preflight of a typeset book is no JSON array: $typeset_out"
+
+# Pictures as the typesetting places them: a full-bleed picture wider than the page prints the
+# page and its bleed, not the width it is scaled to; a picture spread over inches prints at
+# 1 dpi, never 0; one picture without a description, placed twice, is one finding.
+python3 - "$dir" <<'PY'
+import json, struct, sys, zlib
+def png(w, h):
+    chunk = lambda t, d: struct.pack(">I", len(d)) + t + d + struct.pack(">I", zlib.crc32(t + d) & 0xFFFFFFFF)
+    raw = b"".join(b"\0" + b"\x80\x20\x20" * w for _ in range(h))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+open(sys.argv[1] + "/wide.png", "wb").write(png(120, 20))
+open(sys.argv[1] + "/dot.png", "wb").write(png(2, 1))
+words = lambda n: {"type": "paragraph", "content": [{"type": "text", "text": "Words in the text. " * n}]}
+book = {"format_version": 2, "metadata": {"title": "Pictures", "authors": ["Ann"], "lang": "en"},
+        "sections": [{"kind": "chapter", "title": "One", "blocks": [
+            words(20), {"type": "image", "asset": "dot.png", "width": 100}, words(20),
+            {"type": "image", "asset": "dot.png", "alt": " "}, words(20),
+            {"type": "image", "asset": "wide.png", "alt": "A wide view", "placement": "bleed"}, words(20)]}],
+        "style": {"theme": "classic", "trim": {"width_mm": 152.4, "height_mm": 228.6}}}
+json.dump(book, open(sys.argv[1] + "/pictures.json", "w"))
+PY
+out="$("$tool" preflight "$dir/pictures.json" --asset "dot.png=$dir/dot.png" --asset "wide.png=$dir/wide.png" --bleed)"
+python3 - "$out" <<'PY' || fail "picture findings: $out"
+import json, sys
+found = json.loads(sys.argv[1])
+low = {f["asset"]: f for f in found if f["code"] == "IMAGE_RESOLUTION"}
+assert 152.4 <= low["wide.png"]["width_mm"] <= 152.4 + 2 * 3.175 + 0.01, low["wide.png"]
+assert low["wide.png"]["needed_px"] <= 1900, low["wide.png"]
+assert low["dot.png"]["dpi"] == 1, low["dot.png"]
+assert [f["asset"] for f in found if f["code"] == "MISSING_ALT_TEXT"] == ["dot.png"], found
+PY
 expect_status 1 metadata-findings "$dir/missing.json"
 expect_status 2 preflight "$dir/good.json" --layout "$dir/layout" --retailer amazon
 expect_status 2 preflight --layout "$dir/layout"

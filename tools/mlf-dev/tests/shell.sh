@@ -16,6 +16,12 @@ assert c["window"]["label"] == "main" and c["window"]["maximized"] is True
 assert c["csp"]["script-src"] == ["'self'"] and c["csp"]["connect-src"][:2] == ["mlf-ipc://localhost", "http://mlf-ipc.localhost"]
 assert len(c["permissions"]["commands"]) == 56 and len(c["permissions"]["operations"]) == 9
 assert c["plugins"]["updater"]["requireSignedVersion"] is True
+# The build's settings reach the configuration however its files are compiled: the update
+# manifest, and the report host in the policy.
+endpoints = c["plugins"]["updater"]["endpoints"]
+assert len(endpoints) == 1 and endpoints[0].startswith("https://") and endpoints[0].endswith("/updates/latest.json"), endpoints
+connect = c["csp"]["connect-src"]
+assert len(connect) == 3 and connect[2].startswith("https://") and connect[2].count("/") == 2, connect
 PY
 
 : > "$dir/book.marrowleaf"

@@ -29,6 +29,7 @@ export const WARNING_KEYS: Readonly<Record<string, string>> = {
   'list-flattened': 'manuscript.warning.listFlattened',
   'end-mark-removed': 'manuscript.warning.endMarkRemoved',
   'image-position-dropped': 'manuscript.warning.imagePositionDropped',
+  'alternative-format-skipped': 'manuscript.warning.alternativeFormatSkipped',
 };
 
 /** Named forms: the kind, the detail kind that gives the name, the detail field and the key. */

@@ -269,17 +269,21 @@ export const tests = [
   ],
   [
     'the autosave question: Escape does nothing, Recover the changes loads the copy',
-    (browser) =>
-      with_app(browser, { needs: ['import_manuscript', 'project_save_as', 'book_apply', 'project_open', ...BOOK] }, async (page, host) => {
-        const dir = folder_with({ 'night.md': MANUSCRIPT });
-        const project = join(dir, 'night.marrowleaf');
-        if (!(await available(host, 'import_manuscript', { path: join(dir, 'night.md') }, 'the autosave question'))) return;
-        await host.post('test/call', { command: 'project_save_as', args: { path: project } });
-        await host.post('test/call', { command: 'book_apply', args: { ops: [{ type: 'set-section-title', section: 0, title: 'Uno' }] } });
-        await new Promise((resolve) => setTimeout(resolve, 2500));
-        await host.post('test/call', { command: 'project_close', args: {} });
-        await page.reload();
-        await page.waitForSelector('#stage-tab-manuscript');
+    async (browser) => {
+      // An earlier run changed the saved book and ended without closing it, as a crash does:
+      // its copy stays beside the project.
+      const dir = folder_with({ 'night.md': MANUSCRIPT });
+      const project = join(dir, 'night.marrowleaf');
+      const crashed = await start_serve([]);
+      try {
+        if (!(await available(crashed, 'import_manuscript', { path: join(dir, 'night.md') }, 'the autosave question'))) return;
+        await crashed.post('test/call', { command: 'project_save_as', args: { path: project } });
+        await crashed.post('test/call', { command: 'book_apply', args: { ops: [{ type: 'set-section-title', section: 0, title: 'Uno' }] } });
+        await until('the autosave copy', () => existsSync(`${project}.autosave`));
+      } finally {
+        await crashed.close();
+      }
+      await with_app(browser, { needs: ['import_manuscript', 'project_save_as', 'book_apply', 'project_open', ...BOOK] }, async (page, host) => {
         await drag(host, 'enter', [project]);
         await drag(host, 'drop', [project]);
         const question = page.getByRole('alertdialog');
@@ -293,7 +297,8 @@ export const tests = [
         await until('the question to close', async () => (await page.getByRole('alertdialog').count()) === 0);
         assert.equal((await calls_of(host, 'autosave_recover')).length, 1);
         await page.locator('.topbar .unsaved').waitFor();
-      }),
+      });
+    },
   ],
   [
     'the leftover question offers a copy of a book never saved',

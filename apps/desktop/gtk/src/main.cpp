@@ -137,20 +137,25 @@ int run(int argc, char** argv) {
   Shell& s = the_shell();
   const std::string cwd = current_directory();
   std::vector<std::string> args(argv, argv + argc);
+#if MLF_TEST_SWITCHES
   // A WebDriver starts its own instance and drives it; it never hands over to a running one.
+  // Only a test build takes the switch; elsewhere it is an argument like any other.
   s.automation = std::find(args.begin() + 1, args.end(), "--automation") != args.end();
+#endif
   s.application = gtk_application_new("app.marrowleaf.desktop",
                                       s.automation ? GApplicationFlags(G_APPLICATION_HANDLES_COMMAND_LINE |
                                                                        G_APPLICATION_NON_UNIQUE)
                                                    : G_APPLICATION_HANDLES_COMMAND_LINE);
   s.app.queue = std::make_unique<desktop::OpenQueue>();
   shell::push_opens(*s.app.queue, shell::opened_paths(args, cwd));
+#if MLF_TEST_SWITCHES
   if (const char* report = std::getenv("MLF_SHELL_TEST_REPORT"); report && *report) {
     s.test_report = report;
     s.test_alter = std::getenv("MLF_SHELL_TEST_ALTER") != nullptr;
     s.test_quit = std::getenv("MLF_SHELL_TEST_QUIT") != nullptr;
     if (const char* close = std::getenv("MLF_SHELL_TEST_CLOSE")) s.test_close = close;
   }
+#endif
   g_log_set_writer_func(log_writer, nullptr, nullptr);
   g_signal_connect(s.application, "startup", G_CALLBACK(on_startup), nullptr);
   g_signal_connect(s.application, "command-line", G_CALLBACK(on_command_line), nullptr);

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "model/json_text.h"
+#include "reveal.h"
 #include "shell.h"
 #include "shell_core/page_script.h"
 
@@ -168,39 +169,19 @@ void set_app_menu(Shell& s, const json::Value& items) {
   gtk_widget_show_all(s.menubar);
 }
 
-void reveal(Shell& s, const std::string& path) {
-  // The file manager's own interface selects the file; without it, its folder is opened.
-  GFile* file = g_file_new_for_path(path.c_str());
-  char* uri = g_file_get_uri(file);
-  GVariantBuilder uris;
-  g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
-  g_variant_builder_add(&uris, "s", uri);
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  bool shown = false;
-  if (bus) {
-    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                                                  "org.freedesktop.FileManager1", "ShowItems",
-                                                  g_variant_new("(ass)", &uris, ""), nullptr,
-                                                  G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, nullptr);
-    if (reply) {
-      shown = true;
-      g_variant_unref(reply);
-    }
-    g_object_unref(bus);
-  } else {
-    g_variant_builder_clear(&uris);
-  }
-  if (!shown) {
-    GFile* parent = g_file_get_parent(file);
-    if (parent) {
-      char* folder = g_file_get_uri(parent);
-      gtk_show_uri_on_window(s.window ? GTK_WINDOW(s.window) : nullptr, folder, GDK_CURRENT_TIME, nullptr);
-      g_free(folder);
-      g_object_unref(parent);
-    }
-  }
-  g_free(uri);
-  g_object_unref(file);
+// Answers once the file manager has shown the file, or with why it could not: the page then
+// says the file was not found. The interface thread goes on meanwhile.
+void reveal(Shell& s, const std::string& path, const Finish& finish) {
+  RevealOptions options;
+  GdkDisplay* display = s.window ? gtk_widget_get_display(s.window) : gdk_display_get_default();
+  GdkAppLaunchContext* launch = display ? gdk_display_get_app_launch_context(display) : nullptr;
+  if (launch) gdk_app_launch_context_set_timestamp(launch, GDK_CURRENT_TIME);
+  options.launch = launch ? G_APP_LAUNCH_CONTEXT(launch) : nullptr;
+  reveal_file(path, options, [finish](std::string error) {
+    if (error.empty()) return answer_json(finish, nullptr);
+    finish(400, "application/json", json::to_compact(json::Value(std::move(error))));
+  });
+  if (launch) g_object_unref(launch);
 }
 
 }  // namespace
@@ -237,8 +218,7 @@ void run_operation(Shell& s, const std::string& name, const json::Value& args, F
   if (name == "opener.reveal") {
     const std::string path = text_of(args, "path");
     if (path.empty() || path.front() != '/') return bad_args(finish, "an absolute path is needed");
-    reveal(s, path);
-    return answer_json(finish, nullptr);
+    return reveal(s, path, finish);
   }
   finish(403, "text/plain; charset=utf-8", "`" + name + "` is not allowed");
 }

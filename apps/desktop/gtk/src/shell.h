@@ -14,6 +14,7 @@
 
 #include "model/json.h"
 #include "shell_core/app.h"
+#include "shell_core/build_settings.h"
 #include "shell_core/config.h"
 #include "shell_core/page.h"
 
@@ -57,10 +58,12 @@ struct Shell {
   std::map<std::int64_t, model::json::Value> menus;
   std::int64_t next_resource = 1;
 
-  // Started by a WebDriver (`--automation`): the web view answers the driver's session.
+  // Started by a WebDriver (`--automation`, test builds only): the web view answers the
+  // driver's session.
   bool automation = false;
 
-  // Test mode: where to write what the page answered, and whether its test script is altered.
+  // Test mode (test builds only): where to write what the page answered, and whether its test
+  // script is altered.
   std::optional<std::string> test_report;
   bool test_alter = false;
   bool test_quit = false;

@@ -49,8 +49,10 @@ void respond(WebKitURISchemeRequest* request, int status, std::string_view type,
   g_bytes_unref(bytes);
 }
 
+#if MLF_TEST_SWITCHES
 // The test page script, appended to the page in test mode (altered when asked).
 constexpr std::string_view kTestInline = "window.__MLF_TEST_INLINE__ = true;";
+#endif
 
 void serve_app(WebKitURISchemeRequest* request, gpointer) {
   Shell& s = the_shell();
@@ -60,6 +62,7 @@ void serve_app(WebKitURISchemeRequest* request, gpointer) {
                                              shell::page_script(kChannel, s.context.report_endpoint));
   std::vector<std::pair<std::string, std::string>> headers;
   if (!reply.policy.empty()) {
+#if MLF_TEST_SWITCHES
     if (s.test_report) {
       // Tests prove the hash rule with a script of their own, kept or altered.
       reply.policy = shell::page_policy(s.context.csp, [&] {
@@ -73,6 +76,7 @@ void serve_app(WebKitURISchemeRequest* request, gpointer) {
       std::size_t at = reply.body.rfind("</body>");
       reply.body.insert(at == std::string::npos ? reply.body.size() : at, script);
     }
+#endif
     headers.emplace_back("Content-Security-Policy", reply.policy);
   }
   headers.emplace_back("Cache-Control", "no-store");
@@ -172,6 +176,7 @@ void serve_ipc(WebKitURISchemeRequest* request, gpointer) {
   }
 }
 
+#if MLF_TEST_SWITCHES
 void write_test_report(Shell& s, const std::string& line) {
   std::ofstream out(*s.test_report, std::ios::app);
   out << line << "\n";
@@ -191,6 +196,8 @@ void probe_page(Shell& s) {
         : (document.querySelector('.root')?.childElementCount ?? 0) > 0 ? 'web' : 'none',
       version: await window.__MLF__.app.version(),
       refused,
+      // A file that is not there is not shown, and the page hears so.
+      reveal_missing: await window.__MLF__.opener.reveal('/nonexistent/book.pdf').then(() => 'shown', () => 'failed'),
     });
   )JS";
   webkit_web_view_call_async_javascript_function(
@@ -236,6 +243,7 @@ void probe_page(Shell& s) {
       },
       nullptr);
 }
+#endif
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
   Shell& s = the_shell();
@@ -245,12 +253,14 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
     s.close_requests = 0;
   } else if (event == WEBKIT_LOAD_FINISHED) {
     shell::on_page_load(shell::PageLoad::Finished);
+#if MLF_TEST_SWITCHES
     if (s.test_report) {
       g_timeout_add(400, [](gpointer) -> gboolean {
         probe_page(the_shell());
         return G_SOURCE_REMOVE;
       }, nullptr);
     }
+#endif
   }
 }
 
@@ -364,6 +374,7 @@ bool page_listens(const Shell& s, std::string_view event) {
 
 void register_schemes(Shell& s) {
   WebKitWebContext* context = webkit_web_context_get_default();
+#if MLF_TEST_SWITCHES
   if (s.automation) {
     // The driver's session is given the one window's view; nothing else can be opened.
     webkit_web_context_set_automation_allowed(context, TRUE);
@@ -382,6 +393,7 @@ void register_schemes(Shell& s) {
                      }),
                      nullptr);
   }
+#endif
   webkit_web_context_register_uri_scheme(context, "mlf-app", serve_app, nullptr, nullptr);
   webkit_web_context_register_uri_scheme(context, "mlf-ipc", serve_ipc, nullptr, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);

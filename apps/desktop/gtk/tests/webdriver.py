@@ -226,6 +226,65 @@ def write_png(path, width, height):
                   chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
+class XWindowAttributes(ctypes.Structure):
+    _fields_ = [
+        ("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+        ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+        ("root", ctypes.c_ulong), ("class_", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+        ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+        ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong),
+        ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+        ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+        ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
+def dialogs_shown():
+    """How many windows besides the main one are on screen as windows of their own (a native
+    dialog; menus and tooltips are popups, which do not count). The display has no window
+    manager, so they are the root window's own children."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                               ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                               ctypes.POINTER(ctypes.c_uint)]
+    x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(XWindowAttributes)]
+    x11.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_void_p)]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    display = ctypes.c_void_p(x11.XOpenDisplay(None))
+    if not display:
+        raise Failure("the display cannot be reached")
+    root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+    children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+    shown = 0
+    if x11.XQueryTree(display, x11.XDefaultRootWindow(display), ctypes.byref(root), ctypes.byref(parent),
+                      ctypes.byref(children), ctypes.byref(count)):
+        for i in range(count.value):
+            attributes = XWindowAttributes()
+            if not x11.XGetWindowAttributes(display, children[i], ctypes.byref(attributes)):
+                continue
+            name = ctypes.c_void_p()
+            x11.XFetchName(display, children[i], ctypes.byref(name))
+            title = ctypes.string_at(name.value) if name.value else b""
+            if name.value:
+                x11.XFree(name)
+            if attributes.map_state == 2 and not attributes.override_redirect and title != b"Marrowleaf":
+                shown += 1
+        if children:
+            x11.XFree(children)
+    x11.XCloseDisplay(display)
+    return shown
+
+
+def until_dialogs(what, shown, seconds=30):
+    end = time.time() + seconds
+    while dialogs_shown() != shown:
+        if time.time() > end:
+            raise Failure(f"{what} never happened")
+        time.sleep(0.1)
+
+
 def press_escape():
     """Escape through the X test extension, for the native dialog the driver cannot reach."""
     try:
@@ -273,9 +332,9 @@ def flow(driver):
     driver.shot("01-welcome.png")
     # A native open dialog, closed again: the welcome stays.
     driver.click_text("button", "Import manuscript…")
-    time.sleep(2)
+    until_dialogs("the open dialog", 1)
     press_escape()
-    time.sleep(1)
+    until_dialogs("the open dialog closed", 0)
     driver.until("the welcome after the dialog", "return document.body.innerText.includes('Welcome to Marrowleaf')", 5)
 
     driver.click_text("button", "Open the sample book")
@@ -316,9 +375,11 @@ def flow(driver):
 
     # A native save dialog, closed again: nothing is exported and nothing is logged as an error.
     driver.click_text("button", "Export PDF…")
-    time.sleep(2)
+    until_dialogs("the save dialog", 1)
     press_escape()
-    time.sleep(1.5)
+    until_dialogs("the save dialog closed", 0)
+    # Nothing shows that a row will never come: the page gets a moment to add one in error.
+    time.sleep(1)
     rows = driver.js("return document.querySelectorAll('#stage-panel-export li.row').length")
     if rows:
         raise Failure(f"a cancelled export left {rows} row(s)")
@@ -330,6 +391,96 @@ def flow(driver):
         raise Failure("the log holds errors:\n  " + "\n  ".join(errors))
 
 
+RECOVERY = os.path.join(os.environ["XDG_DATA_HOME"], "app.marrowleaf.desktop", "Recovery")
+PAGE_COUNT = "return Number((document.querySelector('#stage-panel-design .of')?.textContent ?? '').replace(/\\D+/g, '') || 0)"
+
+
+def recovery_files():
+    """The Recovery copies of books never saved (not their temporary files)."""
+    return sorted(n for n in os.listdir(RECOVERY) if n.endswith(".marrowleaf")) if os.path.isdir(RECOVERY) else []
+
+
+def replace_without_saving(driver, path, sections, changed=True):
+    """Drops a manuscript over the open book and answers "Don't save"; the autosave copy of a
+    changed book goes with its changes."""
+    copies = recovery_files()
+    end = time.time() + 15
+    while changed and not copies and time.time() < end:
+        time.sleep(0.2)
+        copies = recovery_files()
+    if changed and not copies:
+        raise Failure("the changed book has no autosave copy")
+    drop(driver, path)
+    driver.until("the unsaved-changes question", "return document.querySelector('[role=alertdialog]') !== null")
+    driver.click_text("button", "Don’t save")
+    driver.until("the new book's outline", OUTLINE + f" === {sections}", 60)
+    left = [name for name in copies if name in recovery_files()]
+    if left:
+        raise Failure(f"the discarded book's autosave copy stays: {left}")
+
+
+def go_to_page(driver, number):
+    driver.js("""
+      const input = document.querySelector('#stage-panel-design .pageno input');
+      input.value = String(arguments[0]);
+      input.dispatchEvent(new Event('change', { bubbles: true }));
+    """, number)
+
+
+def author_flow(driver):
+    """A long book replaces the sample, a short one the long: each "Don't save" takes the autosave
+    copy with it; a far page not set yet says so; the short book's first pages are its own."""
+    chapters = lambda count, words: "".join(f"# Chapter {i + 1}\n\n{words} {i + 1}.\n\n" for i in range(count))
+    long_book, short_book = os.path.join(WORK, "long.md"), os.path.join(WORK, "short.md")
+    with open(long_book, "w") as out:
+        out.write(chapters(41, "The words of chapter"))
+    with open(short_book, "w") as out:
+        out.write(chapters(3, "A short book, part"))
+
+    driver.click_css("#stage-tab-manuscript")
+    replace_without_saving(driver, long_book, 41)
+    driver.click_css("#stage-tab-design")
+    leave_tour(driver)
+    long_count = driver.until("the long book set", PAGE_COUNT + " >= 80 ? " + PAGE_COUNT.removeprefix("return ") + " : 0", 120)
+
+    # A page never shown before: it is drawn as not set in the frame it appears in, before any
+    # picture of it can have come.
+    unset = driver.call("POST", driver.s("/execute/async"), {"args": [long_count], "script": """
+      const done = arguments[arguments.length - 1];
+      const input = document.querySelector('#stage-panel-design .pageno input');
+      input.value = String(arguments[0]);
+      input.dispatchEvent(new Event('change', { bubbles: true }));
+      requestAnimationFrame(() => {
+        const leaf = [...document.querySelectorAll('#stage-panel-design .leaves [data-page]')].at(-1);
+        done(leaf ? [leaf.dataset.page, leaf.dataset.set, leaf.textContent.trim(), getComputedStyle(leaf).backgroundColor] : null);
+      });
+    """})
+    if unset is None or unset[:3] != [str(long_count - 1), "false", "Not set yet"] or unset[3] == "rgb(255, 255, 255)":
+        raise Failure(f"a page not set yet is drawn as {unset}")
+    driver.until("the far page set", "return document.querySelector('#stage-panel-design .leaves [data-set=\"false\"]') === null", 60)
+    driver.shot("09-far-page.png")
+
+    # On the first pages of chapter 1, which the long book's numbers would lend a window.
+    go_to_page(driver, 6)
+    driver.until("a page of chapter 1 set", "return document.querySelector('#stage-panel-design .leaves [data-page=\"5\"][data-set=\"true\"]') !== null", 60)
+    driver.js("""
+      const seen = (window.__counts = []);
+      new MutationObserver(() => seen.push(document.querySelector('#stage-panel-design .of')?.textContent ?? ''))
+        .observe(document.body, { subtree: true, childList: true, characterData: true });
+    """)
+    driver.click_css("#stage-tab-manuscript")
+    replace_without_saving(driver, short_book, 3, changed=False)  # imported, never changed: no copy yet
+    driver.js("window.__counts.length = 0")
+    driver.click_css("#stage-tab-design")
+    short_count = driver.until("the short book set", f"const n = {PAGE_COUNT.removeprefix('return ')}; return n > 0 && n < 20 ? n : 0", 60)
+    driver.until("the short book's first page set", "return document.querySelector('#stage-panel-design .leaves [data-page=\"0\"][data-set=\"true\"]') !== null", 60)
+    driver.shot("10-new-book.png")
+    seen = driver.js("return window.__counts")
+    if any(str(long_count) in text for text in seen):
+        raise Failure(f"the short book's preview showed the long book's count {long_count}: {seen}")
+    print(f"long book {long_count} pages, then the short one {short_count}")
+
+
 def main():
     driver = Driver()
     if not driver.started():
@@ -338,6 +489,7 @@ def main():
         return 77
     try:
         flow(driver)
+        author_flow(driver)
     except Failure as failure:
         print(f"FAIL: {failure}", file=sys.stderr)
         try:

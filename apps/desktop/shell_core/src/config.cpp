@@ -5,16 +5,7 @@
 
 #include "bridge/dispatch.h"
 #include "model/json_text.h"
-
-#ifndef MARROWLEAF_UPDATE_ENDPOINT
-#define MARROWLEAF_UPDATE_ENDPOINT ""
-#endif
-#ifndef MARROWLEAF_UPDATE_PUBKEY
-#define MARROWLEAF_UPDATE_PUBKEY ""
-#endif
-#ifndef MARROWLEAF_REPORT_ENDPOINT
-#define MARROWLEAF_REPORT_ENDPOINT ""
-#endif
+#include "shell_core/build_settings.h"
 
 namespace marrowleaf::shell {
 
@@ -31,7 +22,7 @@ std::string https_origin(std::string_view url) {
 AppContext generate_context(const UiFiles& files) {
   AppContext c;
   std::vector<std::string> connect = {std::string(kCommandScheme), std::string(kCommandHttp)};
-  c.report_endpoint = MARROWLEAF_REPORT_ENDPOINT;
+  c.report_endpoint = build_settings::kReportEndpoint;
   if (auto origin = https_origin(c.report_endpoint); !origin.empty()) connect.push_back(origin);
   c.csp = {
       {"base-uri", {"'none'"}},
@@ -45,8 +36,8 @@ AppContext generate_context(const UiFiles& files) {
       {"script-src", {"'self'"}},
       {"style-src", {"'self'"}},
   };
-  if (std::string_view(MARROWLEAF_UPDATE_ENDPOINT).size() > 0) c.updater.endpoints.push_back(MARROWLEAF_UPDATE_ENDPOINT);
-  c.updater.pubkey = MARROWLEAF_UPDATE_PUBKEY;
+  if (!build_settings::kUpdateEndpoint.empty()) c.updater.endpoints.emplace_back(build_settings::kUpdateEndpoint);
+  c.updater.pubkey = build_settings::kUpdatePubkey;
   for (auto name : desktop::command_names()) c.permissions.commands.emplace_back(name);
   std::sort(c.permissions.commands.begin(), c.permissions.commands.end());
   for (auto op : kPageOperations) c.permissions.operations.emplace_back(op);

@@ -206,8 +206,10 @@ bool write_platform_record(Log& log, PlatformLevel level, std::string_view domai
   if (!platform_domain_accepted(domain)) return false;
   LogLevel written;
   switch (level) {
-    case PlatformLevel::Error:
-    case PlatformLevel::Critical: written = LogLevel::Error; break;
+    case PlatformLevel::Error: written = LogLevel::Error; break;
+    // A toolkit's critical warning is its report of a misuse it recovered from (a check that
+    // failed and returned), not a failure of the program: a warning.
+    case PlatformLevel::Critical:
     case PlatformLevel::Warning: written = LogLevel::Warn; break;
     default: return false;
   }

@@ -181,7 +181,8 @@ TEST(PlatformRecords, DomainsAndLevels) {
   };
   const Case cases[] = {
       {PlatformLevel::Warning, "shell_updater::download", true, LogLevel::Warn},
-      {PlatformLevel::Critical, "Gtk", true, LogLevel::Error},
+      {PlatformLevel::Error, "Gtk", true, LogLevel::Error},
+      {PlatformLevel::Critical, "Gtk", true, LogLevel::Warn},
       {PlatformLevel::Warning, "Gdk", true, LogLevel::Warn},
       {PlatformLevel::Warning, "WebKit_Network", true, LogLevel::Warn},
       {PlatformLevel::Message, "Gtk", false, LogLevel::Info},

@@ -102,10 +102,15 @@ class JobEngine {
   // library files) before the first job needs it.
   virtual void prepare() {}
 
+  // `previous`: an earlier output of the same book state and print target (the quick run's
+  // before the full one), whose document a pass with the same sources takes over.
   virtual Result<std::shared_ptr<const TypesetOutput>, TypesetError> typeset(
       const model::Book& book, const std::vector<model::Asset>& pictures,
       const model::PrintTarget& target, const typeset::TypesetAssumption& assumed,
-      const typeset::TypesetOptions& options) = 0;
+      const typeset::TypesetOptions& options, std::shared_ptr<const TypesetOutput> previous = nullptr) = 0;
+  // Called on the job thread after a job when the queue is idle (and after every few jobs when
+  // it never is): the engine's memoised work is trimmed then, off the author's wait.
+  virtual void idle() {}
   virtual Result<std::string, TypesetError> write_pdf(const TypesetOutput& output) = 0;
   virtual std::vector<model::json::Value> preflight_print(const model::Book& book,
                                                           const std::vector<model::Asset>& pictures,

@@ -23,13 +23,18 @@ class StubJobEngine : public JobEngine {
   void open_gate(const std::string& name);
   // Opens every gate, now and for later runs.
   void open_all_gates();
-  // The assumptions the runs were given, in order.
+  // The assumptions the runs were given, in order, and for each whether an earlier output was
+  // handed over with it.
   std::vector<typeset::TypesetAssumption> assumptions() const;
+  std::vector<bool> previous_given() const;
+  // How often the job thread found the queue idle after a job.
+  std::size_t idle_calls() const;
 
   Result<std::shared_ptr<const TypesetOutput>, TypesetError> typeset(
       const model::Book& book, const std::vector<model::Asset>& pictures,
       const model::PrintTarget& target, const typeset::TypesetAssumption& assumed,
-      const typeset::TypesetOptions& options) override;
+      const typeset::TypesetOptions& options, std::shared_ptr<const TypesetOutput> previous = nullptr) override;
+  void idle() override;
   Result<std::string, TypesetError> write_pdf(const TypesetOutput& output) override;
   std::vector<model::json::Value> preflight_print(const model::Book& book,
                                                   const std::vector<model::Asset>& pictures,

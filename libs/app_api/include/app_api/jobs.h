@@ -27,6 +27,9 @@ namespace marrowleaf::app {
 struct BookSnapshot {
   model::SharedBook book;
   model::SharedPictures pictures;
+  // Which opened book the state belongs to (the workspace numbers every book it installs): a
+  // preview only borrows the page numbers of a document of the same book.
+  std::uint64_t book_key = 0;
 };
 
 enum class TaskKind { Preview, Preflight, ExportPdf, ExportEpub };

@@ -44,6 +44,7 @@ struct PreviewSummary {
   std::vector<PicturePlacement> images;
   DocumentId doc = 0;
   std::uint64_t page_count = 0;
+  std::uint64_t book_key = 0;  // the `BookSnapshot::book_key` of the book it was set from
 };
 
 struct PageKey {

@@ -30,6 +30,11 @@ struct RecoveryItem {
 // character) is the project extension in any letter case.
 bool has_project_file_name(std::string_view name);
 
+// Deletes the temporary files ("NAME.marrowleaf.saving", regular files only) that a write cut
+// short by a crash left in the folder. Only for start-up, while nothing of this process writes
+// there yet; failures are ignored.
+void remove_interrupted_writes(const std::string& folder);
+
 // The readable project files of the folder except `own` (the open book's own file), newest
 // first by modification time, ties and undated ones by id descending. Never fails.
 std::vector<RecoveryItem> list_recovery_folder(const std::string& folder,

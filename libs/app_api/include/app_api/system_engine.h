@@ -11,7 +11,9 @@ class SystemJobEngine : public JobEngine {
   Result<std::shared_ptr<const TypesetOutput>, TypesetError> typeset(
       const model::Book& book, const std::vector<model::Asset>& pictures,
       const model::PrintTarget& target, const typeset::TypesetAssumption& assumed,
-      const typeset::TypesetOptions& options) override;
+      const typeset::TypesetOptions& options, std::shared_ptr<const TypesetOutput> previous = nullptr) override;
+  // Trims the engine's memoised work when a compile left it owed.
+  void idle() override;
   Result<std::string, TypesetError> write_pdf(const TypesetOutput& output) override;
   std::vector<model::json::Value> preflight_print(const model::Book& book,
                                                   const std::vector<model::Asset>& pictures,

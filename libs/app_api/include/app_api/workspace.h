@@ -38,6 +38,7 @@ struct OpenProject {
   model::PrintTarget target;
   model::PrintTarget saved_target;
   bool autosave_suspended = false;
+  std::uint64_t book_key = 0;  // the revision it was installed with: one number per opened book
 };
 
 // The manuscript last imported (or last failed to import), for problem reports.

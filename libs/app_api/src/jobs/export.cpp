@@ -68,9 +68,18 @@ std::shared_ptr<const TypesetOutput> find_compiled(WorkerState& state, DocumentI
   return state.compiled.front().second;
 }
 
-void remember_assumption(WorkerState& state, const TypesetOutput& output) {
-  state.assumed.pages = output.page_count();
-  state.assumed.endings = output.protected_endings;
+typeset::TypesetAssumption assumption_for(const WorkerState& state, const BookSnapshot& snapshot) {
+  for (const auto& [book, assumed] : state.assumptions) {
+    if (book == snapshot.book_key) return assumed;
+  }
+  return {};
+}
+
+void remember_assumption(WorkerState& state, const BookSnapshot& snapshot, const TypesetOutput& output) {
+  std::erase_if(state.assumptions, [&](const auto& entry) { return entry.first == snapshot.book_key; });
+  typeset::TypesetAssumption found{output.page_count(), output.protected_endings, nullptr};
+  state.assumptions.insert(state.assumptions.begin(), {snapshot.book_key, std::move(found)});
+  if (state.assumptions.size() > kAssumedBooks) state.assumptions.resize(kAssumedBooks);
 }
 
 void keep_compiled(WorkerState& state, DocumentId id, std::shared_ptr<const TypesetOutput> output) {
@@ -83,9 +92,19 @@ Result<std::shared_ptr<const TypesetOutput>, TypesetError> typeset_for_job(
     const model::PrintTarget& target, const typeset::TypesetOptions& options, DocumentId id) {
   if (auto hit = find_compiled(state, id)) return hit;
   emit(state, number, ProgressStep::Typesetting);
-  auto output = state.engine->typeset(*snapshot.book, *snapshot.pictures, target, state.assumed, options);
+  // The quick run of this very state, when there was one, holds the document of the full run's
+  // first pass whenever their sources agree.
+  std::shared_ptr<const TypesetOutput> quick;
+  if (!options.preview_window) {
+    const DocumentId qid = quick_document_id(id);
+    for (const auto& [doc, kept] : state.compiled) {
+      if (doc == qid) quick = kept;
+    }
+  }
+  auto output = state.engine->typeset(*snapshot.book, *snapshot.pictures, target, assumption_for(state, snapshot),
+                                      options, std::move(quick));
   if (!output.ok()) return output;
-  remember_assumption(state, **output);
+  remember_assumption(state, snapshot, **output);
   keep_compiled(state, id, *output);
   return output;
 }

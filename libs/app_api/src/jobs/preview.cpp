@@ -8,6 +8,7 @@
 
 #include "base/siphash.h"
 #include "typeset/design.h"
+#include "typeset/preflight_pages.h"
 #include "worker_state.h"
 
 namespace marrowleaf::app {
@@ -58,7 +59,8 @@ std::optional<std::string> placement_note(const RawPlacement& p) {
 }
 
 std::shared_ptr<const PreviewSummary> summarize_document(const TypesetOutput& output, DocumentId id,
-                                                         const std::vector<model::Section>& sections) {
+                                                         const BookSnapshot& snapshot) {
+  const std::vector<model::Section>& sections = snapshot.book->sections;
   auto s = std::make_shared<PreviewSummary>();
   for (std::uint64_t i = 0; i < output.page_count(); ++i) {
     s->labels.push_back(i < output.labels.size() && output.labels[i] ? *output.labels[i] : std::string());
@@ -69,11 +71,12 @@ std::shared_ptr<const PreviewSummary> summarize_document(const TypesetOutput& ou
     if (p.section >= sections.size() || p.block >= sections[p.section].blocks.size()) continue;
     if (!sections[p.section].blocks[p.block].is<model::Block::Image>()) continue;
     std::optional<std::uint32_t> dpi;
-    if (p.dpi && std::isfinite(*p.dpi) && *p.dpi >= 0) dpi = static_cast<std::uint32_t>(std::lround(*p.dpi));
+    if (p.dpi && std::isfinite(*p.dpi) && *p.dpi >= 0) dpi = typeset::printed_dpi(*p.dpi);
     s->images.push_back(PicturePlacement{p.section, p.block, p.page, p.width_mm, p.height_mm, dpi, placement_note(p)});
   }
   s->doc = id;
   s->page_count = output.page_count();
+  s->book_key = snapshot.book_key;
   return s;
 }
 
@@ -261,7 +264,10 @@ JobStatus run_preview_job(WorkerState& state, std::uint64_t number, const JobTas
   const bool full_known = std::any_of(state.compiled.begin(), state.compiled.end(),
                                       [&](const auto& e) { return e.first == id; });
   if (!full_known) {
-    const std::optional<Window> window = prev ? window_for(*prev, book, pages) : std::nullopt;
+    // The window numbers its pages as the last final document did: that of another book (the
+    // one open before, or the one an import replaced) would lend its labels, outline and count.
+    const bool same_book = prev && prev->book_key == snapshot.book_key;
+    const std::optional<Window> window = same_book ? window_for(*prev, book, pages) : std::nullopt;
     if (window) {
       const DocumentId wid = window_document_id(id, window->first, window->last, window->page_number);
       auto output = find_compiled(state, wid);
@@ -270,7 +276,7 @@ JobStatus run_preview_job(WorkerState& state, std::uint64_t number, const JobTas
         typeset::TypesetOptions options;
         options.preview_window = typeset::PreviewWindow{window->first, window->last, window->page_number};
         options.single_pass = true;
-        auto made = state.engine->typeset(book, *snapshot.pictures, task.target, state.assumed, options);
+        auto made = state.engine->typeset(book, *snapshot.pictures, task.target, assumption_for(state, snapshot), options);
         if (!made.ok()) return err(JobError{JobError::Typeset{std::move(made).error()}});
         output = *made;
         keep_compiled(state, wid, output);
@@ -291,15 +297,15 @@ JobStatus run_preview_job(WorkerState& state, std::uint64_t number, const JobTas
         emit(state, number, ProgressStep::Typesetting);
         typeset::TypesetOptions options;
         options.single_pass = true;
-        auto made = state.engine->typeset(book, *snapshot.pictures, task.target, state.assumed, options);
+        auto made = state.engine->typeset(book, *snapshot.pictures, task.target, assumption_for(state, snapshot), options);
         if (!made.ok()) return err(JobError{JobError::Typeset{std::move(made).error()}});
         output = *made;
         provisional = output->provisional;
         doc = provisional ? qid : id;
-        remember_assumption(state, *output);
+        remember_assumption(state, snapshot, *output);
         keep_compiled(state, doc, output);
       }
-      auto summary = summarize_document(*output, doc, book.sections);
+      auto summary = summarize_document(*output, doc, snapshot);
       remember(state, summary);
       auto done = render(doc, summary, output, provisional, 0);
       if (!done.ok()) return err(std::move(done).error());
@@ -315,7 +321,7 @@ JobStatus run_preview_job(WorkerState& state, std::uint64_t number, const JobTas
                                        e.first) != state.provisional_windows.end();
   });
   state.provisional_windows.clear();
-  auto summary = summarize_document(**output, id, book.sections);
+  auto summary = summarize_document(**output, id, snapshot);
   remember(state, summary);
   auto done = render(id, summary, *output, false, 0);
   if (!done.ok()) return err(std::move(done).error());

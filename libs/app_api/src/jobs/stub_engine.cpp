@@ -22,6 +22,8 @@ struct StubJobEngine::Gates {
   std::set<std::string> open;
   bool all_open = false;
   std::vector<typeset::TypesetAssumption> assumptions;
+  std::vector<bool> previous_given;
+  std::size_t idle_calls = 0;
 
   void wait(const std::string& name) {
     std::unique_lock guard(lock);
@@ -35,6 +37,21 @@ std::vector<typeset::TypesetAssumption> StubJobEngine::assumptions() const {
   std::lock_guard guard(gates_->lock);
   return gates_->assumptions;
 }
+std::vector<bool> StubJobEngine::previous_given() const {
+  std::lock_guard guard(gates_->lock);
+  return gates_->previous_given;
+}
+
+std::size_t StubJobEngine::idle_calls() const {
+  std::lock_guard guard(gates_->lock);
+  return gates_->idle_calls;
+}
+
+void StubJobEngine::idle() {
+  std::lock_guard guard(gates_->lock);
+  ++gates_->idle_calls;
+}
+
 StubJobEngine::~StubJobEngine() = default;
 
 void StubJobEngine::open_gate(const std::string& name) {
@@ -51,11 +68,13 @@ void StubJobEngine::open_all_gates() {
 
 Result<std::shared_ptr<const TypesetOutput>, TypesetError> StubJobEngine::typeset(
     const model::Book& book, const std::vector<model::Asset>&, const model::PrintTarget&,
-    const typeset::TypesetAssumption& assumed, const typeset::TypesetOptions& options) {
+    const typeset::TypesetAssumption& assumed, const typeset::TypesetOptions& options,
+    std::shared_ptr<const TypesetOutput> previous) {
   const std::string& title = book.metadata.title;
   {
     std::lock_guard guard(gates_->lock);
     gates_->assumptions.push_back(assumed);
+    gates_->previous_given.push_back(previous != nullptr);
   }
   if (title == "stub:render") {
     typeset::RenderLog log;

@@ -9,6 +9,7 @@
 #include "epub/findings_json.h"
 #include "epub/preflight.h"
 #include "model/json_text.h"
+#include "typeset/compile.h"
 #include "typeset/engine_base.h"
 #include "typeset/finding_json.h"
 #include "typeset/pdf.h"
@@ -64,8 +65,13 @@ bool has_picture_blocks(const model::Book& book) {
 
 Result<std::shared_ptr<const TypesetOutput>, TypesetError> SystemJobEngine::typeset(
     const model::Book& book, const std::vector<model::Asset>& pictures, const model::PrintTarget& target,
-    const typeset::TypesetAssumption& assumed, const typeset::TypesetOptions& options) {
-  auto run = typeset::typeset(typeset::engine_base(), book, pictures, target.bleed, target.retailer, assumed,
+    const typeset::TypesetAssumption& assumed, const typeset::TypesetOptions& options,
+    std::shared_ptr<const TypesetOutput> previous) {
+  typeset::TypesetAssumption given = assumed;
+  if (previous && previous->engine_data) {
+    given.previous = std::static_pointer_cast<const typeset::TypesetOutput>(previous->engine_data);
+  }
+  auto run = typeset::typeset(typeset::engine_base(), book, pictures, target.bleed, target.retailer, given,
                               options);
   if (!run.ok()) return err(TypesetError::render(std::move(run).error()));
   auto kept = std::make_shared<const typeset::TypesetOutput>(std::move(run).value());
@@ -96,6 +102,8 @@ Result<std::shared_ptr<const TypesetOutput>, TypesetError> SystemJobEngine::type
   out->engine_data = kept;
   return std::shared_ptr<const TypesetOutput>(std::move(out));
 }
+
+void SystemJobEngine::idle() { typeset::trim_memo(); }
 
 Result<std::string, TypesetError> SystemJobEngine::write_pdf(const TypesetOutput& output) {
   const typeset::TypesetOutput& run = run_of(output);

@@ -10,13 +10,21 @@ namespace marrowleaf::app {
 
 namespace {
 
+constexpr std::size_t kJobsBetweenTidyings = 8;
+
 constexpr std::string_view kPanicMessage = "an internal error stopped the job, please report this problem";
+
+bool queue_idle(JobQueue& q) {
+  std::lock_guard guard(q.lock);
+  return !q.shutdown && q.exports.empty() && !q.preview_slot && !q.preflight_slot;
+}
 
 }  // namespace
 
 void job_worker(WorkerState state) {
   JobQueue& q = *state.queue;
   state.engine->prepare();
+  std::size_t untidy_jobs = 0;
   while (auto job = take_next_job(q)) {
     JobEvent final_event{job->number, JobEvent::Done{}};
     try {
@@ -27,6 +35,17 @@ void job_worker(WorkerState state) {
                                                      ErrorCode::Internal}};
     }
     finish_job(q, job->number, job->task.kind(), std::move(final_event));
+    // The author has the job's last event; tidying the engine's memory waits for a moment when
+    // nothing else is asked for, or for a few jobs at most, so that a stream of edits that never
+    // lets the queue fall idle does not gather every state's work.
+    if (queue_idle(q) || ++untidy_jobs >= kJobsBetweenTidyings) {
+      untidy_jobs = 0;
+      try {
+        state.engine->idle();
+      } catch (...) {
+        // Nothing may reach std::terminate; a trim left undone is done after the next job.
+      }
+    }
   }
 }
 

@@ -12,13 +12,15 @@
 namespace marrowleaf::app {
 
 inline constexpr std::size_t kCompiledDocuments = 2;
+inline constexpr std::size_t kAssumedBooks = 4;
 
 struct WorkerState {
   std::shared_ptr<JobQueue> queue;
   std::shared_ptr<JobEngine> engine;
-  // From the last full or quick typesetting: its page count and the words it kept whole at page
-  // ends, the starting point of the next run.
-  typeset::TypesetAssumption assumed;
+  // Per book (its `BookSnapshot::book_key`), from its last full or quick typesetting: the page
+  // count and the words kept whole at page ends, the starting point of the book's next run.
+  // Most recently used first, at most kAssumedBooks.
+  std::vector<std::pair<std::uint64_t, typeset::TypesetAssumption>> assumptions;
   // Most recently used first, at most kCompiledDocuments.
   std::vector<std::pair<DocumentId, std::shared_ptr<const TypesetOutput>>> compiled;
   std::vector<DocumentId> provisional_windows;
@@ -31,8 +33,11 @@ void emit(WorkerState& state, std::uint64_t number, ProgressStep step);
 
 // The compiled document under `id`, moved to the front; null when there is none.
 std::shared_ptr<const TypesetOutput> find_compiled(WorkerState& state, DocumentId id);
-// Remembers what a full or quick run found for the next run to start from.
-void remember_assumption(WorkerState& state, const TypesetOutput& output);
+// What the book's last full or quick run found (nothing for a book not typeset before).
+typeset::TypesetAssumption assumption_for(const WorkerState& state, const BookSnapshot& snapshot);
+// Remembers what a full or quick run of the book found for its next run to start from: its page
+// count and the endings it kept whole, in place of what the book's runs found before.
+void remember_assumption(WorkerState& state, const BookSnapshot& snapshot, const TypesetOutput& output);
 // Keeps the front entry only, then puts (id, output) first.
 void keep_compiled(WorkerState& state, DocumentId id, std::shared_ptr<const TypesetOutput> output);
 

@@ -110,17 +110,31 @@ const DocxScrubRules& core_property_rules();
 const DocxScrubRules& app_property_rules();
 // External relationship targets scrambled like link targets; everything else kept.
 const DocxScrubRules& relationship_rules();
+// The settings part: only the names and values of document variables.
+const DocxScrubRules& settings_rules();
 
 // One XML part rewritten under a rule set: only the bytes of changed text are replaced, the
 // part's encoding is kept.
 Result<std::string, std::string> rewrite_xml_part(std::string_view bytes, const DocxScrubRules& rules,
                                                   ScrubState& state);
 
+// One text the rules scramble: a hash of it as the part holds it (FNV-1a of its code points),
+// and whether scrambling changes it.
+struct ScrubPlace {
+  std::uint64_t hash = 0;
+  bool changes = false;
+};
+// The texts a rewriting under the rules visits, in the order it visits them: two parts of the
+// same markup have theirs at the same positions.
+Result<std::vector<ScrubPlace>, std::string> xml_scrub_places(std::string_view bytes, const DocxScrubRules& rules,
+                                                             ScrubState& state);
+
 Result<std::string, DocxScrubError> scramble_docx(std::string_view bytes);
 
 // The parts of a Word copy that still hold what the copy of the manuscript takes out: a part
-// the copy writes empty that is not, or a part equal to the manuscript's that the copy would
-// have changed. None when either is no package.
+// the copy writes empty that is not, a text the copy scrambles that stands in it as in the
+// manuscript, a picture equal to the manuscript's or under the name its author gave it. None
+// when either is no package.
 std::vector<std::string> docx_copy_leaks(std::string_view manuscript, std::string_view copy);
 
 }  // namespace marrowleaf::import

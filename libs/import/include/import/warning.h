@@ -36,6 +36,7 @@ enum class WarningKind {
   ListFlattened,
   EndMarkRemoved,
   ImagePositionDropped,
+  AlternativeFormatSkipped,
 };
 
 // The kebab-case tag under which a kind travels to the interface, e.g. "no-title".

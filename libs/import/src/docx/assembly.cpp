@@ -118,6 +118,10 @@ void StoryState::apply_paragraph_properties() {
   p.hint = style.hint;
   p.alignment = first_of(direct.alignment, s.alignment).value_or(Alignment::Start);
   if (first_of(direct.page_break_before, s.page_break_before).value_or(false)) p.page_break_before = true;
+  // Word turns "---" and Enter into an empty paragraph with a border under it: a line across,
+  // as its horizontal line is. Only a border set on the paragraph itself counts, not one its
+  // style draws under every paragraph of the style.
+  if (direct.bottom_border.value_or(false)) p.rule = true;
   p.style_id = style_id;
   p.list = ListKind::None;
   auto numbering = first_of(direct.numbering_id, s.numbering_id);

@@ -80,7 +80,9 @@ Result<ImportOutcome, ImportError> import_docx(std::string_view bytes) {
   if (has_no_content(s.story.items)) {
     auto skipped = static_cast<std::size_t>(
         std::count_if(s.warnings.begin() + static_cast<std::ptrdiff_t>(s.note_warnings), s.warnings.end(),
-                      [](const ImportWarning& w) { return w.kind == WarningKind::TextBoxSkipped; }));
+                      [](const ImportWarning& w) {
+                        return w.kind == WarningKind::TextBoxSkipped || w.kind == WarningKind::AlternativeFormatSkipped;
+                      }));
     if (skipped > 0 && skipped == s.alternative_chunks) {
       return err(ImportError::empty("the document's text is all in parts of another format (HTML or RTF that "
                                     "another program put into it), which are not imported; paste it into the "
@@ -111,6 +113,8 @@ Result<ImportOutcome, ImportError> import_docx(std::string_view bytes) {
   }
   docx::StructureResult structure =
       docx::build_structure(std::move(s.story.items), s.styles_language, s.core, s.warnings);
+  // Only pages the book makes itself (a title page, a contents list): nothing of it is left.
+  if (structure.sections.empty()) return err(ImportError::empty());
   const auto& starts = structure.starts;
   for (std::size_t i = s.note_warnings; i < s.warnings.size(); ++i) {
     ImportWarning& w = s.warnings[i];

@@ -6,6 +6,7 @@
 
 #include "base/xml.h"
 #include "docx/story_state.h"
+#include "model/identity.h"
 #include "unicode_text.h"
 
 namespace marrowleaf::import::docx {
@@ -168,6 +169,12 @@ class Dispatcher {
     NoteKind kind = n == "footnoteReference" ? NoteKind::Footnote : NoteKind::Endnote;
     auto found = s_.ctx.notes.find({kind, *id});
     if (found == s_.ctx.notes.end()) return;
+    // Every reference holds a copy of the note of its own: a note cited many times costs as
+    // much as that many notes.
+    std::uint64_t size = found->second.size() * sizeof(model::Block);
+    model::block_json_size(size, found->second);
+    s_.charge(size);
+    if (s_.ctx.budget && s_.ctx.budget->spent()) return;
     RunItem item;
     item.payload = NoteItem{found->second};
     s_.add_run_item(std::move(item));
@@ -279,7 +286,7 @@ class Dispatcher {
     } else if (n == "altChunk") {
       // A part in another format (HTML, RTF, plain text) that the program showing the
       // document converts; its text never reaches the book.
-      s_.push_warning(WarningKind::TextBoxSkipped, s_.counter,
+      s_.push_warning(WarningKind::AlternativeFormatSkipped, s_.counter,
                       "Paragraph " + std::to_string(s_.counter) +
                           ": a part of the document in another format (HTML or RTF that another program put "
                           "into it) was skipped: its text is not imported. Paste it into the document as text "

@@ -74,6 +74,10 @@ void read_paragraph_property(ParagraphProperties& p, std::string_view local, std
     p.outline_level = v ? unsigned_byte(*v) : std::nullopt;
   } else if (local == "pageBreakBefore") {
     p.page_break_before = toggle_attribute(attrs);
+  } else if (local == "bottom") {
+    // Only the paragraph border has a bottom among the paragraph properties.
+    auto v = attribute_value(attrs, "val").value_or("");
+    p.bottom_border = !v.empty() && v != "nil" && v != "none";
   }
 }
 
@@ -269,6 +273,7 @@ void overlay(ParagraphProperties& b, const ParagraphProperties& o) {
   take(b.numbering_level, o.numbering_level);
   take(b.page_break_before, o.page_break_before);
   take(b.alignment, o.alignment);
+  take(b.bottom_border, o.bottom_border);
 }
 
 void overlay(RunProperties& b, const RunProperties& o) {

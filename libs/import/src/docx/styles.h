@@ -24,6 +24,7 @@ struct ParagraphProperties {
   std::optional<std::uint8_t> numbering_level;
   std::optional<bool> page_break_before;
   std::optional<Alignment> alignment;
+  std::optional<bool> bottom_border;  // a border drawn under the paragraph
 };
 
 enum class VerticalAlign : std::uint8_t { Baseline, Superscript, Subscript };

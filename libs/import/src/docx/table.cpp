@@ -34,11 +34,13 @@ struct Cell {
 struct Row {
   const TableRowRecord* record;
   std::vector<Cell> cells;
+  // The row's grid before and after within the column limit, leaving a column for its cells.
+  std::uint64_t before = 0, after = 0;
 };
 
 struct Findings {
   bool several = false, list = false, picture = false, text = false, rotated = false, orphan_merge = false,
-       moved = false, span_cut = false;
+       moved = false, span_cut = false, columns_cut = false;
 };
 
 }  // namespace
@@ -135,11 +137,18 @@ void StoryState::end_table() {
   // Horizontal merges and spans.
   std::vector<std::uint64_t> widths;
   std::uint64_t widest = 0;
-  std::size_t most_cells = 0;
-  const std::uint64_t grid = std::min(grid_columns, kMaxColumns);
+  // Without a declared grid the column limit stands for it, so that no span takes the columns
+  // of the cells after it.
+  const std::uint64_t grid = grid_columns > 0 ? std::min(grid_columns, kMaxColumns) : kMaxColumns;
   for (Row& row : kept) {
-    std::uint64_t position = std::min<std::uint64_t>(row.record->grid_before, kMaxColumns);
-    const std::uint64_t after = std::min<std::uint64_t>(row.record->grid_after, kMaxColumns);
+    const std::uint64_t cell_room = row.cells.empty() ? 0 : 1;
+    row.before = std::min<std::uint64_t>(row.record->grid_before, kMaxColumns - cell_room);
+    row.after = std::min<std::uint64_t>(row.record->grid_after, kMaxColumns - cell_room - row.before);
+    std::uint64_t position = row.before;
+    const std::uint64_t after = row.after;
+    // Where the row's cells must end: a row of more cells than the limit has columns is cut
+    // there, the text of the cells past it going to the last cell kept.
+    const std::uint64_t limit = kMaxColumns - after;
     std::vector<Cell> cells;
     for (std::size_t c = 0; c < row.cells.size(); ++c) {
       Cell& cell = row.cells[c];
@@ -148,14 +157,21 @@ void StoryState::end_table() {
       // column for each cell after it and the row's grid after.
       const std::uint64_t reserved = position + (row.cells.size() - c - 1) + after;
       const std::uint64_t room = grid > reserved ? grid - reserved : 1;
-      if (grid > 0 && span > room) {
+      if (span > room) {
         span = room;
         found.span_cut = true;
+      }
+      if (position >= limit && !cells.empty()) {
+        Cell& last = cells.back();
+        if (!empty_of_text(cell.content)) append_cell_paragraph(last.content, cell.content);
+        found.columns_cut = true;
+        position = limit;
+        continue;
       }
       if (cell.props.horizontal == MergeMark::Continue && !cells.empty() &&
           cells.back().props.horizontal != MergeMark::None) {
         Cell& prev = cells.back();
-        prev.span = std::min(prev.span + span, kMaxColumns);
+        prev.span = std::min(prev.span + span, limit - prev.column);
         if (!empty_of_text(cell.content)) {
           append_cell_paragraph(prev.content, cell.content);
           found.moved = true;
@@ -166,14 +182,13 @@ void StoryState::end_table() {
         cell.span = span;
         cells.push_back(std::move(cell));
       }
-      position += span;
+      position = std::min(position + span, limit);
     }
     row.cells = std::move(cells);
     widths.push_back(position);
     widest = std::max(widest, position + after);
-    most_cells = std::max(most_cells, row.cells.size());
   }
-  std::uint64_t columns = std::max<std::uint64_t>(std::min<std::uint64_t>(widest, std::max<std::uint64_t>(64, most_cells)), 1);
+  std::uint64_t columns = std::max<std::uint64_t>(std::min<std::uint64_t>(widest, kMaxColumns), 1);
 
   // Vertical merges.
   struct Merge {
@@ -186,9 +201,9 @@ void StoryState::end_table() {
     const Row& row = kept[r];
     std::vector<StoryTableCell> out;
     std::vector<Merge> next_merges;
-    if (row.record->grid_before > 0) {
+    if (row.before > 0) {
       StoryTableCell filler;
-      filler.colspan = static_cast<std::uint32_t>(std::min<std::uint64_t>(row.record->grid_before, kMaxColumns));
+      filler.colspan = static_cast<std::uint32_t>(row.before);
       out.push_back(std::move(filler));
     }
     for (const Cell& cell : row.cells) {
@@ -216,10 +231,10 @@ void StoryState::end_table() {
       if (cell.props.vertical == MergeMark::Restart) next_merges.push_back({cell.column, cell.span, r, out.size()});
       out.push_back(std::move(o));
     }
-    if (row.record->grid_after > 0) {
+    if (row.after > 0) {
       StoryTableCell filler;
       filler.column = widths[r];
-      filler.colspan = static_cast<std::uint32_t>(std::min<std::uint64_t>(row.record->grid_after, kMaxColumns));
+      filler.colspan = static_cast<std::uint32_t>(row.after);
       out.push_back(std::move(filler));
     }
     charge(out.size() * sizeof(StoryTableCell));
@@ -274,6 +289,11 @@ void StoryState::end_table() {
   if (found.orphan_merge) reasons.push_back("a merged cell with nothing to merge into stayed an ordinary cell");
   if (found.moved) reasons.push_back("text in a covered cell of a merge went to the merged cell");
   if (found.span_cut) reasons.push_back("a cell spanning more columns than the table has was cut to the table's width");
+  if (found.columns_cut) {
+    reasons.push_back("it had more than " + std::to_string(kMaxColumns) +
+                      " columns, so it was cut to that many, the text of the cells past them going to the last cell "
+                      "of their row");
+  }
   if (!reasons.empty()) {
     std::string joined;
     for (std::size_t i = 0; i < reasons.size(); ++i) joined += (i ? "; " : "") + reasons[i];

@@ -232,9 +232,15 @@ void push_table(MarkdownReader& reader, const TableParse& table, const std::opti
   }
   const std::size_t columns = table.alignments.size();
   bool extra_text = false;
+  ReadBudget* budget = reader.footnotes.budget;
   for (std::size_t r = first_row; r < table.rows.size(); ++r) {
-    std::vector<model::TableCell> cells;
     const auto& texts = table.rows[r].cells;
+    // Each row is held twice for a while, as it is built and in the normalised table.
+    if (budget &&
+        !budget->charge(2 * (2 * sizeof(std::vector<model::TableCell>) + 16 + texts.size() * sizeof(model::TableCell)))) {
+      return;
+    }
+    std::vector<model::TableCell> cells;
     for (std::size_t c = 0; c < texts.size(); ++c) {
       model::TableCell cell;
       cell.content = parse_inlines(texts[c], reader.footnotes);

@@ -213,7 +213,10 @@ std::vector<std::string> split_table_row(std::string_view t) {
   return cells;
 }
 
-std::optional<TableParse> parse_table(const Lines& lines, std::size_t start) {
+namespace {
+
+// The header and delimiter rows of a pipe table at `start`: the alignments and the header row.
+std::optional<TableParse> parse_table_head(const Lines& lines, std::size_t start) {
   if (start + 1 >= lines.size()) return std::nullopt;
   std::string_view header = text::trim_white_space(lines[start]);
   if (!has_unescaped_pipe(header)) return std::nullopt;
@@ -235,13 +238,33 @@ std::optional<TableParse> parse_table(const Lines& lines, std::size_t start) {
                                              : model::Align::Left);
   }
   table.rows.push_back(TableRow{start, std::move(header_cells)});
-  std::size_t k = start + 2;
-  for (; k < lines.size(); ++k) {
+  table.next = start + 2;
+  return table;
+}
+
+// What a parsed row holds: its record (twice, for the room a growing list keeps), its cells
+// with their allocation, and the texts too long to sit inside them.
+std::uint64_t row_bytes(const TableRow& row) {
+  std::uint64_t bytes = 2 * sizeof(TableRow) + 16 + row.cells.size() * sizeof(std::string);
+  for (const std::string& cell : row.cells) bytes += cell.size() > 15 ? cell.size() + 1 : 0;
+  return bytes;
+}
+
+}  // namespace
+
+std::optional<TableParse> parse_table(const Lines& lines, std::size_t start, ReadBudget* budget) {
+  std::optional<TableParse> table = parse_table_head(lines, start);
+  if (!table) return std::nullopt;
+  if (budget) budget->charge(row_bytes(table->rows.front()));
+  std::size_t k = table->next;
+  // The rows are charged as they are read, so that a table too tall for its input stops here.
+  for (; k < lines.size() && !(budget && budget->spent()); ++k) {
     std::string_view t = text::trim_white_space(lines[k]);
     if (!has_unescaped_pipe(t) || ends_run(t)) break;
-    table.rows.push_back(TableRow{k, split_table_row(t)});
+    table->rows.push_back(TableRow{k, split_table_row(t)});
+    if (budget) budget->charge(row_bytes(table->rows.back()));
   }
-  table.next = k;
+  table->next = k;
   return table;
 }
 
@@ -261,7 +284,7 @@ std::optional<Caption> trailing_table_caption(const Lines& lines, std::size_t i)
   if (i + 1 < lines.size()) {
     std::string_view after = lines[i + 1];
     if (text::is_blank(after)) {
-      if (parse_table(lines, i + 2)) return std::nullopt;
+      if (parse_table_head(lines, i + 2)) return std::nullopt;
     } else if (!starts_block(after) && !after.starts_with(">")) {
       return std::nullopt;
     }

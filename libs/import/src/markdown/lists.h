@@ -61,7 +61,9 @@ struct TableParse {
 
 bool has_unescaped_pipe(std::string_view trimmed);
 std::vector<std::string> split_table_row(std::string_view trimmed);
-std::optional<TableParse> parse_table(const Lines& lines, std::size_t start);
+// A pipe table at `start` with its rows, each charged to the budget (when given) as it is read:
+// with the budget spent the rows end early.
+std::optional<TableParse> parse_table(const Lines& lines, std::size_t start, ReadBudget* budget = nullptr);
 
 // "Table:", a space or tab, and a caption text.
 std::optional<std::string_view> table_caption(std::string_view raw);

@@ -94,14 +94,14 @@ void walk(MarkdownReader& reader, Lines& lines, std::size_t start) {
       if (auto caption = table_caption(raw)) {
         std::size_t j = i + 1;
         if (j < lines.size() && text::is_blank(lines[j])) j = i + 2;
-        if (auto table = parse_table(lines, j)) {
+        if (auto table = parse_table(lines, j, reader.footnotes.budget)) {
           push_table(reader, *table, TableCaption{*caption, i, true});
           i = table->next;
           continue;
         }
       }
     }
-    if (auto table = parse_table(lines, i)) {
+    if (auto table = parse_table(lines, i, reader.footnotes.budget)) {
       flush_paragraph(reader, pending);
       auto caption = trailing_table_caption(lines, table->next);
       std::optional<TableCaption> attached;
@@ -197,6 +197,8 @@ Result<ImportOutcome, ManuscriptError> markdown::read_markdown_within(std::strin
 
   walk(reader, lines, front.body_start);
   if (budget.spent()) return err(ManuscriptError::import_error(ImportError::too_large(budget.refusal())));
+  // Front matter and nothing after it gives a book with nothing in it: as empty as an empty file.
+  if (reader.sections.empty()) return err(ManuscriptError::import_error(ImportError::empty()));
   finish_markdown(reader);
 
   for (Section& s : reader.sections) {

@@ -28,12 +28,15 @@ constexpr std::array<std::string_view, model::kSectionKindCount> kKindNames{
 constexpr std::array<std::string_view, 4> kPlacements{"inline", "beside", "page", "bleed"};
 constexpr std::array<std::string_view, 4> kSides{"outside", "inside", "left", "right"};
 
-// The quoted words of scene breaks are scrambled text; only where the breaks sit is compared.
+// The quoted words of scene breaks are scrambled text, and a picture's name in a Word copy
+// is another: only where the breaks sit, and that a picture is named, is compared.
 WarningKey shape_key(const ImportWarning& warning) {
   WarningKey key = warning_key(warning);
   if (key.detail) {
     if (auto* breaks = std::get_if<SceneBreaksDetail>(&*key.detail)) {
       for (SceneBreakAt& b : breaks->breaks) b.words.clear();
+    } else if (auto* image = std::get_if<ImageDetail>(&*key.detail); image && image->name) {
+      image->name->clear();
     }
   }
   return key;

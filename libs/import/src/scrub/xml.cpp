@@ -169,8 +169,9 @@ std::string piece_bytes(std::string_view raw, const TextPiece& piece, std::u32st
 
 class PartRewriter {
  public:
-  PartRewriter(std::string_view text, const DocxScrubRules& rules, ScrubState& state)
-      : text_(text), rules_(rules), state_(state) {}
+  PartRewriter(std::string_view text, const DocxScrubRules& rules, ScrubState& state,
+               std::vector<ScrubPlace>* places = nullptr)
+      : text_(text), rules_(rules), state_(state), places_(places) {}
 
   Result<std::string, std::string> run() {
     base::xml::Tokenizer tokens(text_);
@@ -255,6 +256,14 @@ class PartRewriter {
           flush_paragraph_buffer(buffer);
         }
         return std::nullopt;
+      case base::xml::EventKind::Instruction:
+        // A processing instruction's data is free text: its target stays.
+        if (!text_element_) {
+          std::size_t from = start + 2 + e.name.size();
+          while (from < end && (text_[from] == ' ' || text_[from] == '\t' || text_[from] == '\n' || text_[from] == '\r')) ++from;
+          if (end >= 2 && from < end - 2) scramble_literal_text(from, end - 2);
+        }
+        return std::nullopt;
       case base::xml::EventKind::EndOfInput:
         if (text_element_ || !paragraphs_.empty()) return std::string("the part ends inside an element");
         // A field left open at the end still has its instruction scrambled.
@@ -329,6 +338,13 @@ class PartRewriter {
   // A replacement for every piece whose characters changed; markers are never written back.
   void write_back(const ParagraphBuffer& buffer, std::u32string_view scrambled) {
     std::u32string_view points = buffer.points;
+    if (places_) {
+      std::uint64_t hash = 0xcbf29ce484222325ULL;
+      for (char32_t c : points) {
+        for (int shift = 0; shift < 32; shift += 8) hash = (hash ^ ((c >> shift) & 0xFF)) * 0x100000001b3ULL;
+      }
+      places_->push_back({hash, points != scrambled.substr(0, std::min(scrambled.size(), points.size()))});
+    }
     for (const TextPiece& piece : buffer.pieces) {
       if (piece.first + piece.count > scrambled.size()) continue;
       std::u32string_view old_chars = points.substr(piece.first, piece.count);
@@ -369,8 +385,8 @@ class PartRewriter {
   }
 
   // In a HYPERLINK instruction the address and the tooltip (the argument of \o) are the
-  // author's: both are scrambled as addresses are. Other switches and their arguments (a
-  // bookmark, a frame) stay.
+  // author's: both are scrambled as addresses are, and a bookmark (\l) as bookmark names are.
+  // Other switches and their arguments (a frame) stay.
   void scramble_instruction(const ParagraphBuffer& buffer) {
     const std::u32string& points = buffer.points;
     if (points.empty()) return;
@@ -383,11 +399,18 @@ class PartRewriter {
     for (char32_t& c : first) {
       if (c >= U'a' && c <= U'z') c = c - U'a' + U'A';
     }
+    // The author's words, or the name of a bookmark the author gave.
+    if (first == U"QUOTE" || first == U"AUTHOR" || first == U"TITLE" || first == U"REF" || first == U"PAGEREF" ||
+        first == U"NOTEREF") {
+      scramble_field_arguments(buffer, i);
+      return;
+    }
     if (first != U"HYPERLINK") return;
     std::u32string scrambled = points;
     bool target_seen = false;
     bool next_is_tooltip = false;
     bool next_is_kept = false;
+    bool next_is_bookmark = false;
     while (i < points.size()) {
       while (white(i)) ++i;
       if (i >= points.size()) break;
@@ -404,9 +427,17 @@ class PartRewriter {
         if (points[from] == U'\\') {
           std::u32string_view flag = std::u32string_view(points).substr(from + 1, to - from - 1);
           next_is_tooltip = flag == U"o";
-          next_is_kept = flag == U"l" || flag == U"t";
+          next_is_bookmark = flag == U"l";
+          next_is_kept = flag == U"t";
           continue;
         }
+      }
+      if (next_is_bookmark) {
+        // The bookmark the link leads to, named as the bookmark itself is scrambled.
+        std::u32string_view name = std::u32string_view(points).substr(from, to - from);
+        scrambled.replace(from, to - from, scramble_words(state_, name, std::string(name.size(), '\0'), ScrubOptions{}));
+        next_is_bookmark = false;
+        continue;
       }
       bool scramble = next_is_tooltip || (!next_is_kept && !target_seen);
       if (!next_is_tooltip && !next_is_kept) target_seen = true;
@@ -415,6 +446,39 @@ class PartRewriter {
       std::u32string part = scramble_target(state_, std::u32string_view(points).substr(from, to - from));
       scrambled.replace(from, to - from, part);
     }
+    write_back(buffer, scrambled);
+  }
+
+  // The arguments of a field that shows the author's text (QUOTE "…", AUTHOR, TITLE) from
+  // `from` on, scrambled as words; switches and the argument of a format switch stay.
+  void scramble_field_arguments(const ParagraphBuffer& buffer, std::size_t from) {
+    const std::u32string& points = buffer.points;
+    std::string mask(points.size(), '\1');
+    bool format_argument = false;
+    std::size_t i = from;
+    while (i < points.size()) {
+      if (text::is_white_space(points[i])) {
+        ++i;
+        continue;
+      }
+      std::size_t start = i;
+      if (points[i] == U'"') {
+        i = points.find(U'"', i + 1);
+        i = i == std::u32string::npos ? points.size() : i + 1;
+      } else {
+        while (i < points.size() && !text::is_white_space(points[i])) ++i;
+      }
+      bool keep = format_argument;
+      format_argument = false;
+      if (points[start] == U'\\') {
+        keep = true;
+        format_argument = i - start == 2 && (points[start + 1] == U'*' || points[start + 1] == U'@' || points[start + 1] == U'#');
+      }
+      if (!keep) {
+        for (std::size_t k = start; k < i; ++k) mask[k] = '\0';
+      }
+    }
+    std::u32string scrambled = scramble_words(state_, points, mask, ScrubOptions{});
     write_back(buffer, scrambled);
   }
 
@@ -530,6 +594,7 @@ class PartRewriter {
   std::string_view text_;
   const DocxScrubRules& rules_;
   ScrubState& state_;
+  std::vector<ScrubPlace>* places_;
   std::vector<TextReplacement> replacements_;
   std::vector<ParagraphBuffer> paragraphs_;
   std::optional<std::string_view> text_element_;
@@ -599,7 +664,19 @@ const DocxScrubRules& document_rules() {
        {"fldChar", U'\n'}, {"instrText", U'\n'}, {"noBreakHyphen", U'\u2011'}, {"softHyphen", U'\u00AD'}},
       {{"*", "author"}, {"*", "initials"}, {"docPr", "descr"}, {"docPr", "title"}, {"cNvPr", "descr"},
        {"cNvPr", "title"}, {"tblCaption", "val"}, {"tblDescription", "val"}, {"textpath", "string"},
-       {"hyperlink", "tooltip"}, {"hlinkClick", "tooltip"}, {"hlinkHover", "tooltip"}},
+       {"hyperlink", "tooltip"}, {"hlinkClick", "tooltip"}, {"hlinkHover", "tooltip"},
+       // Names the author gave: pictures, bookmarks and links to them, form fields and their
+       // texts, content controls, building blocks, custom properties.
+       {"docPr", "name"}, {"cNvPr", "name"}, {"bookmarkStart", "name"}, {"hyperlink", "anchor"},
+       {"name", "val"}, {"helpText", "val"}, {"statusText", "val"}, {"default", "val"}, {"listEntry", "val"},
+       {"alias", "val"}, {"tag", "val"}, {"dataBinding", "xpath"}, {"description", "val"}, {"property", "name"},
+       // Smart tags and custom XML elements with their properties.
+       {"smartTag", "uri"}, {"smartTag", "element"}, {"customXml", "uri"}, {"customXml", "element"},
+       {"attr", "uri"}, {"attr", "name"}, {"attr", "val"},
+       // The text alternative of VML shapes, and the title of a VML picture.
+       {"shape", "alt"}, {"rect", "alt"}, {"roundrect", "alt"}, {"oval", "alt"}, {"line", "alt"},
+       {"polyline", "alt"}, {"arc", "alt"}, {"curve", "alt"}, {"image", "alt"}, {"group", "alt"},
+       {"imagedata", "title"}},
       {"instrText", "delInstrText", "fldData", "bool", "filetime", "date", "align", "LinkType", "LockedField",
        "FieldCodes", "formatCode", "f", "SourceType", "Tag", "Guid", "LCID"},
       true,
@@ -615,7 +692,13 @@ const DocxScrubRules& core_property_rules() {
 }
 
 const DocxScrubRules& app_property_rules() {
-  static const DocxScrubRules rules{{"Company", "Manager", "lpstr"}, {}, {}, {}, {}, false, false};
+  static const DocxScrubRules rules{
+      {"Company", "Manager", "lpstr", "Template", "HyperlinkBase"}, {}, {}, {}, {}, false, false};
+  return rules;
+}
+
+const DocxScrubRules& settings_rules() {
+  static const DocxScrubRules rules{{}, {}, {}, {{"docVar", "name"}, {"docVar", "val"}}, {}, false, false};
   return rules;
 }
 
@@ -624,8 +707,10 @@ const DocxScrubRules& relationship_rules() {
   return rules;
 }
 
-Result<std::string, std::string> rewrite_xml_part(std::string_view bytes, const DocxScrubRules& rules,
-                                                  ScrubState& state) {
+namespace {
+
+Result<std::string, std::string> rewrite_part(std::string_view bytes, const DocxScrubRules& rules, ScrubState& state,
+                                              std::vector<ScrubPlace>* places) {
   PartEncoding encoding = PartEncoding::Utf8;
   std::string decoded;
   std::string_view text = bytes;
@@ -642,7 +727,7 @@ Result<std::string, std::string> rewrite_xml_part(std::string_view bytes, const 
     }
     if (!text::is_valid_utf8(text)) return err(std::string("not valid UTF-8"));
   }
-  auto rewritten = PartRewriter(text, rules, state).run();
+  auto rewritten = PartRewriter(text, rules, state, places).run();
   if (!rewritten) return rewritten;
   switch (encoding) {
     case PartEncoding::Utf8:
@@ -655,6 +740,21 @@ Result<std::string, std::string> rewrite_xml_part(std::string_view bytes, const 
       return utf8_to_utf16(rewritten.value(), false);
   }
   return rewritten;
+}
+
+}  // namespace
+
+Result<std::string, std::string> rewrite_xml_part(std::string_view bytes, const DocxScrubRules& rules,
+                                                  ScrubState& state) {
+  return rewrite_part(bytes, rules, state, nullptr);
+}
+
+Result<std::vector<ScrubPlace>, std::string> xml_scrub_places(std::string_view bytes, const DocxScrubRules& rules,
+                                                             ScrubState& state) {
+  std::vector<ScrubPlace> places;
+  auto rewritten = rewrite_part(bytes, rules, state, &places);
+  if (!rewritten) return err(std::move(rewritten.error()));
+  return places;
 }
 
 }  // namespace marrowleaf::import

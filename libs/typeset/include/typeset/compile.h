@@ -13,11 +13,21 @@ namespace marrowleaf::typeset {
 
 class EngineBase;
 
-// A compile of the whole book, or of a provisional window of a few sections. A whole-book
-// compile leaves of the engine's memoised work what it used itself; a window's leaves all of it,
-// so that the book's next compile still finds the work of the last whole one (past a memory
-// budget only what the compile used stays), and it edits sources of its own.
+// A compile of the whole book, or of a provisional window of a few sections (which edits
+// sources of its own, so that the book's next compile still finds the sources and memoised work
+// of the last whole one).
 enum class CompileKind { WholeBook, Window };
+
+// What the engine's memoised work is owed since its last trim: nothing, a trim (a whole book
+// was compiled from new sources), or a trim only past the memory budget (windows alone).
+enum class MemoTrim { None, OverBudget, Full };
+MemoTrim owed_memo_trim();
+
+// Trims the memoised work when it is owed: entries no compile used since the trim before go.
+// Compiles do not trim (the trim of a long book takes most of a second): a caller that stays
+// trims once its work is answered, a process about to end never. A compile past the memory
+// budget trims at once. Returns whether the engine's cache was trimmed.
+bool trim_memo();
 
 // One engine compile. The output's run fields (options, setup, passes, target, provisional,
 // generate_time) keep their defaults.

@@ -4,12 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "typeset/page_end_word.h"
 
 namespace marrowleaf::typeset {
+
+struct TypesetOutput;
 
 struct PreviewWindow {
   std::uint64_t first_section = 0;
@@ -30,6 +33,10 @@ struct TypesetOptions {
 struct TypesetAssumption {
   std::optional<std::uint64_t> pages;
   std::vector<PageEndWord> endings;
+  // An earlier run's result for the same book, pictures and print target (a quick run before
+  // the full one): a pass whose generated sources equal its sources takes its document instead
+  // of compiling the same sources again.
+  std::shared_ptr<const TypesetOutput> previous;
 };
 
 }  // namespace marrowleaf::typeset

@@ -53,7 +53,7 @@ struct PlacementNote {
   std::uint64_t section = 0;
   std::uint64_t block = 0;
   std::uint64_t page = 0;
-  double width_mm = 0, height_mm = 0;
+  double width_mm = 0, height_mm = 0;  // of the part that prints (a bleed picture is cut to its box)
   bool narrowed = false, centred = false, moved = false;
   model::Placement placement = model::Placement::Inline;
 };
@@ -85,6 +85,9 @@ struct FramesAndExtents {
 };
 FramesAndExtents frames_and_extents(const LayoutInput& input);
 std::optional<PlacementNote> placement_note(const PictureFrame& frame);
+// A picture's density as the texts tell it: rounded, but never 0 ("0 dpi" would read as none at
+// all; a picture that spreads one pixel over more than an inch still prints).
+std::uint32_t printed_dpi(double dpi);
 PictureStatus picture_status(PictureStatusCache& cache, std::string_view name);
 
 }  // namespace marrowleaf::typeset

@@ -57,8 +57,14 @@ inline Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const mo
                                                 std::optional<model::Retailer> retailer,
                                                 std::optional<std::uint64_t> assumed_pages,
                                                 const TypesetOptions& options) {
-  return typeset(base, book, pictures, bleed, retailer, TypesetAssumption{assumed_pages, {}}, options);
+  return typeset(base, book, pictures, bleed, retailer, TypesetAssumption{assumed_pages, {}, nullptr}, options);
 }
+
+// The page count a run without an assumed count starts from: none when every count gives the
+// same page setup, else a prediction from the book's text (which may typeset a few sections).
+std::optional<std::uint64_t> predicted_page_count(const EngineBase& base, const model::Book& book,
+                                                  const std::vector<model::Asset>& pictures, bool bleed,
+                                                  std::optional<model::Retailer> retailer);
 
 // The print PDF of a typesetting result: every page, tagged, no timestamp; a writer failure is
 // a render error of stage PDF export.

@@ -2,12 +2,14 @@
 // section starts, table spans, the length of the contents, the engine's warnings.
 #include "typeset/compile.h"
 
-#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <mutex>
 #include <fmt/format.h>
 
+#include "base/siphash.h"
 #include "typeset/marks.h"
 #include "typeset/engine_base.h"
 #include "typeset/sources.h"
@@ -27,8 +29,8 @@ std::chrono::nanoseconds since(Clock::time_point start) {
                        : std::chrono::duration_cast<std::chrono::nanoseconds>(d);
 }
 
-// The heap in use past which a compile keeps only the memoised work it used itself: a quarter
-// of the machine's memory.
+// The memory in use past which the memoised work is trimmed at once, whatever the caller
+// does: a quarter of the machine's memory.
 std::size_t memo_budget() {
   static const std::size_t budget = [] {
     const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
@@ -38,12 +40,56 @@ std::size_t memo_budget() {
   return budget;
 }
 
-// Entries of the memo cache age by one with each trim and are dropped past age 1; a window's
-// compile does not trim, so the entries of the whole book's last compile do not age by it.
-void trim_memo(CompileKind kind) {
-  const struct mallinfo2 heap = mallinfo2();
-  if (kind == CompileKind::Window && heap.uordblks + heap.hblkhd <= memo_budget()) return;
-  vellar_evict(1);
+// The resident memory of the process, read from the kernel's one-line account: microseconds,
+// where walking the allocator's arenas takes up to a tenth of a second on a long book.
+std::size_t resident_bytes() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (f == nullptr) return 0;
+  unsigned long long size = 0, resident = 0;
+  const int read = std::fscanf(f, "%llu %llu", &size, &resident);
+  std::fclose(f);
+  const long page = sysconf(_SC_PAGESIZE);
+  return read == 2 && page > 0 ? static_cast<std::size_t>(resident) * static_cast<std::size_t>(page) : 0;
+}
+
+// What the engine's memo cache (one per process) is owed since its last trim. Entries age by
+// one with each trim and are dropped past age 1, so a trim belongs after the work whose entries
+// the next compile should find: after a whole book's compile, never after a repeat of the same
+// sources (a top-level hit renews none of the entries under it, so trimming then would drop
+// every page and paragraph layout), and after a window's compile only past the memory budget.
+struct MemoDebt {
+  std::mutex lock;
+  MemoTrim owed = MemoTrim::None;
+  std::uint64_t last_whole_book = 0;  // hash of the sources of the last whole-book compile
+};
+
+MemoDebt& memo_debt() {
+  static MemoDebt* debt = new MemoDebt();  // lives to the end of the process, as the cache does
+  return *debt;
+}
+
+std::uint64_t sources_hash(const Sources& sources) {
+  base::SipHash13 h;
+  for (const std::string* text : {&sources.theme, &sources.params, &sources.main}) {
+    const std::uint64_t size = text->size();
+    h.update(std::string_view(reinterpret_cast<const char*>(&size), sizeof size));
+    h.update(*text);
+  }
+  return h.finish();
+}
+
+void note_compile(const Sources& sources, CompileKind kind) {
+  MemoDebt& debt = memo_debt();
+  if (kind == CompileKind::Window) {
+    std::lock_guard guard(debt.lock);
+    if (debt.owed == MemoTrim::None) debt.owed = MemoTrim::OverBudget;
+    return;
+  }
+  const std::uint64_t hash = sources_hash(sources);
+  std::lock_guard guard(debt.lock);
+  if (hash == debt.last_whole_book) return;
+  debt.last_whole_book = hash;
+  debt.owed = MemoTrim::Full;
 }
 
 std::string diagnostics_text(const GeneratedSources& sources,
@@ -56,6 +102,24 @@ std::string diagnostics_text(const GeneratedSources& sources,
 }
 
 }  // namespace
+
+MemoTrim owed_memo_trim() {
+  MemoDebt& debt = memo_debt();
+  std::lock_guard guard(debt.lock);
+  return debt.owed;
+}
+
+bool trim_memo() {
+  MemoDebt& debt = memo_debt();
+  {
+    std::lock_guard guard(debt.lock);
+    const MemoTrim owed = std::exchange(debt.owed, MemoTrim::None);
+    if (owed == MemoTrim::None) return false;
+    if (owed == MemoTrim::OverBudget && resident_bytes() <= memo_budget()) return false;
+  }
+  vellar_evict(1);
+  return true;
+}
 
 Result<TypesetOutput, RenderLog> compile_once(const EngineBase& base, Sources sources,
                                               const std::vector<model::Asset>& pictures, CompileKind kind) {
@@ -82,7 +146,9 @@ Result<TypesetOutput, RenderLog> compile_once(const EngineBase& base, Sources so
       base.generated_sources(sources.main, sources.params, theme_source, kind == CompileKind::Window);
 
   CompileOutcome outcome = compile_world(BookWorld(base, generated, std::move(views)));
-  trim_memo(kind);
+  note_compile(sources, kind);
+  // Past the budget the caller's trim cannot wait.
+  if (resident_bytes() > memo_budget()) trim_memo();
 
   std::string warnings = diagnostics_text(generated, outcome.diagnostics, false);
   if (!outcome.document) {

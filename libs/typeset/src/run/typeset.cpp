@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cmath>
 
+#include "run/endings.h"
 #include "run/passes.h"
+#include "run/predict.h"
 #include "typeset/compile.h"
 #include "typeset/design.h"
 #include "typeset/engine_base.h"
@@ -79,18 +81,47 @@ std::pair<double, double> measured_hangs(const Document& document) {
   return {inside, outside};
 }
 
+// The earlier result when its sources are the ones this pass would compile: the same sources,
+// pictures and print target give the same document, and compiling them again would only be a
+// hit at the top of the engine's memo cache.
+std::optional<TypesetOutput> reuse_previous(const std::shared_ptr<const TypesetOutput>& previous,
+                                            const Sources& sources) {
+  if (!previous || previous->options.preview_window) return std::nullopt;
+  const Sources& p = previous->sources;
+  if (p.theme != sources.theme || p.params != sources.params || p.main != sources.main) return std::nullopt;
+  TypesetOutput out = *previous;
+  out.compile_time = std::chrono::nanoseconds{0};
+  return out;
+}
+
 }  // namespace
+
+std::optional<std::uint64_t> predicted_page_count(const EngineBase& base, const model::Book& book,
+                                                  const std::vector<model::Asset>& pictures, bool bleed,
+                                                  std::optional<model::Retailer> retailer) {
+  auto resolved = resolve_design(book.style);
+  if (!resolved.ok()) return std::nullopt;
+  ResolvedDesign design = std::move(resolved).value();
+  drop_unusable_pictures(base, pictures, design.values);
+  return predict_pages(base, book, pictures, design, bleed, retailer);
+}
 
 Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Book& book,
                                          const std::vector<model::Asset>& pictures, bool bleed,
                                          std::optional<model::Retailer> retailer,
                                          const TypesetAssumption& assumed, const TypesetOptions& options) {
-  const std::optional<std::uint64_t> assumed_pages = assumed.pages;
+  std::optional<std::uint64_t> assumed_pages = assumed.pages;
   const auto start = StepClock::now();
   auto resolved = resolve_design(book.style);
   if (!resolved.ok()) return err(*theme_error(resolved.error()).log);
   ResolvedDesign design = std::move(resolved).value();
   drop_unusable_pictures(base, pictures, design.values);
+  // Without a count from an earlier run the first pass would be set up for no pages at all: a
+  // long book then compiles a second time in the wider gutter it needs. A predicted count is
+  // an assumption like any other: a wrong one costs a pass, never the right pages.
+  if (!assumed_pages && !options.preview_window) {
+    assumed_pages = predict_pages(base, book, pictures, design, bleed, retailer);
+  }
 
   const float width = book.style.trim.width_mm, height = book.style.trim.height_mm;
   PageSetup used = page_geometry(design, bleed, retailer, assumed_pages.value_or(0), width, height);
@@ -111,6 +142,8 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
         protected_endings.push_back(word);
     }
   }
+  std::vector<PageEndWord> found;  // the endings this run's page-end walks found
+  std::shared_ptr<PageTextCache> page_texts;  // what the last walk read of the kept document
   int page_end_passes = 0;
   std::uint64_t passes = 0;
   bool provisional = false;
@@ -122,10 +155,14 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
     // The previous pass's document is not needed any more: freed before the next compile, so
     // that two documents of a long book never stand in memory at once.
     kept.reset();
-    auto compiled = compile_with_fallback(base, std::move(sources), pictures,
-                                          options.preview_window ? CompileKind::Window : CompileKind::WholeBook);
-    if (!compiled.ok()) return err(std::move(compiled).error());
-    kept = std::move(compiled).value();
+    page_texts.reset();
+    if (!options.preview_window) kept = reuse_previous(assumed.previous, sources);
+    if (!kept) {
+      auto compiled = compile_with_fallback(base, std::move(sources), pictures,
+                                            options.preview_window ? CompileKind::Window : CompileKind::WholeBook);
+      if (!compiled.ok()) return err(std::move(compiled).error());
+      kept = std::move(compiled).value();
+    }
     compile_time += kept->compile_time;
     ++passes;
 
@@ -147,7 +184,9 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
 
     std::vector<PageEndWord> fresh;
     const std::optional<PageSetup> kept_setup = used;
-    for (auto& word : page_end_words(LayoutInput{kept->document, kept->tables, kept_setup})) {
+    const LayoutInput walked{kept->document, kept->tables, kept_setup};
+    page_texts = walked.texts;
+    for (auto& word : page_end_words(walked)) {
       if (std::find(protected_endings.begin(), protected_endings.end(), word) == protected_endings.end() &&
           std::find(fresh.begin(), fresh.end(), word) == fresh.end())
         fresh.push_back(std::move(word));
@@ -158,7 +197,28 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
       break;
     }
     protected_endings.insert(protected_endings.end(), fresh.begin(), fresh.end());
+    found.insert(found.end(), fresh.begin(), fresh.end());
     ++page_end_passes;
+  }
+
+  // What the book's next run starts from: the endings this run found, and of those it was
+  // given the ones whose word still stands at a page end (an edit can move a word away from the
+  // foot of its page; the list does not grow for ever).
+  // A provisional result hands on what it was given: the full run after it then generates the
+  // same first sources and takes its document.
+  std::vector<PageEndWord> kept_endings;
+  if (provisional) {
+    kept_endings = protected_endings;
+  } else if (page_end_checks) {
+    std::vector<PageEndWord> given;
+    for (const PageEndWord& word : assumed.endings) {
+      if (std::find(found.begin(), found.end(), word) == found.end()) given.push_back(word);
+    }
+    const std::optional<PageSetup> kept_setup = used;
+    LayoutInput input{kept->document, kept->tables, kept_setup};
+    if (page_texts) input.texts = page_texts;
+    kept_endings = endings_at_page_ends(input, given);
+    kept_endings.insert(kept_endings.end(), found.begin(), found.end());
   }
 
   TypesetOutput out = std::move(*kept);
@@ -171,7 +231,7 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
   out.provisional = provisional;
   out.generate_time = generate_time;
   out.compile_time = compile_time;
-  out.protected_endings = std::move(protected_endings);
+  out.protected_endings = std::move(kept_endings);
   return out;
 }
 
@@ -181,6 +241,9 @@ Result<std::string, RenderError> write_pdf(const TypesetOutput& output) {
 
 std::vector<PlacementNote> picture_placements(const TypesetOutput& output) {
   std::vector<PlacementNote> out;
+  // Every placed picture of the text leaves its record; a document without one (a book without
+  // pictures) needs no walk over its pages.
+  if (output.document.query("vellar-image").empty()) return out;
   for (const PictureFrame& frame : picture_frames(output.document, output.document.page_count()).frames) {
     if (auto note = placement_note(frame)) out.push_back(*note);
   }

@@ -86,9 +86,21 @@ export function forget_thumbnail(id: string): void {
   if (cacheBook === ProjectStore.book) cache.delete(id);
 }
 
-/** The CSS size a decoded picture is shown at: never enlarged beyond one picture pixel per
- *  device pixel. */
-export function shown_size(w: number, h: number, maxWidth: number, maxHeight: number, ratio: number): { width: number; height: number } {
-  const s = Math.min(maxWidth / w, maxHeight / h, 1 / (ratio > 0 ? ratio : 1));
+/** The CSS size a decoded picture is shown at. With a set width (`share` of `maxWidth`, the
+ *  column, as the print takes that share of the text width) it is drawn that wide, however few
+ *  its pixels, and only a picture taller than `maxHeight` comes out narrower; without one it is
+ *  never enlarged beyond one picture pixel per device pixel. */
+export function shown_size(
+  w: number,
+  h: number,
+  maxWidth: number,
+  maxHeight: number,
+  ratio: number,
+  share: number | null = null,
+): { width: number; height: number } {
+  const s =
+    share !== null && share > 0
+      ? Math.min((Math.min(share, 1) * maxWidth) / w, maxHeight / h)
+      : Math.min(maxWidth / w, maxHeight / h, 1 / (ratio > 0 ? ratio : 1));
   return { width: Math.max(1, Math.round(w * s)), height: Math.max(1, Math.round(h * s)) };
 }

@@ -85,6 +85,18 @@ describe('texts', () => {
     expect(shown_size(720, 480, 420, 260, 1)).toEqual({ width: 390, height: 260 });
     expect(shown_size(100, 50, 420, 260, 2)).toEqual({ width: 50, height: 25 });
   });
+
+  it.each([
+    ['a 2 × 1 px picture at 50 %', [2, 1, 0.5, 2], { width: 210, height: 105 }],
+    ['a large one at 50 %', [720, 480, 0.5, 1], { width: 210, height: 140 }],
+    ['a tall one at full width: the height holds', [100, 400, 1, 1], { width: 65, height: 260 }],
+    ['no width set: its pixels at most', [2, 1, null, 1], { width: 2, height: 1 }],
+  ] as [string, [number, number, number | null, number], { width: number; height: number }][])(
+    'thumbnails with a set width: %s',
+    (_name, [w, h, share, ratio], size) => {
+      expect(shown_size(w, h, 420, 260, ratio, share)).toEqual(size);
+    },
+  );
 });
 
 describe('where it prints', () => {

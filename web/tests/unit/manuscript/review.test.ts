@@ -8,8 +8,8 @@ const w = (kind: string, detail?: ImportWarning['detail'], extra: Partial<Import
 });
 
 describe('warning texts', () => {
-  it('every one of the 22 kinds has its key in the table', () => {
-    expect(Object.keys(WARNING_KEYS)).toHaveLength(22);
+  it('every one of the 23 kinds has its key in the table', () => {
+    expect(Object.keys(WARNING_KEYS)).toHaveLength(23);
     for (const [kind, key] of Object.entries(WARNING_KEYS)) {
       expect(warning_text(w(kind))).toEqual({ key });
       expect(en).toHaveProperty([key]);

@@ -39,7 +39,7 @@ Result<Snapshot, Answer> take_snapshot(Backend& backend, const std::string* expo
   const auto& project = backend.workspace.project;
   if (!project) return err(error_answer(app::AppError::NoProject{}));
   if (export_path != nullptr && app::is_project_file(backend.workspace, *export_path)) return err(overwrite_refused());
-  return Snapshot{{project->book, project->pictures}, project->target};
+  return Snapshot{{project->book, project->pictures, project->book_key}, project->target};
 }
 
 Answer submit(Backend& backend, Result<Snapshot, Answer> snapshot,

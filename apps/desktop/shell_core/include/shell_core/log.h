@@ -62,7 +62,8 @@ enum class PlatformLevel : std::uint8_t { Error, Critical, Warning, Message, Inf
 // Whether a record of this domain (module words joined by "::") comes from one of the window's
 // own components ("Gtk", "Gdk", "WebKit", "shell"), compared after cutting at "::" and then "_".
 bool platform_domain_accepted(std::string_view domain);
-// Writes an accepted error or warning record as "{domain}: {text}"; true when written.
+// Writes an accepted record as "{domain}: {text}": an error at ERROR, a critical warning or a
+// warning at WARN; true when written.
 bool write_platform_record(Log& log, PlatformLevel level, std::string_view domain, std::string_view text);
 
 // Installs the terminate handler that logs "panic at terminate:0" before the previous handler

@@ -1,0 +1,164 @@
+// The author's work and the pages shown, against the native side: "Don't save" takes the
+// autosave copy with it, a new book's preview never shows the pages of the book before it, a
+// page not set yet looks like none of the book's pages, and a picture of the text is drawn at
+// the width it is set to; in English and German.
+import assert from 'node:assert/strict';
+import { existsSync, mkdtempSync, readdirSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { language_page } from './browser.mjs';
+import { png } from './fixtures.mjs';
+import { start_serve } from './serve.mjs';
+
+const TEXTS = {
+  en: { discard: 'Don’t save', notSet: 'Not set yet', design: 'Design' },
+  de: { discard: 'Nicht speichern', notSet: 'Noch nicht gesetzt', design: 'Gestaltung' },
+};
+
+const chapters = (count, words) => Array.from({ length: count }, (_, i) => `# Chapter ${i + 1}\n\n${words} ${i + 1}.\n\n`).join('');
+const LONG = chapters(41, 'The words of chapter');
+const SHORT = chapters(3, 'A short book, part');
+
+async function until(what, check, tries = 200) {
+  for (let i = 0; i < tries; i++) {
+    const value = await check();
+    if (value) return value;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error(`${what} never happened`);
+}
+
+const call = async (host, command, args = {}) => {
+  const answer = await host.post('test/call', { command, args });
+  if (!answer.ok) throw new Error(`${command}: ${JSON.stringify(answer.error)}`);
+  return answer.answer;
+};
+const emit = (host, event, payload) => host.post('test/emit', { event, payload });
+
+/** A served app with a data folder of its own, past the welcome and the tour. */
+async function with_author(browser, { lang = 'en', serve = [] } = {}, body) {
+  const dir = mkdtempSync(join(tmpdir(), 'mlf-author-'));
+  const state = join(dir, 'state');
+  const host = await start_serve(['--state', state, ...serve]);
+  const { context, page, problems } = await language_page(browser, lang);
+  try {
+    await call(host, 'prefs_set', { prefs: { ui_language: null, update_check: false, default_folder: null, welcome_seen: true, tour_seen: true } });
+    await body({ page, host, dir, state, problems, t: TEXTS[lang] });
+  } finally {
+    await context.close();
+    await host.close();
+  }
+}
+
+async function open_page(page, host) {
+  await page.goto(host.url);
+  await page.waitForSelector('#stage-tab-manuscript');
+}
+
+/** The recovery copies in the data folder (not their temporary files). */
+const recovery_files = (state) => (existsSync(join(state, 'Recovery')) ? readdirSync(join(state, 'Recovery')).filter((n) => n.endsWith('.marrowleaf')) : []);
+
+export const tests = [
+  ...[
+    ['en', 'saved'],
+    ['de', 'untitled'],
+  ].map(([lang, kind]) => [
+    `"Don't save" at closing takes the autosave copy of ${kind === 'saved' ? 'a saved' : 'an untitled'} book with it (${lang})`,
+    (browser) =>
+      with_author(browser, { lang }, async ({ page, host, dir, state, t }) => {
+        const project = join(dir, 'short.marrowleaf');
+        writeFileSync(join(dir, 'short.md'), SHORT);
+        await call(host, 'import_manuscript', { path: join(dir, 'short.md') });
+        if (kind === 'saved') await call(host, 'project_save_as', { path: project });
+        await call(host, 'book_apply', { ops: [{ type: 'set-section-title', section: 0, title: 'Changed' }] });
+        const copy = () => (kind === 'saved' ? existsSync(`${project}.autosave`) : recovery_files(state).length > 0);
+        await until('the autosave copy', copy);
+        await open_page(page, host);
+        await page.locator('.topbar .unsaved').waitFor();
+        await until('quit listening', async () => (await host.get('test/state')).quit_listening);
+        await emit(host, 'close-requested', null);
+        await page.getByRole('alertdialog').getByRole('button', { name: t.discard }).click();
+        await until('app_quit', async () => (await host.get('test/state')).quit);
+        assert.equal(copy(), false, 'the discarded changes are still on disk');
+        if (kind === 'saved') assert.ok(existsSync(project));
+      }),
+  ]),
+  [
+    'the first pages of a new book are its own, never those of the book before it',
+    (browser) =>
+      with_author(browser, { serve: [] }, async ({ page, host, dir, t }) => {
+        writeFileSync(join(dir, 'long.md'), LONG);
+        writeFileSync(join(dir, 'short.md'), SHORT);
+        await call(host, 'import_manuscript', { path: join(dir, 'long.md') });
+        await open_page(page, host);
+        await page.click('#stage-tab-design');
+        const count = async () => Number(((await page.locator('.of').textContent()) ?? '').replace(/\D+/g, '') || 0);
+        const long = await until('the long book typeset', async () => ((await count()) >= 80 ? count() : 0), 1200);
+        // On the first page of chapter 1, a page that the long book's numbers would lend a window.
+        await page.locator('.pageno input').fill('6');
+        await page.locator('.pageno input').dispatchEvent('change');
+        await until('a page of chapter 1 drawn', () => page.locator('.leaves [data-page="5"][data-set="true"]').count(), 1200);
+        await page.evaluate(() => {
+          const seen = (window.__counts = []);
+          new MutationObserver(() => {
+            const of = document.querySelector('.of');
+            if (of) seen.push(of.textContent);
+          }).observe(document.body, { subtree: true, childList: true, characterData: true });
+        });
+        await emit(host, 'drag-drop', { type: 'enter', paths: [join(dir, 'short.md')], position: { x: 400, y: 300 } });
+        await emit(host, 'drag-drop', { type: 'drop', paths: [join(dir, 'short.md')], position: { x: 400, y: 300 } });
+        await page.getByRole('alertdialog').getByRole('button', { name: t.discard }).click();
+        await until('the short book', async () => (await call(host, 'outline_get')).sections.length === 3);
+        await page.evaluate(() => (window.__counts.length = 0));
+        await page.click('#stage-tab-design');
+        await until('the short book typeset', async () => {
+          const n = await count();
+          return n > 0 && n < 20;
+        }, 1200);
+        const seen = await page.evaluate(() => window.__counts);
+        assert.ok(!seen.some((text) => text.includes(String(long))), `the long book's count was shown: ${seen.join(' | ')}`);
+      }),
+  ],
+  ...['en', 'de'].map((lang) => [
+    `a page not set yet is drawn as not set (${lang})`,
+    (browser) =>
+      with_author(browser, { lang, serve: ['--fail', 'preview_render=render-failed'] }, async ({ page, host, t }) => {
+        await call(host, 'sample_open', { language: lang });
+        await open_page(page, host);
+        await page.click('#stage-tab-design');
+        const leaf = page.locator('.leaves [role="img"][data-page]').first();
+        await leaf.waitFor();
+        assert.equal(await leaf.getAttribute('data-set'), 'false');
+        assert.equal((await leaf.textContent()).trim(), t.notSet);
+        const described = await leaf.getAttribute('aria-describedby');
+        assert.equal((await page.locator(`[id="${described}"]`).textContent()).trim(), t.notSet);
+        // Not white paper: the desk shows through.
+        const paint = await leaf.evaluate((e) => getComputedStyle(e).backgroundColor);
+        assert.notEqual(paint, 'rgb(255, 255, 255)');
+      }),
+  ]),
+  [
+    'a picture of the text is drawn at its set width, however few its pixels',
+    (browser) =>
+      with_author(browser, {}, async ({ page, host, dir }) => {
+        writeFileSync(join(dir, 'short.md'), SHORT);
+        writeFileSync(join(dir, 'dot.png'), png(2, 1));
+        await call(host, 'import_manuscript', { path: join(dir, 'short.md') });
+        await call(host, 'image_insert', { at: { section: 0, block: 1 }, path: join(dir, 'dot.png') });
+        await call(host, 'book_apply', {
+          ops: [{ type: 'set-image', at: { section: 0, block: 1 }, width: 50, placement: 'inline', side: 'outside', alt: 'A dot', caption: null }],
+        });
+        await open_page(page, host);
+        await page.getByRole('tree').getByRole('treeitem').first().click();
+        const picture = page.locator('figure .picture canvas').first();
+        await picture.waitFor();
+        const shown = await until('the picture drawn', async () => {
+          const box = await picture.boundingBox();
+          return box && box.width > 2 ? box : null;
+        }, 100).catch(async () => picture.boundingBox());
+        const column = (await page.locator('figure .picture').first().boundingBox()).width;
+        assert.ok(column > 200 && Math.abs(shown.width - column / 2) <= 1, `drawn ${shown.width} px wide in a column of ${column}`);
+        assert.ok(Math.abs(shown.height - shown.width / 2) <= 1, `drawn ${shown.height} px high`);
+      }),
+  ],
+];
