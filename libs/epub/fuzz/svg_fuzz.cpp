@@ -1,6 +1,6 @@
 // Fuzz target of the e-book's SVG pictures: any bytes are rewritten or refused without a crash;
 // a rewritten picture is well-formed XML with one svg root, holds no script, event attribute,
-// declaration or comment, links only to its own parts, pictures as data and the web's links,
+// declaration or comment, refers only to its own parts, pictures as data and the web's links,
 // and rewriting it again changes nothing, byte for byte.
 #include <cstddef>
 #include <cstdint>
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(!lower_starts(xml::local_name(a.name), "on"));
       if (xml::local_name(a.name) != "href") continue;
       const auto target = xml::decode_references(a.value);
-      check(target && (target->starts_with('#') || lower_starts(*target, "data:image/") ||
+      check(target && ((target->starts_with('#') && local != "a") || lower_starts(*target, "data:image/") ||
                        lower_starts(*target, "http://") || lower_starts(*target, "https://") ||
                        lower_starts(*target, "mailto:")));
     }

@@ -248,10 +248,12 @@ class SvgRewriter {
     return name.substr(colon + 1);
   }
 
-  // The reference an href keeps on this element, or none.
+  // The reference an href keeps on this element, or none. A link keeps only a target outside
+  // the e-book: one to a part of the picture would be a link to a file outside the reading order,
+  // which EPUB refuses.
   static std::optional<std::string> href(std::string_view local, std::string_view text) {
     const std::string_view target = unicode::trim_white_space(text);
-    if (target.starts_with('#') && local != "image") return std::string(target);
+    if (target.starts_with('#') && local != "image" && local != "a") return std::string(target);
     if ((local == "image" || local == "feImage") && is_raster_data_url(target)) return std::string(target);
     if (local == "a") return model::link_target(target);
     return std::nullopt;

@@ -39,11 +39,11 @@ TEST(EbookSvg, LeavesOutWhatIsUnsafeAndKeepsThePicture) {
                        "style=\"fill: url( 'http://e/x' )\" filter=\"URL(file:///f)\"/></svg>",
        "<svg " + kNs + kXlink + "><image width=\"1\"/><image/><image href=\"data:image/png;base64,AAAA\"/><image/>"
                                 "<use href=\"#r\"/><use/><rect id=\"r\" fill=\"url(#g)\"/></svg>\n"},
-      {"links keep the schemes the e-book's text links",
+      {"links keep the schemes the e-book's text links, and none to the picture's own parts",
        "<svg " + kNs + "><a href=\"javascript:alert(3)\">j</a><a xlink:href=\"HTTPS://example.org/a b\">w</a>"
                        "<a href=\"#top\">t</a><set attributeName=\"xlink:href\" to=\"javascript:x\"/>"
                        "<animate attributeName=\"opacity\" to=\"0\"/></svg>",
-       "<svg " + kNs + kXlink + "><a>j</a><a xlink:href=\"https://example.org/a%20b\">w</a><a href=\"#top\">t</a>"
+       "<svg " + kNs + kXlink + "><a>j</a><a xlink:href=\"https://example.org/a%20b\">w</a><a>t</a>"
                                 "<animate attributeName=\"opacity\" to=\"0\"/></svg>\n"},
       {"style sheets that load nothing",
        "<svg " + kNs + "><style>@import url(http://e/s.css);</style><style><![CDATA[rect{fill:red}]]></style>"
@@ -75,8 +75,8 @@ TEST(EbookSvg, JudgesWhatTheReaderDecodes) {
     std::string body;  // what stands between the root's tags
   } cases[] = {
       {"an animated link through a character reference",
-       "<svg " + kNs + "><a href=\"#x\"><set attributeName=\"xlink&#58;href\" to=\"javascript:alert(1)\"/>a</a></svg>",
-       "<a href=\"#x\">a</a>"},
+       "<svg " + kNs + "><a href=\"https://e.example/\"><set attributeName=\"xlink&#58;href\" to=\"javascript:alert(1)\"/>a</a></svg>",
+       "<a href=\"https://e.example/\">a</a>"},
       {"an animated href spelt with a hexadecimal reference",
        "<svg " + kNs + "><a><animate attributeName=\"hr&#x65;f\" values=\"#a;javascript:alert(1)\"/></a></svg>",
        "<a></a>"},
