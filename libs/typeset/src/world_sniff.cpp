@@ -4,6 +4,7 @@
 // name claims a picture format it is not.
 #include "typeset/engine_base.h"
 
+#include <algorithm>
 #include <string>
 
 #include "model/picture.h"
@@ -29,12 +30,15 @@ std::string ascii_lower(std::string_view s) {
   return out;
 }
 
-// True when an <image> element's href names something other than a data: URI.
+// True when an <image> element's href names something other than a data: URI. Each stretch of
+// text is read once: the search for the next element goes on after the end of this one, since an
+// "<image" before it stands inside the same tag.
 bool svg_refers_outside(std::string_view bytes) {
   const std::string text = ascii_lower(bytes);
-  for (std::size_t at = text.find("<image"); at != std::string::npos;
-       at = text.find("<image", at + 1)) {
-    std::size_t close = text.find('>', at);
+  std::size_t close = 0;
+  for (std::size_t at = text.find("<image"); at != std::string::npos && close != std::string::npos;
+       at = text.find("<image", std::max(at + 1, close))) {
+    close = text.find('>', at);
     std::string_view element = std::string_view(text).substr(at, close == std::string::npos ? std::string::npos : close - at);
     for (std::size_t h = element.find("href"); h != std::string_view::npos;
          h = element.find("href", h + 1)) {
