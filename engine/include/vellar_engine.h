@@ -313,11 +313,14 @@ void vellar_query_free(VellarQuery* query);
 /* The raster format the engine recognises from the leading bytes: 0 none, 1 PNG, 2 JPEG, 3 GIF,
  * 4 WebP. */
 int32_t vellar_raster_format(const uint8_t* data, size_t len);
-/* The most a picture may decode to: pixels a side, pixels in all and decoded bytes. */
+/* The most a picture may decode to: pixels a side, pixels in all and decoded bytes; and the
+ * most a PNG's header chunks (its colour profile, texts) may inflate to while the header is read
+ * (a profile beyond it is skipped). */
 typedef struct VellarPictureBudget {
   uint32_t max_side;
   uint64_t max_pixels;
   uint64_t max_bytes;
+  uint64_t max_profile;
 } VellarPictureBudget;
 /* Whether the engine's raster decoder decodes the whole picture. The size is read from the
  * header first: a picture beyond the budget is not decoded and counts as not decoding. */

@@ -1,7 +1,8 @@
 //! Picture checks by the engine's own decoders: the raster format the engine recognises from the
 //! leading bytes, whether the whole raster picture decodes, and whether an SVG parses. Both
 //! checks first read the raster sizes from the headers, as the decoders see them, and refuse a
-//! picture beyond the caller's budget without decoding it: a header may claim any size.
+//! picture beyond the caller's budget without decoding it: a header may claim any size. An SVG
+//! whose filters would take the renderers minutes to draw is refused the same way.
 
 use std::io::Cursor;
 
@@ -15,13 +16,15 @@ use typst::visualize::{ExchangeFormat, RasterImage, SvgImage};
 
 use crate::ffi::{VellarStr, guard};
 
-/// The most a picture may decode to: pixels a side, pixels in all and decoded bytes.
+/// The most a picture may decode to: pixels a side, pixels in all and decoded bytes; and the
+/// most a PNG's header chunks (its colour profile, texts) may inflate to.
 #[repr(C)]
 #[derive(Clone, Copy)]
 pub struct VellarPictureBudget {
     pub max_side: u32,
     pub max_pixels: u64,
     pub max_bytes: u64,
+    pub max_profile: u64,
 }
 
 /// What the rasters of one picture add up to.
@@ -48,14 +51,21 @@ fn bytes_of(data: *const u8, len: usize) -> &'static [u8] {
 }
 
 /// Width, height and decoded size from the header, read by the decoder the engine decodes with.
-fn header_size(data: &[u8], format: ExchangeFormat) -> Option<(u32, u32, u64)> {
+/// A PNG's header chunks are read within the budget's `max_profile`: the decoder skips a colour
+/// profile that inflates beyond it, and stops inflating there (without a limit it would inflate
+/// the profile whole, gigabytes from a small file).
+fn header_size(data: &[u8], format: ExchangeFormat, budget: VellarPictureBudget) -> Option<(u32, u32, u64)> {
     fn of(decoder: impl ImageDecoder) -> (u32, u32, u64) {
         let (width, height) = decoder.dimensions();
         (width, height, decoder.total_bytes())
     }
     let cursor = Cursor::new(data);
     match format {
-        ExchangeFormat::Png => PngDecoder::new(cursor).ok().map(of),
+        ExchangeFormat::Png => {
+            let mut limits = image::Limits::no_limits();
+            limits.max_alloc = Some(budget.max_profile);
+            PngDecoder::with_limits(cursor, limits).ok().map(of)
+        }
         ExchangeFormat::Jpg => JpegDecoder::new(cursor).ok().map(of),
         ExchangeFormat::Gif => GifDecoder::new(cursor).ok().map(of),
         ExchangeFormat::Webp => WebPDecoder::new(cursor).ok().map(of),
@@ -81,7 +91,7 @@ pub extern "C" fn vellar_raster_decodes(data: *const u8, len: usize, budget: Vel
         let Some(format) = ExchangeFormat::detect(bytes) else {
             return false;
         };
-        match header_size(bytes, format) {
+        match header_size(bytes, format, budget) {
             Some(size) if Spent::default().add(size, budget) => {}
             _ => return false,
         }
@@ -95,20 +105,76 @@ pub extern "C" fn vellar_svg_parses(data: *const u8, len: usize, budget: VellarP
         let Ok(svg) = SvgImage::new(Bytes::new(bytes_of(data, len).to_vec())) else {
             return false;
         };
-        embedded_rasters_fit(svg.tree(), budget)
+        drawing_fits(svg.tree(), budget)
     })
 }
 
-/// Whether the rasters the SVG embeds (as data URLs, in nested SVG pictures, patterns, masks
-/// and the like too), which the renderers decode, stay within the budget together. The tree
-/// is walked with a list of groups still to visit rather than by recursion.
-fn embedded_rasters_fit(tree: &usvg::Tree, budget: VellarPictureBudget) -> bool {
+/// The most filter work a picture may ask of the renderers, which draw every filter pixel by
+/// pixel: beyond it a drawing takes minutes, so the picture is not used at all, like a raster
+/// beyond the pixel budget. Each limit lies far above what a drawing program writes.
+mod filter_limits {
+    /// Filtered elements in the whole picture (copies made by `use` count each).
+    pub const ELEMENTS: u32 = 256;
+    /// Filter primitives over all filtered elements: the length of all chains together.
+    pub const PRIMITIVES: u32 = 1024;
+    /// Octaves of one turbulence: each one is another pass of noise over every pixel.
+    pub const OCTAVES: u32 = 16;
+    /// Cells of a convolution kernel (columns × rows): the work per pixel.
+    pub const KERNEL_CELLS: u32 = 81;
+    /// Radius of a morphology, in the picture's drawn units: its square is the work per pixel.
+    pub const MORPHOLOGY_RADIUS: f32 = 16.0;
+    /// Standard deviation of a blur or drop shadow, in drawn units.
+    pub const BLUR: f32 = 512.0;
+}
+
+/// Whether one filtered element's filters stay within the limits, adding to the counts.
+fn filters_fit(group: &usvg::Group, elements: &mut u32, primitives: &mut u32) -> bool {
+    use usvg::filter::Kind;
+    if group.filters().is_empty() {
+        return true;
+    }
+    *elements += 1;
+    let (sx, sy) = group.abs_transform().get_scale();
+    let scale = sx.abs().max(sy.abs()).max(1.0);
+    for filter in group.filters() {
+        for primitive in filter.primitives() {
+            *primitives += 1;
+            let fits = match primitive.kind() {
+                Kind::Turbulence(t) => t.num_octaves() <= filter_limits::OCTAVES,
+                Kind::ConvolveMatrix(c) => {
+                    u64::from(c.matrix().columns()) * u64::from(c.matrix().rows())
+                        <= u64::from(filter_limits::KERNEL_CELLS)
+                }
+                Kind::Morphology(m) => {
+                    m.radius_x().get().max(m.radius_y().get()) * scale <= filter_limits::MORPHOLOGY_RADIUS
+                }
+                Kind::GaussianBlur(b) => b.std_dev_x().get().max(b.std_dev_y().get()) * scale <= filter_limits::BLUR,
+                Kind::DropShadow(d) => d.std_dev_x().get().max(d.std_dev_y().get()) * scale <= filter_limits::BLUR,
+                _ => true,
+            };
+            if !fits || *primitives > filter_limits::PRIMITIVES {
+                return false;
+            }
+        }
+    }
+    *elements <= filter_limits::ELEMENTS
+}
+
+/// Whether what the renderers would draw stays within bounds: the rasters the SVG embeds (as
+/// data URLs, in nested SVG pictures, patterns, masks and the like too), which they decode,
+/// within the budget together, and the filter work within `filter_limits`. The tree is walked
+/// with a list of groups still to visit rather than by recursion.
+fn drawing_fits(tree: &usvg::Tree, budget: VellarPictureBudget) -> bool {
+    let (mut elements, mut primitives) = (0, 0);
     let mut spent = Spent::default();
     // The tree owns every group and stays borrowed for the whole walk, so the pointers stay
     // valid; the sub-roots are only handed out for the length of a call.
     let mut pending: Vec<*const usvg::Group> = vec![tree.root()];
     while let Some(group) = pending.pop() {
         let group = unsafe { &*group };
+        if !filters_fit(group, &mut elements, &mut primitives) {
+            return false;
+        }
         for node in group.children() {
             match node {
                 usvg::Node::Group(inner) => pending.push(inner.as_ref()),
@@ -123,7 +189,7 @@ fn embedded_rasters_fit(tree: &usvg::Tree, budget: VellarPictureBudget) -> bool 
                     // A raster whose header does not read is drawn as nothing by the renderers,
                     // which read it with the same decoders.
                     if let Some((d, format)) = raster
-                        && let Some(size) = header_size(d.as_slice(), format)
+                        && let Some(size) = header_size(d.as_slice(), format, budget)
                         && !spent.add(size, budget)
                     {
                         return false;

@@ -265,7 +265,7 @@ std::string base64(const std::string& bytes) {
 
 TEST(VellarPictures, DecodersDecideWhatIsUsable) {
   auto u8 = [](const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); };
-  const VellarPictureBudget ample{40000, 1u << 28, 1u << 30};
+  const VellarPictureBudget ample{40000, 1u << 28, 1u << 30, 1u << 22};
   const std::string png = make_png(3, 3, 0, 0, 255);
   EXPECT_EQ(vellar_raster_format(u8(png), png.size()), 1);
   EXPECT_TRUE(vellar_raster_decodes(u8(png), png.size(), ample));
@@ -296,12 +296,12 @@ TEST(VellarPictures, ABudgetRefusesBeforeDecoding) {
     bool raster;  // the picture alone
     bool svg;     // two of it in an SVG, beside an embedded picture whose header does not read
   } cases[] = {
-      {{3, 18, 54}, true, true},
-      {{2, 18, 54}, false, false},
-      {{3, 9, 54}, true, false},
-      {{3, 8, 54}, false, false},
-      {{3, 18, 53}, true, false},
-      {{3, 18, 26}, false, false},
+      {{3, 18, 54, 1u << 22}, true, true},
+      {{2, 18, 54, 1u << 22}, false, false},
+      {{3, 9, 54, 1u << 22}, true, false},
+      {{3, 8, 54, 1u << 22}, false, false},
+      {{3, 18, 53, 1u << 22}, true, false},
+      {{3, 18, 26, 1u << 22}, false, false},
   };
   for (const auto& c : cases) {
     const auto& b = c.budget;

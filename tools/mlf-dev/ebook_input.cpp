@@ -18,13 +18,9 @@ std::optional<epub::EpubOptions> design_epub_options(const model::Book& book, co
   return app::build_epub_options(task, book, *design);
 }
 
-std::vector<model::Asset> ebook_pictures(const model::Book& book, const std::vector<model::Asset>& pictures) {
+epub::EbookPictures ebook_pictures(const model::Book& book, const std::vector<model::Asset>& pictures) {
   const auto unreadable = [](const model::Asset& p) { return typeset::check_picture(p); };
-  std::vector<model::Asset> kept;
-  for (const model::Asset& a : pictures) {
-    if (!epub::ebook_drops_picture(book, a, unreadable)) kept.push_back(a);
-  }
-  return kept;
+  return epub::ebook_pictures(book, pictures, unreadable);
 }
 
 }  // namespace marrowleaf::dev

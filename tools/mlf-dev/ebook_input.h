@@ -16,8 +16,8 @@ namespace marrowleaf::dev {
 // built-in theme).
 std::optional<epub::EpubOptions> design_epub_options(const model::Book& book, const app::EpubJobOptions& task);
 
-// The pictures without those the engine cannot decode, except the cover (whose own findings
-// name it).
-std::vector<model::Asset> ebook_pictures(const model::Book& book, const std::vector<model::Asset>& pictures);
+// The e-book's pictures without those the engine cannot decode, except the cover (whose own
+// findings name it); they view `pictures`.
+epub::EbookPictures ebook_pictures(const model::Book& book, const std::vector<model::Asset>& pictures);
 
 }  // namespace marrowleaf::dev

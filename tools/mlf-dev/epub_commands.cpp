@@ -67,7 +67,7 @@ int epub_documents(const Args& args) {
   if (!options) return kFailed;
   if (kindle) options->kindle = true;
   const auto pictures = ebook_pictures(input->book, input->pictures);
-  const epub::EbookDocuments docs = epub::write_documents(input->book, pictures, *options);
+  const epub::EbookDocuments docs = epub::write_documents_from(input->book, pictures, *options);
   for (std::size_t i = 0; i < docs.documents.size(); ++i) {
     if (!write_below(*out_dir, docs.documents[i].href, docs.texts[i])) return kFailed;
   }
@@ -143,7 +143,8 @@ int epub_command(const Args& args) {
   if (modified) options->modified = *modified;
   else if (!options_path || options->modified.empty()) options->modified = model::utc_timestamp();
   if (identifier) options->identifier = *identifier;
-  auto built = epub::build_epub_package(input->book, ebook_pictures(input->book, input->pictures), *options);
+  const auto pictures = ebook_pictures(input->book, input->pictures);
+  auto built = epub::build_epub_from(input->book, pictures, *options);
   if (!built) return fail(epub::epub_error_message(built.error()));
   if (!write_file(*out, built->bytes)) return kFailed;
   json::StringSink sink;
@@ -179,7 +180,7 @@ int epub_preflight_command(const Args& args) {
   json::StringSink sink;
   {
     json::Writer w(sink, true);
-    epub::write_epub_findings(w, epub::epub_preflight(input->book, ebook_pictures(input->book, input->pictures)));
+    epub::write_epub_findings(w, epub::epub_preflight_from(input->book, ebook_pictures(input->book, input->pictures)));
   }
   std::cout << sink.take() << "\n";
   return kOk;

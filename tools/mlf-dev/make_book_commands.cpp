@@ -249,14 +249,14 @@ bool ebook(const BookInput& input, bool kindle, const std::string& path) {
   auto options = design_epub_options(input.book, {model::utc_timestamp(), std::nullopt, kindle});
   if (!options) return false;
   const auto pictures = ebook_pictures(input.book, input.pictures);
-  auto bytes = epub::build_epub(input.book, pictures, *options);
-  if (!bytes.ok()) {
-    fail(epub::epub_error_message(bytes.error()));
+  auto built = epub::build_epub_from(input.book, pictures, *options);
+  if (!built.ok()) {
+    fail(epub::epub_error_message(built.error()));
     return false;
   }
-  if (!write_file(path, *bytes)) return false;
+  if (!write_file(path, built->bytes)) return false;
   std::cout << "EPUB: " << path << (kindle ? " (for Kindle)" : "") << "\n";
-  print_findings("e-book preflight", epub::epub_findings_json(epub::epub_preflight(input.book, pictures)));
+  print_findings("e-book preflight", epub::epub_findings_json(epub::epub_preflight_from(input.book, pictures)));
   return true;
 }
 

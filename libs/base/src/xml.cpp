@@ -118,11 +118,12 @@ Event Tokenizer::next() {
     }
     ++at_;  // a lone "&" is text
   }
-  // Text runs to the next "<" or to an "&" that opens a reference.
-  while (at_ < size) {
-    const char* base = text_.data();
-    const void* lt = std::memchr(base + at_, '<', size - at_);
-    std::size_t stop = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - base) : size;
+  // Text runs to the next "<" or to an "&" that opens a reference. The "<" is found once, so
+  // that a run of lone "&" costs one step each.
+  const char* base = text_.data();
+  const void* lt = std::memchr(base + at_, '<', size - at_);
+  const std::size_t stop = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - base) : size;
+  while (at_ < stop) {
     const void* amp = std::memchr(base + at_, '&', stop - at_);
     if (!amp) {
       at_ = stop;

@@ -80,6 +80,34 @@ std::string deflate(std::string_view data, int level) {
   return out;
 }
 
+std::optional<std::uint64_t> zlib_inflated_size(std::string_view data, std::uint64_t limit) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return std::nullopt;
+  unsigned char sink[16384];
+  std::uint64_t produced = 0;
+  const auto* in = reinterpret_cast<const Bytef*>(data.data());
+  std::size_t left = data.size();
+  int rc = Z_OK;
+  while (rc == Z_OK && produced <= limit) {
+    if (z.avail_in == 0 && left > 0) {
+      const uInt chunk = left > UINT_MAX ? UINT_MAX : static_cast<uInt>(left);
+      z.next_in = const_cast<Bytef*>(in);
+      z.avail_in = chunk;
+      in += chunk;
+      left -= chunk;
+    }
+    z.next_out = sink;
+    z.avail_out = sizeof sink;
+    rc = ::inflate(&z, Z_NO_FLUSH);
+    produced += sizeof sink - z.avail_out;
+    if (rc == Z_BUF_ERROR && z.avail_in == 0 && left == 0) break;  // the stream ends early
+  }
+  inflateEnd(&z);
+  if (produced > limit) return limit + 1;
+  if (rc != Z_STREAM_END) return std::nullopt;
+  return produced;
+}
+
 Status<IoError> StringOutput::write(std::string_view data) {
   bytes.append(data);
   return ok_unit();

@@ -1,8 +1,10 @@
 // The ZIP module: the exact bytes the writer produces, reading back through libzip, capped
-// reads, name decoding, raw copies and the error descriptions of damaged archives.
+// reads, name decoding, raw copies and the error descriptions of damaged archives; the sizes
+// zlib streams inflate to.
 #include "base/zip.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -203,6 +205,34 @@ TEST(ZipReader, DescribesDamage) {
     ASSERT_FALSE(data.ok()) << c.what;
     EXPECT_EQ(data.error().text(), c.text) << c.what;
   }
+}
+
+// A zlib stream is inflated no further than the limit; its size is told exactly within it.
+TEST(ZlibInflatedSize, StopsPastTheLimit) {
+  auto zlib = [](const std::string& data) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string out(size, '\0');
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                        static_cast<uLong>(data.size()), 9),
+              Z_OK);
+    out.resize(size);
+    return out;
+  };
+  const std::string megabyte = zlib(std::string(1 << 20, '\0'));
+  const struct {
+    const char* name;
+    std::string data;
+    std::uint64_t limit;
+    std::optional<std::uint64_t> size;
+  } cases[] = {
+      {"within the limit", megabyte, 1 << 20, 1 << 20},
+      {"one byte past it", megabyte, (1 << 20) - 1, 1 << 20},
+      {"far past it", megabyte, 1000, 1001},
+      {"empty", zlib(""), 0, 0},
+      {"cut short", megabyte.substr(0, megabyte.size() / 2), 1 << 21, std::nullopt},
+      {"no zlib stream", "not zlib", 100, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(zlib_inflated_size(c.data, c.limit), c.size) << c.name;
 }
 
 }  // namespace

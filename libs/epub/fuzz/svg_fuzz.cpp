@@ -1,6 +1,7 @@
 // Fuzz target of the e-book's SVG pictures: any bytes are rewritten or refused without a crash;
 // a rewritten picture is well-formed XML with one svg root, holds no script, event attribute,
-// declaration or comment, and rewriting it again changes nothing.
+// declaration or comment, refers only to its own parts, pictures as data and the web's links,
+// and rewriting it again changes nothing, byte for byte.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -49,6 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(!(local.size() == 6 && lower_starts(local, "script")) && !(local.size() == 13 && lower_starts(local, "foreignobject")));
     for (const xml::Attribute& a : xml::read_attributes(e.attributes)) {
       check(!lower_starts(xml::local_name(a.name), "on"));
+      if (xml::local_name(a.name) != "href") continue;
+      const auto target = xml::decode_references(a.value);
+      check(target && ((target->starts_with('#') && local != "a") || lower_starts(*target, "data:image/") ||
+                       lower_starts(*target, "http://") || lower_starts(*target, "https://") ||
+                       lower_starts(*target, "mailto:")));
     }
   }
   check(reader.depth() == 0 && roots == 1);

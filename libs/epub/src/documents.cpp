@@ -125,9 +125,10 @@ std::vector<std::optional<std::uint32_t>> ebook_section_numbers(const model::Boo
   return model::section_numbers(copy);
 }
 
-EbookDocuments write_documents(const model::Book& book, const std::vector<model::Asset>& assets,
-                               const EpubOptions& options) {
-  EbookDocuments out{make_context(book, options), {}, {}, PictureRegistry(assets), {}, false};
+namespace {
+
+EbookDocuments write_documents_into(const model::Book& book, PictureRegistry registry, const EpubOptions& options) {
+  EbookDocuments out{make_context(book, options), {}, {}, std::move(registry), {}, false};
   const DocumentContext& context = out.context;
   const EpubLabels& labels = *context.labels;
   if (book.metadata.cover && out.pictures.register_picture(*book.metadata.cover) != nullptr) {
@@ -169,6 +170,18 @@ EbookDocuments write_documents(const model::Book& book, const std::vector<model:
     else out.texts.push_back(write_xhtml_document(d, context, out.pictures, out.styles));
   }
   return out;
+}
+
+}  // namespace
+
+EbookDocuments write_documents(const model::Book& book, const std::vector<model::Asset>& assets,
+                               const EpubOptions& options) {
+  return write_documents_into(book, PictureRegistry(assets), options);
+}
+
+EbookDocuments write_documents_from(const model::Book& book, const EbookPictures& pictures,
+                                    const EpubOptions& options) {
+  return write_documents_into(book, PictureRegistry(pictures), options);
 }
 
 }  // namespace marrowleaf::epub

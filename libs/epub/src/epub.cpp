@@ -157,6 +157,12 @@ Result<BuiltEpub, EpubError> build_epub_package(const model::Book& book,
                                                 const std::vector<model::Asset>& assets,
                                                 const EpubOptions& options) {
   if (!valid_modified(options.modified)) return err(EpubError{EpubError::Kind::InvalidModified, options.modified});
+  return build_epub_from(book, ebook_pictures(book, assets), options);
+}
+
+Result<BuiltEpub, EpubError> build_epub_from(const model::Book& book, const EbookPictures& assets,
+                                             const EpubOptions& options) {
+  if (!valid_modified(options.modified)) return err(EpubError{EpubError::Kind::InvalidModified, options.modified});
   BuiltEpub built;
   const auto& m = book.metadata;
   std::optional<std::string> isbn = m.isbn_ebook ? model::normalize_isbn(*m.isbn_ebook) : std::nullopt;
@@ -169,7 +175,7 @@ Result<BuiltEpub, EpubError> build_epub_package(const model::Book& book,
     built.identifier = book_uuid(m);
   }
 
-  EbookDocuments docs = write_documents(book, assets, options);
+  EbookDocuments docs = write_documents_from(book, assets, options);
   const DocumentContext& context = docs.context;
   const std::string title = book_title(context);
   const std::vector<std::string> authors = non_blank_authors(book);

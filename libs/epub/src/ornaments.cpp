@@ -45,10 +45,12 @@ const Ornament& ornament(OrnamentKind kind) {
   return kOrnaments[static_cast<int>(kind) - static_cast<int>(OrnamentKind::Fleuron)];
 }
 
+// The ornament is hidden from assistive technology (the separator around it says what it is). It
+// carries no role: EPUB allows only application, document and img on an inline svg.
 std::string svg_text(const Ornament& o) {
   std::string out = fmt::format(
       "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"{}\" viewBox=\"{}\" width=\"{}\" height=\"{}\" "
-      "role=\"presentation\" aria-hidden=\"true\" focusable=\"false\" fill=\"currentColor\">",
+      "aria-hidden=\"true\" focusable=\"false\" fill=\"currentColor\">",
       o.css_class, o.view_box, o.width, o.height);
   for (const Path& p : o.paths) {
     if (p.offset != 0) out += fmt::format("<path transform=\"translate({} 0)\" d=\"{}\"/>", p.offset, p.data);

@@ -119,60 +119,78 @@ std::string corner_style(std::uint8_t corners, std::uint8_t radius, std::string_
 }
 
 EpubPicture* PictureRegistry::find(std::string_view asset_id) {
-  for (EpubPicture& p : pictures_) {
+  for (EpubPicture& p : entries_) {
     if (p.asset_id == asset_id) return &p;
   }
   return nullptr;
 }
 
-bool ebook_drops_picture(const model::Book& book, const model::Asset& asset,
-                         const std::function<bool(const model::Asset&)>& unreadable) {
-  if (book.metadata.cover && asset.id == *book.metadata.cover) return false;
-  if (model::picture_kind(asset.bytes).media_type != "image/svg+xml") return unreadable(asset);
-  auto svg = ebook_svg(asset.bytes);
-  if (!svg) return false;
-  const model::Asset rewritten{asset.id, asset.media_type, std::move(svg).value(), asset.width_px, asset.height_px,
-                               asset.dpi};
-  return unreadable(rewritten);
+const EbookAsset* EbookPictures::find(std::string_view id) const {
+  for (const EbookAsset& a : assets) {
+    if (a.asset->id == id) return &a;
+  }
+  return nullptr;
 }
+
+EbookPictures ebook_pictures(const model::Book& book, const std::vector<model::Asset>& pictures,
+                             const std::function<bool(const model::Asset&)>& unreadable) {
+  EbookPictures out;
+  out.assets.reserve(pictures.size());
+  for (const model::Asset& asset : pictures) {
+    const bool cover = book.metadata.cover && asset.id == *book.metadata.cover;
+    if (model::picture_kind(asset.bytes).media_type != "image/svg+xml") {
+      // A colour profile beyond the budget is left out here too: reading systems would inflate it.
+      if (auto lean = model::png_without_large_profile(asset.bytes)) {
+        model::Asset kept{asset.id, asset.media_type, std::move(*lean), asset.width_px, asset.height_px, asset.dpi};
+        if (!cover && unreadable && unreadable(kept)) continue;
+        out.made.push_back(std::make_shared<const std::string>(std::move(kept.bytes)));
+        out.assets.push_back({&asset, *out.made.back()});
+      } else if (cover || !unreadable || !unreadable(asset)) {
+        out.assets.push_back({&asset, asset.bytes});
+      }
+      continue;
+    }
+    auto svg = ebook_svg(asset.bytes);
+    if (!svg) {
+      out.unsafe.push_back({asset.id, svg_refusal_text(svg.error())});
+      continue;
+    }
+    const model::Asset cleaned{asset.id, asset.media_type, std::move(svg).value(), asset.width_px, asset.height_px,
+                               asset.dpi};
+    if (!cover && unreadable && unreadable(cleaned)) continue;
+    out.made.push_back(std::make_shared<const std::string>(std::move(cleaned.bytes)));
+    out.assets.push_back({&asset, *out.made.back()});
+  }
+  return out;
+}
+
+PictureRegistry::PictureRegistry(const std::vector<model::Asset>& assets)
+    : owned_(std::make_shared<const EbookPictures>(ebook_pictures(model::Book{}, assets))), pictures_(owned_.get()) {}
 
 const EpubPicture* PictureRegistry::register_picture(std::string_view asset_id) {
   if (EpubPicture* known = find(asset_id)) return known;
-  const model::Asset* asset = nullptr;
-  for (const model::Asset& a : *assets_) {
-    if (a.id == asset_id) {
-      asset = &a;
-      break;
-    }
-  }
+  const EbookAsset* asset = pictures_->find(asset_id);
   if (asset == nullptr) return nullptr;
   const model::PictureKind kind = model::picture_kind(asset->bytes);
   if (!kind.accepted) return nullptr;
-  std::shared_ptr<const std::string> rewritten;
-  if (kind.media_type == "image/svg+xml") {
-    auto svg = ebook_svg(asset->bytes);
-    if (!svg) return nullptr;
-    rewritten = std::make_shared<const std::string>(std::move(svg).value());
-  }
   std::string_view stem = asset_id;
   if (auto dot = stem.rfind('.'); dot != std::string_view::npos) stem = stem.substr(0, dot);
   if (!safe_stem(stem)) stem = "image";
   auto taken = [this](const std::string& href) {
-    return std::any_of(pictures_.begin(), pictures_.end(),
+    return std::any_of(entries_.begin(), entries_.end(),
                        [&](const EpubPicture& p) { return equal_ignoring_ascii_case(p.href, href); });
   };
   std::string href = fmt::format("images/{}.{}", stem, kind.extension);
   for (unsigned n = 2; taken(href); ++n) href = fmt::format("images/{}-{}.{}", stem, n, kind.extension);
   EpubPicture picture;
-  picture.manifest_id = fmt::format("img{}", pictures_.size() + 1);
+  picture.manifest_id = fmt::format("img{}", entries_.size() + 1);
   picture.href = std::move(href);
   picture.asset_id = std::string(asset_id);
-  picture.bytes = rewritten ? std::string_view(*rewritten) : std::string_view(asset->bytes);
-  picture.rewritten = std::move(rewritten);
+  picture.bytes = asset->bytes;
   picture.media_type = kind.media_type;
   picture.extension = kind.extension;
-  pictures_.push_back(std::move(picture));
-  return &pictures_.back();
+  entries_.push_back(std::move(picture));
+  return &entries_.back();
 }
 
 }  // namespace marrowleaf::epub

@@ -10,7 +10,6 @@
 #include "base/unicode.h"
 #include "model/picture.h"
 #include "model/table.h"
-#include "svg.h"
 
 namespace marrowleaf::epub {
 
@@ -185,8 +184,14 @@ void space_walk(const model::Book& book, std::vector<EpubFinding>& out) {
   }
 }
 
-void picture_walk(const model::Book& book, const std::vector<model::Asset>& pictures,
-                  std::vector<EpubFinding>& out) {
+const UnsafeSvg* find_unsafe(const EbookPictures& pictures, std::string_view id) {
+  for (const UnsafeSvg& u : pictures.unsafe) {
+    if (u.asset_id == id) return &u;
+  }
+  return nullptr;
+}
+
+void picture_walk(const model::Book& book, const EbookPictures& pictures, std::vector<EpubFinding>& out) {
   std::vector<std::string> seen;
   std::uint64_t svgs = 0;
   std::size_t index = 0;
@@ -208,20 +213,21 @@ void picture_walk(const model::Book& book, const std::vector<model::Asset>& pict
     }
     if (std::find(seen.begin(), seen.end(), im.asset) != seen.end()) return;
     seen.push_back(im.asset);
-    const model::Asset* asset = find_asset(pictures, im.asset);
-    if (asset == nullptr) return;
+    const EbookAsset* asset = pictures.find(im.asset);
+    if (asset == nullptr) {
+      if (const UnsafeSvg* unsafe = find_unsafe(pictures, im.asset)) {
+        EpubFinding f;
+        f.kind = K::SvgUnsafe;
+        f.reason = unsafe->reason;
+        place(f);
+        out.push_back(std::move(f));
+      }
+      return;
+    }
     const model::PictureKind kind = model::picture_kind(asset->bytes);
     if (!kind.accepted) return;
     if (kind.media_type == "image/svg+xml") {
-      if (auto svg = ebook_svg(asset->bytes); !svg) {
-        EpubFinding f;
-        f.kind = K::SvgUnsafe;
-        f.reason = svg_refusal_text(svg.error());
-        place(f);
-        out.push_back(std::move(f));
-      } else {
-        ++svgs;
-      }
+      ++svgs;
     } else if (kind.media_type == "image/gif" || kind.media_type == "image/webp") {
       EpubFinding f;
       f.kind = K::ImageFormat;
@@ -246,7 +252,9 @@ std::string place_phrase(const EpubFinding& f, bool first_in) {
 
 }  // namespace
 
-std::vector<EpubFinding> check_cover(const model::Book& book, const std::vector<model::Asset>& pictures) {
+namespace {
+
+std::vector<EpubFinding> cover_findings(const model::Book& book, const EbookPictures& pictures) {
   std::vector<EpubFinding> out;
   const auto& cover = book.metadata.cover;
   if (!cover) {
@@ -255,13 +263,24 @@ std::vector<EpubFinding> check_cover(const model::Book& book, const std::vector<
   }
   EpubFinding base;
   base.asset = *cover;
-  const model::Asset* asset = find_asset(pictures, *cover);
-  if (asset == nullptr) {
+  const EbookAsset* carried = pictures.find(*cover);
+  if (carried == nullptr) {
+    if (const UnsafeSvg* unsafe = find_unsafe(pictures, *cover)) {
+      EpubFinding f = base;
+      f.kind = K::CoverFormat;
+      f.format = "SVG";
+      out.push_back(f);
+      f.kind = K::SvgUnsafe;
+      f.format = {};
+      f.reason = unsafe->reason;
+      out.push_back(std::move(f));
+      return out;
+    }
     base.kind = K::CoverMissing;
     out.push_back(base);
     return out;
   }
-  const model::PictureKind kind = model::picture_kind(asset->bytes);
+  const model::PictureKind kind = model::picture_kind(carried->bytes);
   if (!kind.accepted) {
     base.kind = K::CoverUnsupported;
     base.format = kind.refused_format;
@@ -278,25 +297,16 @@ std::vector<EpubFinding> check_cover(const model::Book& book, const std::vector<
     f.format = format;
     out.push_back(std::move(f));
   }
-  if (format == "SVG") {
-    if (auto svg = ebook_svg(asset->bytes); !svg) {
-      EpubFinding f = base;
-      f.kind = K::SvgUnsafe;
-      f.reason = svg_refusal_text(svg.error());
-      out.push_back(std::move(f));
-      return out;
-    }
-  }
-  if (asset->bytes.size() > 4'000'000) {
+  if (carried->bytes.size() > 4'000'000) {
     EpubFinding f = base;
     f.kind = K::CoverTooLarge;
-    f.bytes = asset->bytes.size();
+    f.bytes = carried->bytes.size();
     out.push_back(std::move(f));
   }
-  if (asset->width_px && asset->height_px && *asset->width_px != 0 && *asset->height_px != 0) {
+  if (carried->asset->width_px && carried->asset->height_px && *carried->asset->width_px != 0 && *carried->asset->height_px != 0) {
     EpubFinding f = base;
-    f.width = *asset->width_px;
-    f.height = *asset->height_px;
+    f.width = *carried->asset->width_px;
+    f.height = *carried->asset->height_px;
     if (f.width < 1600) {
       f.kind = K::CoverTooSmall;
       out.push_back(f);
@@ -310,8 +320,22 @@ std::vector<EpubFinding> check_cover(const model::Book& book, const std::vector<
   return out;
 }
 
+}  // namespace
+
+std::vector<EpubFinding> check_cover(const model::Book& book, const std::vector<model::Asset>& pictures) {
+  std::vector<model::Asset> cover;
+  if (book.metadata.cover) {
+    if (const model::Asset* asset = find_asset(pictures, *book.metadata.cover)) cover.push_back(*asset);
+  }
+  return cover_findings(book, ebook_pictures(book, cover));
+}
+
 std::vector<EpubFinding> epub_preflight(const model::Book& book, const std::vector<model::Asset>& pictures) {
-  std::vector<EpubFinding> out = check_cover(book, pictures);
+  return epub_preflight_from(book, ebook_pictures(book, pictures));
+}
+
+std::vector<EpubFinding> epub_preflight_from(const model::Book& book, const EbookPictures& pictures) {
+  std::vector<EpubFinding> out = cover_findings(book, pictures);
   table_walk(book, out);
   space_walk(book, out);
   picture_walk(book, pictures, out);

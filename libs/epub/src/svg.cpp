@@ -1,16 +1,20 @@
 // The SVG pictures of the e-book, rewritten event by event from the lenient XML tokenizer into
-// well-formed XML that keeps only what is safe to carry (see svg.h).
+// well-formed XML that keeps only what the allow-lists name (see svg.h and svg_names.h). Every
+// value is judged as the reading system will read it: character references and the internal
+// subset's entities decoded, CSS escapes undone. The output is a fixed point: cleaned again, it
+// comes out the same.
 #include "svg.h"
 
-#include <algorithm>
-#include <initializer_list>
 #include <map>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "base/unicode.h"
 #include "base/xml.h"
 #include "model/link.h"
+#include "svg_css.h"
+#include "svg_names.h"
 
 namespace marrowleaf::epub {
 
@@ -27,9 +31,9 @@ constexpr std::size_t kEntityAllowance = 65'536;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-bool equal_ascii_lower(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+bool starts_ascii_lower(std::string_view text, std::string_view lower) {
+  if (text.size() < lower.size()) return false;
+  for (std::size_t i = 0; i < lower.size(); ++i) {
     char c = text[i];
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     if (c != lower[i]) return false;
@@ -37,59 +41,29 @@ bool equal_ascii_lower(std::string_view text, std::string_view lower) {
   return true;
 }
 
-bool starts_ascii_lower(std::string_view text, std::string_view lower) {
-  return text.size() >= lower.size() && equal_ascii_lower(text.substr(0, lower.size()), lower);
+bool is_name_char(char c, bool first) {
+  const auto u = static_cast<unsigned char>(c);
+  if (unicode::is_ascii_letter(u) || c == '_' || c == ':' || u >= 0x80) return true;
+  return !first && (unicode::is_ascii_digit(u) || c == '-' || c == '.');
 }
 
 bool is_name(std::string_view name) {
   if (name.empty()) return false;
   for (std::size_t i = 0; i < name.size(); ++i) {
-    const auto c = static_cast<unsigned char>(name[i]);
-    const bool start = unicode::is_ascii_letter(c) || c == '_' || c == ':' || c >= 0x80;
-    if (!start && (i == 0 || !(unicode::is_ascii_digit(c) || c == '-' || c == '.'))) return false;
+    if (!is_name_char(name[i], i == 0)) return false;
   }
   return true;
 }
 
-bool is_one_of(std::string_view local, std::initializer_list<std::string_view> names) {
-  for (std::string_view name : names) {
-    if (equal_ascii_lower(local, name)) return true;
-  }
-  return false;
-}
-
-// Elements left out with everything inside them: scripts, foreign content, and the elements of
-// other vocabularies that embed, load or submit anything.
-bool is_dropped_element(std::string_view local) {
-  return is_one_of(local, {"script", "foreignobject", "handler", "listener", "iframe", "frame", "frameset", "embed",
-                           "object", "applet", "audio", "video", "canvas", "link", "base", "meta", "form", "input",
-                           "button", "textarea", "select"});
-}
-
-// Attributes that name something to load or go to, as href does.
-bool is_reference(std::string_view local) {
-  return is_one_of(local, {"href", "src", "srcset", "data", "poster", "action", "formaction", "background", "codebase",
-                           "archive", "longdesc", "usemap", "cite", "ping", "manifest", "profile"});
-}
-
-bool is_animation(std::string_view local) {
-  return local == "set" || local == "animate" || local == "animateMotion" || local == "animateTransform" ||
-         local == "animateColor";
-}
-
-// A CSS or attribute text (its references read) that may load something: a url() of
-// something other than a part of the picture, an @import, or CSS escapes before a parenthesis
-// (which could spell either).
-bool refers_outside(std::string_view text) {
-  if (text.find('\\') != std::string_view::npos && text.find('(') != std::string_view::npos) return true;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if (starts_ascii_lower(text.substr(at), "@import")) return true;
-    if (!starts_ascii_lower(text.substr(at), "url(")) continue;
-    std::size_t i = at + 4;
-    while (i < text.size() && (is_space(text[i]) || text[i] == '"' || text[i] == '\'')) ++i;
-    if (i >= text.size() || text[i] != '#') return true;
-  }
-  return false;
+// The end of the reference opened by the "&" at `amp`: the position of its ";", or npos when
+// no reference opens there. Only the name's own characters are read, so a run of bare "&"
+// costs one step each.
+std::size_t reference_end(std::string_view text, std::size_t amp) {
+  std::size_t i = amp + 1;
+  if (i < text.size() && text[i] == '#') ++i;
+  const std::size_t start = i;
+  while (i < text.size() && is_name_char(text[i], false)) ++i;
+  return i > start && i < text.size() && text[i] == ';' ? i : std::string_view::npos;
 }
 
 bool is_raster_data_url(std::string_view url) {
@@ -99,6 +73,21 @@ bool is_raster_data_url(std::string_view url) {
     }
   }
   return false;
+}
+
+// A character XML 1.0 can carry: the controls other than tab, line feed and carriage return
+// are left out wherever text is read, so that nothing judged differs from what is written.
+bool is_xml_char(char32_t c) { return c >= 0x20 || c == '\t' || c == '\n' || c == '\r'; }
+
+void append_char(std::string& out, char32_t c) {
+  if (is_xml_char(c)) unicode::append_utf8(out, c);
+}
+
+// Raw text without the controls XML cannot carry.
+void append_raw(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    if (is_xml_char(static_cast<unsigned char>(c))) out.push_back(c);
+  }
 }
 
 // The general entities the internal subset gives as plain text (no markup, no references);
@@ -124,7 +113,9 @@ std::map<std::string, std::string, std::less<>> plain_entities(std::string_view 
     const std::string_view value = subset.substr(i + 1, close - i - 1);
     at = close + 1;
     if (value.find_first_of("&<%") != std::string_view::npos || !is_name(name)) continue;
-    out.emplace(std::string(name), std::string(value));  // the first declaration holds
+    std::string text;
+    append_raw(text, value);
+    out.emplace(std::string(name), std::move(text));  // the first declaration holds
   }
   return out;
 }
@@ -134,8 +125,13 @@ void append_svg_escaped(std::string& out, std::string_view text, bool attribute)
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
-      case '>': out += attribute ? ">" : "&gt;"; break;
+      case '>': out += "&gt;"; break;
       case '"': out += attribute ? "&quot;" : "\""; break;
+      // In a value these are characters of their own: written as references, since a reader
+      // would turn them into spaces.
+      case '\t': out += attribute ? "&#9;" : "\t"; break;
+      case '\n': out += attribute ? "&#10;" : "\n"; break;
+      case '\r': out += "&#13;"; break;
       default: out.push_back(c);
     }
   }
@@ -150,42 +146,52 @@ class SvgRewriter {
       const xml::Event e = reader_.next();
       if (e.kind == xml::EventKind::Error) return err(SvgRefusal::Damaged);
       if (e.kind == xml::EventKind::EndOfInput) break;
-      if (refusal_) return err(*refusal_);
       if (skip_until_) {
         if (e.kind == xml::EventKind::EndTag && reader_.depth() == *skip_until_) skip_until_.reset();
         continue;
       }
       if (style_) {
-        if (!style_event(e)) continue;
-      }
-      switch (e.kind) {
-        case xml::EventKind::Doctype: entities_ = plain_entities(e.text); break;
-        case xml::EventKind::StartTag:
-        case xml::EventKind::EmptyTag: tag(e); break;
-        case xml::EventKind::EndTag:
-          out_ += "</";
-          out_ += e.name;
-          out_ += '>';
-          if (reader_.depth() == 0) root_closed_ = true;
-          break;
-        case xml::EventKind::Text:
-          if (inside()) append_svg_escaped(out_, e.text, false);
-          break;
-        case xml::EventKind::Reference:
-          if (inside()) reference(e.name);
-          break;
-        case xml::EventKind::CData:
-          if (inside()) {
-            out_ += "<![CDATA[";
-            out_ += e.text;
-            out_ += "]]>";
-          }
-          break;
-        default: break;  // declarations, instructions and comments are left out
+        style_event(e);
+      } else {
+        switch (e.kind) {
+          case xml::EventKind::Doctype:
+            if (!root_seen_) entities_ = plain_entities(e.text);
+            break;
+          case xml::EventKind::StartTag:
+          case xml::EventKind::EmptyTag: tag(e); break;
+          case xml::EventKind::EndTag:
+            out_ += "</";
+            out_ += names_.back();
+            out_ += '>';
+            names_.pop_back();
+            if (reader_.depth() == 0) root_closed_ = true;
+            break;
+          case xml::EventKind::Text:
+            if (inside()) {
+              std::string text;
+              append_raw(text, e.text);
+              append_svg_escaped(out_, text, false);
+            }
+            break;
+          case xml::EventKind::Reference:
+            if (inside()) {
+              std::string text;
+              reference(e.name, text);
+              append_svg_escaped(out_, text, false);
+            }
+            break;
+          case xml::EventKind::CData:
+            if (inside()) {
+              std::string text;
+              append_raw(text, e.text);
+              append_svg_escaped(out_, text, false);
+            }
+            break;
+          default: break;  // declarations, instructions and comments are left out
+        }
       }
       if (refusal_) return err(*refusal_);
     }
-    if (refusal_) return err(*refusal_);
     if (!root_seen_ || !root_closed_) return err(root_seen_ ? SvgRefusal::Damaged : SvgRefusal::NotSvg);
     out_.push_back('\n');
     return std::move(out_);
@@ -198,179 +204,192 @@ class SvgRewriter {
     if (!refusal_) refusal_ = why;
   }
 
-  // The text of an entity the subset gives, counted against the allowance; none (and the
-  // picture refused) for any other.
-  std::optional<std::string_view> entity(std::string_view name) {
-    auto it = entities_.find(name);
-    if (it == entities_.end() || it->second.size() > allowance_) {
-      refuse(SvgRefusal::Entities);
-      return std::nullopt;
-    }
-    allowance_ -= it->second.size();
-    return it->second;
-  }
-
-  void reference(std::string_view name) {
+  // The text of a reference appended to `out`: a character, or an entity the subset gives,
+  // counted against the allowance; the picture is refused for any other.
+  void reference(std::string_view name, std::string& out) {
     if (name.starts_with('#') || xml::reference_character(name)) {
-      if (!xml::reference_character(name)) return refuse(SvgRefusal::Damaged);
-      out_ += '&';
-      out_ += name;
-      out_ += ';';
-      return;
+      if (auto c = xml::reference_character(name)) return append_char(out, *c);
+      return refuse(SvgRefusal::Damaged);
     }
-    if (auto text = entity(name)) append_svg_escaped(out_, *text, false);
+    auto it = entities_.find(name);
+    if (it == entities_.end() || it->second.size() > allowance_) return refuse(SvgRefusal::Entities);
+    allowance_ -= it->second.size();
+    out += it->second;
   }
 
-  // An attribute's raw value with its references read; a lone "&" stands for itself.
+  // An attribute's raw value as a reader has it: references read, the white space characters
+  // written as such made spaces; a lone "&" stands for itself. None when the picture is refused.
   std::optional<std::string> value(std::string_view raw) {
     std::string out;
-    std::size_t at = 0;
-    while (at < raw.size()) {
-      const std::size_t amp = raw.find('&', at);
-      out.append(raw.substr(at, amp == std::string_view::npos ? std::string_view::npos : amp - at));
-      if (amp == std::string_view::npos) break;
-      const std::size_t semi = raw.find(';', amp + 1);
-      const std::string_view name =
-          semi == std::string_view::npos ? std::string_view{} : raw.substr(amp + 1, semi - amp - 1);
-      if (!name.empty() && (name.starts_with('#') || is_name(name))) {
-        if (auto c = xml::reference_character(name)) {
-          unicode::append_utf8(out, *c);
-        } else if (name.starts_with('#')) {
-          refuse(SvgRefusal::Damaged);
-          return std::nullopt;
-        } else if (auto text = entity(name)) {
-          out.append(*text);
-        } else {
-          return std::nullopt;
+    out.reserve(raw.size());
+    for (std::size_t at = 0; at < raw.size();) {
+      const char c = raw[at];
+      if (c == '&') {
+        if (const std::size_t semi = reference_end(raw, at); semi != std::string_view::npos) {
+          reference(raw.substr(at + 1, semi - at - 1), out);
+          if (refusal_) return std::nullopt;
+          at = semi + 1;
+          continue;
         }
-        at = semi + 1;
-      } else {
-        out.push_back('&');
-        at = amp + 1;
       }
+      if (is_space(c)) out.push_back(' ');
+      else if (is_xml_char(static_cast<unsigned char>(c))) out.push_back(c);
+      ++at;
     }
     return out;
   }
 
-  // Whether the element is written at all: some are left out with their content.
-  bool kept_element(const xml::Event& e, const std::vector<xml::Attribute>& attributes) {
-    const std::string_view local = xml::local_name(e.name);
-    if (is_dropped_element(local)) return false;
-    if (is_animation(local)) {
-      for (const xml::Attribute& a : attributes) {
-        if (a.name == "attributeName" && xml::local_name(a.value) == "href") return false;
+  // The element's name as written: unprefixed, when its prefix is one the root binds to SVG;
+  // none for an element of another vocabulary.
+  std::optional<std::string_view> svg_local(std::string_view name) const {
+    const std::size_t colon = name.find(':');
+    if (colon == std::string_view::npos) return name;
+    if (svg_prefixes_.count(std::string(name.substr(0, colon))) == 0) return std::nullopt;
+    return name.substr(colon + 1);
+  }
+
+  // The reference an href keeps on this element, or none. A link keeps only a target outside
+  // the e-book: one to a part of the picture would be a link to a file outside the reading order,
+  // which EPUB refuses.
+  static std::optional<std::string> href(std::string_view local, std::string_view text) {
+    const std::string_view target = unicode::trim_white_space(text);
+    if (target.starts_with('#') && local != "image" && local != "a") return std::string(target);
+    if ((local == "image" || local == "feImage") && is_raster_data_url(target)) return std::string(target);
+    if (local == "a") return model::link_target(target);
+    return std::nullopt;
+  }
+
+  // Whether the animation element is kept: it must change an attribute an animation may
+  // change, or be a motion.
+  bool kept_animation(std::string_view local, const std::vector<xml::Attribute>& attributes) {
+    for (const xml::Attribute& a : attributes) {
+      if (a.name != "attributeName") continue;
+      const std::optional<std::string> target = value(a.value);
+      return target && is_animatable(unicode::trim_white_space(*target));
+    }
+    return local == "animateMotion";
+  }
+
+  // The root's own namespace attributes: the SVG default namespace, the xlink one, and the
+  // prefixes bound to SVG (whose elements are written unprefixed).
+  bool root_namespaces(const std::vector<xml::Attribute>& attributes) {
+    for (const xml::Attribute& a : attributes) {
+      if (!a.name.starts_with("xmlns")) continue;
+      const std::optional<std::string> text = value(a.value);
+      if (!text) return false;
+      if (a.name == "xmlns" && *text != kSvgNamespace) {
+        refuse(SvgRefusal::NotSvg);
+        return false;
       }
+      if (a.name.starts_with("xmlns:") && *text == kSvgNamespace) svg_prefixes_.insert(std::string(a.name.substr(6)));
     }
     return true;
+  }
+
+  void skip(const xml::Event& e) {
+    if (e.kind == xml::EventKind::StartTag) skip_until_ = reader_.depth() - 1;
   }
 
   void tag(const xml::Event& e) {
     if (!is_name(e.name)) return refuse(SvgRefusal::Damaged);
     const bool root = !root_seen_;
-    if (root_closed_ || (root && xml::local_name(e.name) != "svg")) return refuse(SvgRefusal::NotSvg);
+    if (root_closed_) return refuse(SvgRefusal::NotSvg);
     const std::vector<xml::Attribute> attributes = xml::read_attributes(e.attributes);
-    if (!root && !kept_element(e, attributes)) {
-      if (e.kind == xml::EventKind::StartTag) skip_until_ = reader_.depth() - 1;
-      return;
+    if (root && !root_namespaces(attributes)) return;
+    const std::optional<std::string_view> local = svg_local(e.name);
+    if (root && local != "svg") return refuse(SvgRefusal::NotSvg);
+    if (!local || !is_svg_element(*local) || (is_svg_animation(*local) && !kept_animation(*local, attributes))) {
+      if (refusal_) return;
+      return skip(e);
     }
+    if (*local == "style") return style_start(e, attributes);
     root_seen_ = true;
-    const std::string_view local = xml::local_name(e.name);
-    std::string written = "<" + std::string(e.name);
-    std::vector<std::string_view> names;
+    std::string written = "<" + std::string(*local);
+    seen_.clear();
     bool default_namespace = false, xlink_namespace = false;
     for (const xml::Attribute& a : attributes) {
       if (!is_name(a.name)) return refuse(SvgRefusal::Damaged);
-      if (std::find(names.begin(), names.end(), a.name) != names.end()) continue;
-      names.push_back(a.name);
-      const std::string_view attribute_local = xml::local_name(a.name);
-      if (starts_ascii_lower(attribute_local, "on") || a.name == "xml:base") continue;
+      if (!seen_.insert(a.name).second) continue;  // a later duplicate
+      const SvgAttribute kind = svg_attribute(a.name);
+      if (kind == SvgAttribute::Unknown) continue;
       std::optional<std::string> text = value(a.value);
-      if (!text) return refuse(SvgRefusal::Entities);
-      if (a.name == "xmlns" && root && e.name == "svg" && *text != kSvgNamespace) return refuse(SvgRefusal::NotSvg);
-      if (is_reference(attribute_local)) {
-        const bool href = attribute_local == "href";
-        const std::string_view target = unicode::trim_white_space(*text);
-        if (href && (target.starts_with('#') || (local != "a" && is_raster_data_url(target)))) {
-          text = std::string(target);
-        } else if (auto link = href && local == "a" ? model::link_target(target) : std::nullopt) {
-          text = std::move(*link);
-        } else {
-          continue;
-        }
+      if (!text) return;
+      if (a.name.starts_with("xmlns")) {
+        if (!root || (a.name == "xmlns:xlink" && *text != kXlinkNamespace)) continue;
+        default_namespace = default_namespace || a.name == "xmlns";
+        xlink_namespace = xlink_namespace || a.name == "xmlns:xlink";
       }
-      if (refers_outside(*text)) continue;
-      default_namespace = default_namespace || a.name == "xmlns";
-      xlink_namespace = xlink_namespace || a.name == "xmlns:xlink";
+      switch (kind) {
+        case SvgAttribute::Reference: text = href(*local, *text); break;
+        case SvgAttribute::Style: text = clean_declarations(*text); break;
+        case SvgAttribute::Target: text = std::string(unicode::trim_white_space(*text)); break;
+        case SvgAttribute::Value:
+          if (!safe_style_value(*text, false)) text.reset();
+          break;
+        default: break;
+      }
+      if (!text || (kind == SvgAttribute::Style && text->empty())) continue;
       written += ' ';
       written += a.name;
       written += "=\"";
       append_svg_escaped(written, *text, true);
       written += '"';
     }
-    if (root && !default_namespace && e.name == "svg") {
-      written += " xmlns=\"" + std::string(kSvgNamespace) + "\"";
-    }
+    if (root && !default_namespace) written += " xmlns=\"" + std::string(kSvgNamespace) + "\"";
     if (root && !xlink_namespace) written += " xmlns:xlink=\"" + std::string(kXlinkNamespace) + "\"";
-    if (local == "style" && e.kind == xml::EventKind::StartTag) {
-      style_ = std::move(written) + ">";
-      style_depth_ = reader_.depth() - 1;
-      return;
-    }
     out_ += written;
-    out_ += e.kind == xml::EventKind::EmptyTag ? "/>" : ">";
-    if (e.kind == xml::EventKind::EmptyTag && reader_.depth() == 0) root_closed_ = true;
+    if (e.kind == xml::EventKind::EmptyTag) {
+      out_ += "/>";
+      if (reader_.depth() == 0) root_closed_ = true;
+    } else {
+      out_ += '>';
+      names_.emplace_back(*local);
+    }
   }
 
-  // Inside a style element: its text is held, as written and as read, until the end, when the
-  // whole element is kept or left out. False when the event is used up here.
-  bool style_event(const xml::Event& e) {
+  // A style element is held until its end, when its sheet is reduced; one of another
+  // language than CSS is left out.
+  void style_start(const xml::Event& e, const std::vector<xml::Attribute>& attributes) {
+    for (const xml::Attribute& a : attributes) {
+      if (a.name != "type") continue;
+      const std::optional<std::string> type = value(a.value);
+      if (!type) return;
+      const std::string_view t = unicode::trim_white_space(*type);
+      if (!t.empty() && t != "text/css") return skip(e);
+    }
+    if (e.kind == xml::EventKind::EmptyTag) return;
+    style_.emplace();
+    style_depth_ = reader_.depth() - 1;
+  }
+
+  // Inside a style element: its text is gathered as read; elements inside it are no CSS.
+  void style_event(const xml::Event& e) {
     switch (e.kind) {
       case xml::EventKind::Text:
-        append_svg_escaped(*style_, e.text, false);
-        style_text_ += e.text;
-        break;
-      case xml::EventKind::CData:
-        *style_ += "<![CDATA[";
-        *style_ += e.text;
-        *style_ += "]]>";
-        style_text_ += e.text;
-        break;
-      case xml::EventKind::Reference:
-        if (auto c = xml::reference_character(e.name)) {
-          *style_ += '&';
-          *style_ += e.name;
-          *style_ += ';';
-          unicode::append_utf8(style_text_, *c);
-        } else if (e.name.starts_with('#')) {
-          refuse(SvgRefusal::Damaged);
-        } else if (auto text = entity(e.name)) {
-          append_svg_escaped(*style_, *text, false);
-          style_text_ += *text;
-        }
-        break;
+      case xml::EventKind::CData: append_raw(*style_, e.text); break;
+      case xml::EventKind::Reference: reference(e.name, *style_); break;
       case xml::EventKind::EndTag:
-        if (reader_.depth() != style_depth_) return false;
-        if (!refers_outside(style_text_)) {
-          out_ += *style_;
-          out_ += "</";
-          out_ += e.name;
-          out_ += '>';
+        if (reader_.depth() != style_depth_) break;
+        if (const std::string sheet = clean_style_sheet(*style_); !sheet.empty()) {
+          out_ += "<style>";
+          append_svg_escaped(out_, sheet, false);
+          out_ += "</style>";
         }
         style_.reset();
-        style_text_.clear();
         break;
-      default: break;  // nothing else belongs in a style sheet
+      default: break;
     }
-    return false;
   }
 
   xml::Tokenizer reader_;
   std::size_t allowance_;
   std::string out_;
   std::map<std::string, std::string, std::less<>> entities_;
+  std::unordered_set<std::string> svg_prefixes_;
+  std::unordered_set<std::string_view> seen_;
+  std::vector<std::string> names_;  // the written names of the open elements
   std::optional<std::size_t> skip_until_;
   std::optional<std::string> style_;
-  std::string style_text_;
   std::size_t style_depth_ = 0;
   std::optional<SvgRefusal> refusal_;
   bool root_seen_ = false;

@@ -168,7 +168,7 @@ TEST(EpubBlocks, SceneBreaks) {
       {OrnamentKind::Lozenge, true, {}, "<div class=\"scene-break rule\" role=\"separator\"></div>"},
       {OrnamentKind::Lozenge, false, {},
        "<div class=\"scene-break ornament\" role=\"separator\"><svg xmlns=\"http://www.w3.org/2000/svg\" "
-       "class=\"orn-lozenge\" viewBox=\"29 -519 608 608\" width=\"0.456em\" height=\"0.456em\" role=\"presentation\" "
+       "class=\"orn-lozenge\" viewBox=\"29 -519 608 608\" width=\"0.456em\" height=\"0.456em\" "
        "aria-hidden=\"true\" focusable=\"false\" fill=\"currentColor\"><path d=\"M29 -215L333 89L637 -215L333 "
        "-519ZM80 -218L329 -467L585 -211L336 38Z\"/></svg></div>"},
       {OrnamentKind::Image, false, {}, "<div class=\"scene-break rule\" role=\"separator\"></div>"},

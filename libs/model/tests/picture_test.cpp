@@ -1,4 +1,5 @@
-// Picture recognition on the fixtures of make_pictures.py: kind, pixel size and resolution.
+// Picture recognition on the fixtures of make_pictures.py: kind, pixel size and resolution; PNG
+// colour profiles kept within their budget.
 #include "model/picture.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "base/zip.h"
 #include "fixture_dir.h"
 
 namespace marrowleaf::model {
@@ -93,6 +95,48 @@ TEST(Picture, ShortInputsAndExtensions) {
   EXPECT_TRUE(picture_kind("GIF89a").is_compressed_raster());
   EXPECT_FALSE(picture_kind("<svg/>").is_compressed_raster());
   EXPECT_FALSE(picture_kind("BM").is_compressed_raster());
+}
+
+std::string be32_text(std::uint32_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+std::string png_chunk(const std::string& type, const std::string& data) {
+  const std::string body = type + data;
+  return be32_text(static_cast<std::uint32_t>(data.size())) + body + be32_text(base::zip::crc32(body));
+}
+
+// An iCCP chunk whose profile (zeros) inflates to `size` bytes: a zlib stream around raw
+// deflate, with the Adler-32 of the zeros (1 + 0 bytes, and the running sum of those ones).
+std::string profile_chunk(std::size_t size) {
+  const std::uint32_t b = static_cast<std::uint32_t>(size % 65521);
+  const std::string stream = "\x78\xda" + base::zip::deflate(std::string(size, '\0'), 9) + be32_text((b << 16) | 1);
+  return png_chunk("iCCP", std::string("icc\0\0", 5) + stream);
+}
+
+TEST(Picture, ColourProfilesBeyondTheBudgetAreLeftOut) {
+  const std::string signature = "\x89PNG\r\n\x1a\n";
+  const std::string header = png_chunk("IHDR", be32_text(8) + be32_text(8) + std::string("\x08\x00\x00\x00\x00", 5));
+  const std::string pixels = png_chunk("IDAT", "pixels") + png_chunk("IEND", "");
+  const std::string fits = profile_chunk(kProfileBudget), beyond = profile_chunk(kProfileBudget + 1);
+  const struct {
+    const char* name;
+    std::string png;
+    std::optional<std::string> lean;
+  } cases[] = {
+      {"a profile within the budget", signature + header + fits + pixels, std::nullopt},
+      {"a profile beyond it", signature + header + beyond + pixels, signature + header + pixels},
+      {"a second profile", signature + header + fits + profile_chunk(10) + pixels, signature + header + fits + pixels},
+      {"a second profile after one beyond", signature + header + beyond + fits + pixels, signature + header + pixels},
+      {"a profile that does not inflate", signature + header + png_chunk("iCCP", std::string("icc\0\0xyz", 8)) + pixels,
+       std::nullopt},
+      {"a profile chunk cut short", signature + header + beyond.substr(0, beyond.size() - 1), std::nullopt},
+      {"no PNG", "GIF89a" + beyond, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(png_without_large_profile(c.png), c.lean) << c.name;
+    if (c.lean) EXPECT_EQ(picture_size(*c.lean)->width_px, 8u) << c.name;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine_glue.h"
+#include "model/picture.h"
 #include "typeset/fonts.h"
 
 namespace marrowleaf::typeset {
@@ -27,7 +28,9 @@ std::string_view placeholder_svg() { return kPlaceholder; }
 
 struct EngineBase::Cache {
   std::mutex lock;
-  std::map<std::string, LoadedPicture, std::less<>> pictures;
+  // By id: the bytes the book gave, which a later request is compared with, and the picture as
+  // loaded from them.
+  std::map<std::string, std::pair<std::shared_ptr<const std::string>, LoadedPicture>, std::less<>> pictures;
   std::size_t examined = 0;
   std::map<std::string, Source, std::less<>> theme_sources;
   // The kept main and parameter sources of whole-book compiles [0] and window compiles [1].
@@ -53,12 +56,16 @@ LoadedPicture EngineBase::load_picture(std::string_view id, std::string_view byt
   {
     std::lock_guard guard(cache_->lock);
     auto it = cache_->pictures.find(id);
-    if (it != cache_->pictures.end() && *it->second.bytes == bytes) return it->second;
+    if (it != cache_->pictures.end() && *it->second.first == bytes) return it->second.second;
   }
-  LoadedPicture loaded{std::make_shared<const std::string>(bytes), sniff_picture(id, bytes)};
+  auto given = std::make_shared<const std::string>(bytes);
+  // The engine never sees a colour profile beyond the budget: its decoders would inflate it whole.
+  auto lean = model::png_without_large_profile(bytes);
+  auto served = lean ? std::make_shared<const std::string>(std::move(*lean)) : given;
+  LoadedPicture loaded{served, sniff_picture(id, *served)};
   std::lock_guard guard(cache_->lock);
   cache_->examined++;
-  cache_->pictures.insert_or_assign(std::string(id), loaded);
+  cache_->pictures.insert_or_assign(std::string(id), std::pair{given, loaded});
   return loaded;
 }
 

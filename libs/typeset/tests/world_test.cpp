@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "base/base64.h"
+#include "model/picture.h"
 #include "support/lying_pictures.h"
 #include "typeset/engine_base.h"
 #include "typeset/fonts.h"
@@ -248,6 +249,64 @@ TEST(SniffPicture, PicturesBeyondThePixelBudgetAreRefusedFromTheirHeaders) {
     EXPECT_EQ(sniff_picture(c.id, c.bytes), c.damaged) << c.id;
     EXPECT_EQ(check_picture(c.id, c.bytes), c.damaged) << c.id;
   }
+}
+
+// Filters that would take the renderers minutes to draw make the picture unusable, as a raster
+// beyond the pixel budget does; ordinary filter work is drawn.
+TEST(SniffPicture, FilterWorkBeyondTheLimitsIsRefused) {
+  const std::string ns = "xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"";
+  auto filtered = [&](const std::string& primitives, const std::string& around = {}) {
+    return "<svg " + ns + " width=\"100\" height=\"100\"><filter id=\"f\">" + primitives +
+           "</filter><g" + around + "><rect id=\"r\" width=\"100\" height=\"100\" filter=\"url(#f)\"/></g></svg>";
+  };
+  auto repeated = [](const std::string& text, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += text;
+    return out;
+  };
+  const std::string kernel3 = "<feConvolveMatrix order=\"3\" kernelMatrix=\"" + repeated("1 ", 9) + "\"/>";
+  const std::string kernel300 = "<feConvolveMatrix order=\"300\" kernelMatrix=\"" + repeated("1 ", 90'000) + "\"/>";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool damaged;
+  };
+  const Case cases[] = {
+      {"a few octaves of turbulence", filtered("<feTurbulence baseFrequency=\"0.05\" numOctaves=\"4\"/>"), false},
+      {"100,000 octaves", filtered("<feTurbulence baseFrequency=\"0.05\" numOctaves=\"100000\"/>"), true},
+      {"a 3 × 3 kernel", filtered(kernel3), false},
+      {"a 300 × 300 kernel", filtered(kernel300), true},
+      {"a short chain of blurs", filtered(repeated("<feGaussianBlur stdDeviation=\"2\"/>", 3)), false},
+      {"5,000 chained blurs", filtered(repeated("<feGaussianBlur stdDeviation=\"2\"/>", 5000)), true},
+      {"a blur of radius 100,000", filtered("<feGaussianBlur stdDeviation=\"100000\"/>"), true},
+      {"a small morphology", filtered("<feMorphology radius=\"2\"/>"), false},
+      {"a morphology of radius 100", filtered("<feMorphology radius=\"100\"/>"), true},
+      {"a small morphology drawn 50 times larger", filtered("<feMorphology radius=\"2\"/>", " transform=\"scale(50)\""),
+       true},
+      {"one filtered element used 300 times",
+       "<svg " + ns + " width=\"100\" height=\"100\"><filter id=\"f\"><feOffset dx=\"1\"/></filter><defs><rect id=\"r\" "
+       "width=\"1\" height=\"1\" filter=\"url(#f)\"/></defs>" + repeated("<use xlink:href=\"#r\"/>", 300) + "</svg>",
+       true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sniff_picture("pic.svg", c.bytes), c.damaged) << c.name;
+}
+
+// A colour profile beyond the budget never reaches the engine: the file world serves the PNG
+// without it, and the picture keeps its pixels.
+TEST(EngineBase, LeavesOutColourProfilesBeyondTheBudget) {
+  using namespace testing;
+  const std::string small = encode_png(RgbaImage{8, 8, std::string(256, '\x80')}).value();
+  const std::string profiled = png_with_profile(small, model::kProfileBudget + (1 << 20));
+  const EngineBase& base = engine_base();
+  const std::size_t examined = base.pictures_examined();
+  const LoadedPicture loaded = base.load_picture("profiled.png", profiled);
+  EXPECT_FALSE(loaded.unusable);
+  EXPECT_EQ(*loaded.bytes, small);
+  EXPECT_FALSE(sniff_picture("profiled.png", profiled));
+  base.load_picture("profiled.png", profiled);
+  EXPECT_EQ(base.pictures_examined(), examined + 1);  // the book's bytes are what the cache compares
+  const std::string kept = png_with_profile(small, 3000);
+  EXPECT_EQ(*base.load_picture("kept.png", kept).bytes, kept);
 }
 
 TEST(BookWorld, ManyPagesAndPicturesFromEngineThreads) {

@@ -64,6 +64,10 @@ cat > "$dir/design-calls.json" <<EOF
  {"command": "settings_set", "args": {"change": {"theme": "literary"}}},
  {"command": "project_save_as", "args": {"path": "$dir/literary.marrowleaf"}},
  {"command": "export_epub", "args": {"path": "$dir/literary-window.epub", "kindle": true}},
+ {"command": "settings_set", "args": {"change": {"theme": "classic"}}},
+ {"command": "project_save_as", "args": {"path": "$dir/classic.marrowleaf"}},
+ {"command": "settings_set", "args": {"change": {"theme": "minimal"}}},
+ {"command": "project_save_as", "args": {"path": "$dir/minimal.marrowleaf"}},
  {"wait": "jobs"}]
 EOF
 "$tool" calls "$dir/design-calls.json" > "$dir/design-calls.out"
@@ -75,6 +79,14 @@ for case in modern: literary:--kindle; do
     || fail "$theme: the tool's e-book is not the window's"
 done
 grep -q '"fonts":\["SourceSerif4-Regular.ttf"' "$dir/modern-tool.out" || fail "modern fonts: $(cat "$dir/modern-tool.out")"
+# Every theme's e-book (its scene breaks drawn as the theme draws them) passes the validator.
+themes="$("$tool" themes | python3 -c 'import json,sys; print(" ".join(t["id"] for t in json.load(sys.stdin)))')"
+[ "$themes" = "classic literary minimal modern" ] || fail "themes: $themes"
+for theme in $themes; do
+  check_epub "$theme-book" "$dir/$theme.marrowleaf"
+done
+python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); assert any(b"orn-fleuron" in z.read(n) for n in z.namelist() if n.startswith("OEBPS/text/"))' \
+  "$dir/literary-book.epub" || fail "literary: no fleuron to check"
 "$tool" epub-documents "$dir/literary.marrowleaf" --kindle --out "$dir/literary-docs" > /dev/null
 python3 - "$dir/literary-window.epub" "$dir/literary-docs" <<'PY' || fail "epub-documents differ from the window's e-book documents"
 import os, sys, zipfile

@@ -11,14 +11,11 @@ import re
 import sys
 import zipfile
 
-# The validator (4.2.6) refuses role="presentation" on inline svg, which the ARIA rules allow,
-# and does not know WebP pictures.
-ALLOWED = ("RSC-005", "MED-003")
+# The validator (4.2.6) does not know WebP pictures.
+ALLOWED = ("MED-003",)
 
 
 def allowed(message_id, text):
-    if message_id == "RSC-005":
-        return 'attribute "role"' in text
     return message_id in ALLOWED
 
 

@@ -29,6 +29,7 @@ hostile = f"""<?xml version="1.0" encoding="UTF-8" standalone="no"?>
 <svg xmlns="&ns_svg;" xmlns:xlink="&ns_xlink;" xmlns:inkscape="http://www.inkscape.org/namespaces/inkscape"
      width="120" height="80" viewBox="0 0 120 80" onload="alert('load')">
   <script type="text/javascript">alert('script')</script>
+  <style>@\\69mport "http://example.org/imported.css"; rect {{ fill: image-set("http://example.org/set.png" 1x) }}</style>
   <defs><linearGradient id="g"><stop offset="0" stop-color="#fff"/><stop offset="1" stop-color="#000"/></linearGradient></defs>
   <rect width="120" height="80" fill="url(#g)" onclick="alert('click')" style="stroke: url(http://example.org/p.svg#x)"/>
   <g inkscape:label="Layer 1">
@@ -36,6 +37,7 @@ hostile = f"""<?xml version="1.0" encoding="UTF-8" standalone="no"?>
     <image href="data:image/png;base64,{base64.b64encode(png).decode()}" x="20" width="10" height="10"/>
     <foreignObject width="40" height="20"><div xmlns="http://www.w3.org/1999/xhtml">HTML</div></foreignObject>
     <a xlink:href="javascript:alert('link')"><text x="5" y="70">A &amp; B</text></a>
+    <a xlink:href="#g"><set attributeName="xlink&#58;href" to="javascript:alert('set')"/><text>C</text></a>
     <a xlink:href="https://example.org/more"><text x="60" y="70">more</text></a>
   </g>
 </svg>
@@ -64,10 +66,10 @@ python3 - "$dir/book.epub" <<'PY' || fail "the rewritten picture"
 import sys, zipfile
 svg = zipfile.ZipFile(sys.argv[1]).read("OEBPS/images/hostile.svg").decode()
 for gone in ("<script", "onload", "onclick", "DOCTYPE", "<!ENTITY", "foreignObject", "<?", "remote.png", "javascript",
-             "http://example.org/p.svg", "<!--"):
+             "http://example.org/p.svg", "<!--", "inkscape:", "imported.css", "set.png", "<set"):
     assert gone not in svg, gone + " in " + svg
 for kept in ('fill="url(#g)"', "data:image/png;base64,", 'xlink:href="https://example.org/more"', "A &amp; B",
-             'inkscape:label="Layer 1"'):
+             'viewBox="0 0 120 80"', 'stop-color="#000"'):
     assert kept in svg, kept + " missing from " + svg
 PY
 # Left alone, the validator spends minutes expanding the laughs; a minute is plenty now.

@@ -12,6 +12,7 @@
 
 #include "base/io_error.h"
 #include "base/result.h"
+#include "epub/pictures.h"
 #include "model/book.h"
 #include "model/json.h"
 #include "model/print_target.h"
@@ -120,12 +121,13 @@ class JobEngine {
                                                  float scale) = 0;
   // True when the engine cannot read the picture's bytes.
   virtual bool picture_unreadable(const model::Asset& picture) = 0;
+  // The pictures are the e-book's, made once per job (`epub::ebook_pictures`).
   virtual Result<std::string, EpubError> build_epub(const model::Book& book,
-                                                    const std::vector<model::Asset>& pictures,
+                                                    const epub::EbookPictures& pictures,
                                                     const EpubJobOptions& options) = 0;
   // The described e-book findings.
   virtual std::vector<model::json::Value> epub_preflight(const model::Book& book,
-                                                         const std::vector<model::Asset>& pictures) = 0;
+                                                         const epub::EbookPictures& pictures) = 0;
 };
 
 // The size the rasteriser gives a page: round(pt × scale), at least 1, per side.

@@ -44,10 +44,10 @@ class StubJobEngine : public JobEngine {
                                          float scale) override;
   bool picture_unreadable(const model::Asset& picture) override;
   Result<std::string, EpubError> build_epub(const model::Book& book,
-                                            const std::vector<model::Asset>& pictures,
+                                            const epub::EbookPictures& pictures,
                                             const EpubJobOptions& options) override;
   std::vector<model::json::Value> epub_preflight(const model::Book& book,
-                                                 const std::vector<model::Asset>& pictures) override;
+                                                 const epub::EbookPictures& pictures) override;
 
  private:
   struct Gates;

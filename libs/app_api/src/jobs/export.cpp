@@ -89,19 +89,9 @@ JobStatus write_file_atomically(WorkerState& state, std::uint64_t number, const 
   return ok_unit();
 }
 
-model::SharedPictures ebook_pictures(WorkerState& state, const BookSnapshot& snapshot) {
+epub::EbookPictures ebook_pictures(WorkerState& state, const BookSnapshot& snapshot) {
   const auto unreadable = [&](const model::Asset& p) { return state.engine->picture_unreadable(p); };
-  std::vector<model::Asset> kept;
-  bool dropped = false;
-  for (const model::Asset& a : *snapshot.pictures) {
-    if (!epub::ebook_drops_picture(*snapshot.book, a, unreadable)) {
-      kept.push_back(a);
-    } else {
-      dropped = true;
-    }
-  }
-  if (!dropped) return snapshot.pictures;
-  return std::make_shared<const std::vector<model::Asset>>(std::move(kept));
+  return epub::ebook_pictures(*snapshot.book, *snapshot.pictures, unreadable);
 }
 
 JobStatus run_preflight_job(WorkerState& state, std::uint64_t number, const JobTask::Preflight& task,
@@ -119,7 +109,7 @@ JobStatus run_preflight_job(WorkerState& state, std::uint64_t number, const JobT
   emit(state, number, ProgressStep::Checking);
   auto print = state.engine->preflight_print(*snapshot.book, *snapshot.pictures, **output, *pdf);
   const auto pictures = ebook_pictures(state, snapshot);
-  auto epub = state.engine->epub_preflight(*snapshot.book, *pictures);
+  auto epub = state.engine->epub_preflight(*snapshot.book, pictures);
   emit_if_latest(*state.queue, number, TaskKind::Preflight,
                  JobEvent{number, JobEvent::Preflight{(*output)->page_count(), std::move(print), std::move(epub)}});
   return ok_unit();
@@ -145,7 +135,7 @@ JobStatus run_epub_export_job(WorkerState& state, std::uint64_t number, const Jo
     return err(typeset_failure(TypesetError{TypesetError::Kind::Render, typeset::theme_error(design.error()).log, 0, 0}));
   }
   const auto pictures = ebook_pictures(state, snapshot);
-  auto bytes = state.engine->build_epub(*snapshot.book, *pictures, EpubJobOptions{task.modified, task.identifier, task.kindle});
+  auto bytes = state.engine->build_epub(*snapshot.book, pictures, EpubJobOptions{task.modified, task.identifier, task.kindle});
   if (!bytes.ok()) return err(JobError{JobError::Epub{std::move(bytes).error()}});
   return write_file_atomically(state, number, task.path, *bytes);
 }

@@ -139,14 +139,14 @@ Result<Pixmap, TypesetError> StubJobEngine::rasterise(const TypesetOutput& outpu
 
 bool StubJobEngine::picture_unreadable(const model::Asset& picture) { return picture.bytes.rfind("bad", 0) == 0; }
 
-Result<std::string, EpubError> StubJobEngine::build_epub(const model::Book&, const std::vector<model::Asset>& pictures,
+Result<std::string, EpubError> StubJobEngine::build_epub(const model::Book&, const epub::EbookPictures& pictures,
                                                          const EpubJobOptions&) {
   std::string text = "pictures:";
-  for (const model::Asset& a : pictures) text += " " + a.id;
+  for (const epub::EbookAsset& a : pictures.assets) text += " " + a.asset->id;
   return text + "\n";
 }
 
-std::vector<model::json::Value> StubJobEngine::epub_preflight(const model::Book&, const std::vector<model::Asset>&) {
+std::vector<model::json::Value> StubJobEngine::epub_preflight(const model::Book&, const epub::EbookPictures&) {
   return {};
 }
 

@@ -132,12 +132,12 @@ Result<Pixmap, TypesetError> SystemJobEngine::rasterise(const TypesetOutput& out
 bool SystemJobEngine::picture_unreadable(const model::Asset& picture) { return typeset::check_picture(picture); }
 
 Result<std::string, EpubError> SystemJobEngine::build_epub(const model::Book& book,
-                                                         const std::vector<model::Asset>& pictures,
+                                                         const epub::EbookPictures& pictures,
                                                          const EpubJobOptions& options) {
   auto design = typeset::resolve_design(book.style);
   if (!design.ok()) return err(EpubError{EpubError::Kind::Other, design.error().display(), {}});
-  auto bytes = epub::build_epub(book, pictures, build_epub_options(options, book, *design));
-  if (bytes.ok()) return std::move(bytes).value();
+  auto bytes = epub::build_epub_from(book, pictures, build_epub_options(options, book, *design));
+  if (bytes.ok()) return std::move(bytes).value().bytes;
   const epub::EpubError& e = bytes.error();
   EpubError out{EpubError::Kind::Other, epub::epub_error_message(e), {}};
   switch (e.kind) {
@@ -153,8 +153,8 @@ Result<std::string, EpubError> SystemJobEngine::build_epub(const model::Book& bo
 }
 
 std::vector<model::json::Value> SystemJobEngine::epub_preflight(const model::Book& book,
-                                                               const std::vector<model::Asset>& pictures) {
-  return array_values(epub::epub_findings_json(epub::epub_preflight(book, pictures)));
+                                                               const epub::EbookPictures& pictures) {
+  return array_values(epub::epub_findings_json(epub::epub_preflight_from(book, pictures)));
 }
 
 }  // namespace marrowleaf::app

@@ -46,7 +46,8 @@ Result<std::shared_ptr<const TypesetOutput>, TypesetError> typeset_for_job(
     const model::PrintTarget& target, const typeset::TypesetOptions& options, DocumentId id);
 JobStatus write_file_atomically(WorkerState& state, std::uint64_t number, const std::string& path,
                                 const std::string& bytes);
-model::SharedPictures ebook_pictures(WorkerState& state, const BookSnapshot& snapshot);
+// The e-book's pictures of the snapshot, made once for the job; they view the snapshot's.
+epub::EbookPictures ebook_pictures(WorkerState& state, const BookSnapshot& snapshot);
 
 JobStatus run_preflight_job(WorkerState& state, std::uint64_t number, const JobTask::Preflight& task,
                             const BookSnapshot& snapshot);

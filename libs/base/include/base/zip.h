@@ -188,4 +188,9 @@ class Writer {
 std::uint32_t crc32(std::string_view data);
 std::string deflate(std::string_view data, int level = 6);
 
+// What a zlib stream (with its header) inflates to, found by inflating it into a small buffer
+// that is thrown away; the inflation stops once it has passed `limit`, so it costs no more than
+// that. `limit` + 1 when it inflates to more; none when the stream is damaged or ends early.
+std::optional<std::uint64_t> zlib_inflated_size(std::string_view data, std::uint64_t limit);
+
 }  // namespace marrowleaf::base::zip

@@ -20,9 +20,12 @@ struct EbookDocuments {
   bool has_cover = false;
 };
 
-// Writes every document of the book. The book, assets and options must outlive the result.
+// Writes every document of the book. The book and options must outlive the result.
 EbookDocuments write_documents(const model::Book& book, const std::vector<model::Asset>& assets,
                                const EpubOptions& options);
+// The same from pictures already made into the e-book's, which must outlive the result too.
+EbookDocuments write_documents_from(const model::Book& book, const EbookPictures& pictures,
+                                    const EpubOptions& options);
 
 // The chapter number of every section (plain pages with automatic numbering count none).
 std::vector<std::optional<std::uint32_t>> ebook_section_numbers(const model::Book& book,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "epub/pictures.h"
 #include "epub/records.h"
 #include "model/project.h"
 
@@ -32,6 +33,9 @@ struct BuiltEpub {
 Result<BuiltEpub, EpubError> build_epub_package(const model::Book& book,
                                                 const std::vector<model::Asset>& pictures,
                                                 const EpubOptions& options);
+// The same from pictures already made into the e-book's (`ebook_pictures`).
+Result<BuiltEpub, EpubError> build_epub_from(const model::Book& book, const EbookPictures& pictures,
+                                             const EpubOptions& options);
 // The archive bytes.
 Result<std::string, EpubError> build_epub(const model::Book& book,
                                           const std::vector<model::Asset>& pictures,

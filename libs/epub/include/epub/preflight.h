@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "epub/pictures.h"
 #include "model/book.h"
 #include "model/project.h"
 
@@ -58,6 +59,8 @@ struct EpubFinding {
 };
 
 std::vector<EpubFinding> epub_preflight(const model::Book& book, const std::vector<model::Asset>& pictures);
+// The same from pictures already made into the e-book's (`ebook_pictures`).
+std::vector<EpubFinding> epub_preflight_from(const model::Book& book, const EbookPictures& pictures);
 // The cover findings alone (at most five).
 std::vector<EpubFinding> check_cover(const model::Book& book, const std::vector<model::Asset>& pictures);
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace marrowleaf::model {
@@ -44,6 +45,15 @@ struct PixelBudget {
 inline constexpr PixelBudget kPixelBudget{};
 // Whether a picture of this size stays within the budget's sides and pixels.
 bool within_pixel_budget(std::uint32_t width, std::uint32_t height);
+
+// A PNG's colour profile (its iCCP chunk) may inflate to this much. Real profiles take a few
+// kilobytes, large printer profiles a few megabytes; a small file can inflate to gigabytes,
+// which every decoder would hold in memory before the first pixel.
+inline constexpr std::uint64_t kProfileBudget = std::uint64_t{4} << 20;
+// The PNG without the colour profiles beyond the budget (the picture keeps its pixels and is
+// shown without colour management), found by inflating no further than the budget; a second
+// profile, which PNG does not allow, is left out too. None when nothing is left out.
+std::optional<std::string> png_without_large_profile(std::string_view bytes);
 
 PictureKind picture_kind(std::string_view bytes);
 // None for SVG, refused kinds and headers too short for the size fields.

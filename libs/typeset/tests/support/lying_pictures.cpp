@@ -3,6 +3,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 namespace marrowleaf::typeset::testing {
 namespace {
 
@@ -37,6 +39,33 @@ void jpeg_segment(std::string& out, unsigned char marker, const std::string& dat
 }
 
 }  // namespace
+
+std::string png_with_profile(const std::string& png, std::uint64_t inflated) {
+  z_stream z{};
+  deflateInit(&z, 9);
+  const std::string zeros(1 << 20, '\0');
+  std::string stream;
+  char out[1 << 16];
+  for (std::uint64_t left = inflated;;) {
+    const std::size_t now = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
+    left -= now;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    z.avail_in = static_cast<uInt>(now);
+    const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    int rc;
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(out);
+      z.avail_out = sizeof out;
+      rc = deflate(&z, flush);
+      stream.append(out, sizeof out - z.avail_out);
+    } while (z.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
+    if (left == 0) break;
+  }
+  deflateEnd(&z);
+  std::string chunk;
+  png_chunk(chunk, "iCCP", std::string("icc\0\0", 5) + stream);
+  return png.substr(0, 33) + chunk + png.substr(33);  // after the signature and IHDR
+}
 
 std::string png_claiming(std::uint32_t width, std::uint32_t height, std::uint8_t depth, std::uint8_t colour) {
   std::string out = "\x89PNG\r\n\x1a\n";
