@@ -157,6 +157,17 @@ function find_faults(within) {
     faults.push(`covered by ${describe(hit)}: ${describe(el)}`);
   }
 
+  // A control that draws nothing of its own (the page preview's turn areas over each page):
+  // what shows through it is not drawn over it.
+  const click_area = (el) => {
+    const style = getComputedStyle(el);
+    const clear = (c) => c === 'rgba(0, 0, 0, 0)' || c === 'transparent';
+    if (!clear(style.backgroundColor) || style.backgroundImage !== 'none' || style.boxShadow !== 'none') return false;
+    if (['Top', 'Right', 'Bottom', 'Left'].some((side) => parseFloat(style[`border${side}Width`]) > 0)) return false;
+    const own_text = [...el.childNodes].some((n) => n.nodeType === Node.TEXT_NODE && n.textContent.trim() !== '');
+    return !own_text && [...el.querySelectorAll('*')].every((child) => !shown(child));
+  };
+
   // Text cut by a box that does not scroll, without the ellipsis that box would draw.
   const walker = document.createTreeWalker(layer, NodeFilter.SHOW_TEXT);
   for (let node = walker.nextNode(); node; node = walker.nextNode()) {
@@ -186,7 +197,7 @@ function find_faults(within) {
       return t;
     });
     for (const [el, r] of seen) {
-      if (el.contains(node)) continue;
+      if (el.contains(node) || click_area(el)) continue;
       const over = drawn.find((t) => Math.min(t.right, r.right) - Math.max(t.left, r.left) > SLACK && Math.min(t.bottom, r.bottom) - Math.max(t.top, r.top) > SLACK);
       if (over && !under_bar(el, parent) && !under_bar(parent, el)) {
         faults.push(`text over ${describe(el)}: “${node.textContent.trim().slice(0, 40)}”`);
