@@ -149,7 +149,9 @@ export const tests = [
         await at_rest(page);
         assert.equal(await selected_stage(page), 'stage-tab-export');
         await page.keyboard.press('Escape');
-        await until(async () => (await page.locator('dialog.sheet[open]').count()) === 0, 'the sheet to close');
+        // The dialog closes first; the sheet counts as closed (and shortcuts work again) once its
+        // close event has run, which takes its panel away.
+        await until(async () => (await page.locator('dialog.sheet[open], dialog.sheet .panel').count()) === 0, 'the sheet to close');
         // From inside the current panel the focus follows to the new tab.
         await page.locator('#stage-panel-export').focus();
         await page.keyboard.press('Control+1');
@@ -170,7 +172,7 @@ export const tests = [
           await page.getByRole('button', { name: 'Book details' }).click();
           await page.locator('dialog.sheet[open]').waitFor();
         };
-        const closed = () => until(async () => (await page.locator('dialog.sheet[open]').count()) === 0, 'the sheet to close');
+        const closed = () => until(async () => (await page.locator('dialog.sheet[open], dialog.sheet .panel').count()) === 0, 'the sheet to close');
         await open_sheet();
         assert.equal(await page.locator('dialog.sheet[open] h2').textContent(), 'Book details');
         await page.getByRole('button', { name: 'Close' }).click();
