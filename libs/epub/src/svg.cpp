@@ -166,13 +166,6 @@ class SvgRewriter {
             names_.pop_back();
             if (reader_.depth() == 0) root_closed_ = true;
             break;
-          case xml::EventKind::Text:
-            if (inside()) {
-              std::string text;
-              append_raw(text, e.text);
-              append_svg_escaped(out_, text, false);
-            }
-            break;
           case xml::EventKind::Reference:
             if (inside()) {
               std::string text;
@@ -180,6 +173,7 @@ class SvgRewriter {
               append_svg_escaped(out_, text, false);
             }
             break;
+          case xml::EventKind::Text:
           case xml::EventKind::CData:
             if (inside()) {
               std::string text;
