@@ -43,6 +43,17 @@ class Jobs : public ::testing::Test {
     runner_.reset();
   }
 
+  // The documents job `job` rendered, in order.
+  std::vector<DocumentId> rendered_documents(std::uint64_t job) {
+    std::vector<DocumentId> docs;
+    for (const JobEvent& e : log_.events()) {
+      if (e.job == job && std::holds_alternative<JobEvent::Rendered>(e.data)) {
+        docs.push_back(std::get<JobEvent::Rendered>(e.data).summary->doc);
+      }
+    }
+    return docs;
+  }
+
   EventLog log_;
   std::shared_ptr<JobQueue> queue_holder_;  // read by the lock-checking sink
   std::shared_ptr<StubJobEngine> engine_;
@@ -173,12 +184,7 @@ TEST_F(Jobs, AWindowOfTheLastFinalDocumentComesFirst) {
                                  "page 2 40 283x283", "page 2 0 283x283", "done 2"}));
   model::IdentityCache cache;
   const DocumentId id = model::document_identity(cache, second.book, second.pictures, {});
-  std::vector<DocumentId> docs;
-  for (const JobEvent& e : log_.events()) {
-    if (e.job == 2 && std::holds_alternative<JobEvent::Rendered>(e.data)) {
-      docs.push_back(std::get<JobEvent::Rendered>(e.data).summary->doc);
-    }
-  }
+  const std::vector<DocumentId> docs = rendered_documents(2);
   EXPECT_EQ(docs, (std::vector<DocumentId>{window_document_id(id, 20, 20, 41), id}));
 
   // Chapters that may start on either side never get a window: the quick document comes first.
@@ -211,12 +217,7 @@ TEST_F(Jobs, AnotherBooksDocumentNeverLendsAWindow) {
   ASSERT_TRUE(log_.wait_for("done 2"));
   model::IdentityCache cache;
   const DocumentId id = model::document_identity(cache, other.book, other.pictures, {});
-  std::vector<DocumentId> docs;
-  for (const JobEvent& e : log_.events()) {
-    if (e.job == 2 && std::holds_alternative<JobEvent::Rendered>(e.data)) {
-      docs.push_back(std::get<JobEvent::Rendered>(e.data).summary->doc);
-    }
-  }
+  const std::vector<DocumentId> docs = rendered_documents(2);
   EXPECT_EQ(docs, (std::vector<DocumentId>{quick_document_id(id), id}));
 }
 
