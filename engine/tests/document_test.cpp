@@ -88,6 +88,58 @@ TEST(VellarSource, HandleIsServedEditedAndGivesLines) {
   vellar_source_free(pkg);
 }
 
+// A replaced text is edited stretch by stretch: whatever the stretches, the source must end up
+// with exactly the new text, the line table of a fresh source and the same document.
+TEST(VellarSource, ReplacingByStretchesGivesTheNewTextExactly) {
+  auto lines = [](int n, const std::string& tag) {
+    std::string out = "#set page(width: 120pt, height: 60pt)\n";
+    for (int i = 0; i < n; ++i) out += (i % 7 == 6 ? "#pagebreak()\n" : "Line " + std::to_string(i) + tag + "\n\n");
+    return out;
+  };
+  std::string many = lines(300, "");
+  for (std::size_t at = many.find("Line 1"); at != std::string::npos; at = many.find("Line 1", at + 12))
+    many.replace(at, 6, "Linie 1");  // more stretches than one replacement edits apart
+  struct Case {
+    const char* name;
+    std::string before, after;
+  };
+  const std::vector<Case> cases = {
+      {"both ends", lines(40, ""), "// x\n" + lines(40, "") + "tail"},
+      {"lines added and removed", lines(40, ""), lines(20, "") + "#pagebreak()\nnew\n" + lines(40, "").substr(300)},
+      {"inside a multi-byte letter", lines(10, " caf\u00e9 x"), lines(10, " caf\u00e8 x")},
+      {"letters of other lengths", lines(10, " \u00e9"), lines(10, " \u4e16\u754c")},
+      {"windows line ends", "#set page(width: 120pt, height: 60pt)\r\na\r\n\r\nb\r\n", "#set page(width: 120pt, height: 60pt)\r\na\r\n#pagebreak()\r\nb\r\n"},
+      {"no last line end", lines(5, "") + "end", lines(5, "") + "#pagebreak()\nend!"},
+      {"from empty", "", lines(8, "")},
+      {"to empty", lines(8, ""), ""},
+      {"many stretches", lines(300, ""), many},
+      {"too different to compare", lines(600, "a"), lines(600, "b")},
+      {"different lengths", lines(200, "a"), lines(150, "b")},
+  };
+  for (const Case& c : cases) {
+    HandleWorld edited, fresh;
+    edited.main = vellar_source_new(VellarFileId{str(""), str("/main.typ")}, str(c.before));
+    fresh.main = vellar_source_new(VellarFileId{str(""), str("/main.typ")}, str(c.after));
+    ASSERT_TRUE(vellar_source_replace(edited.main, str(c.after))) << c.name;
+    EXPECT_EQ(view(vellar_source_text(edited.main)), c.after) << c.name;
+    for (std::size_t offset = 0; offset <= c.after.size() + 1; ++offset) {
+      ASSERT_EQ(vellar_source_line(edited.main, offset), vellar_source_line(fresh.main, offset)) << c.name << " at " << offset;
+    }
+    std::size_t pages[2] = {0, 0};
+    HandleWorld* worlds[2] = {&edited, &fresh};
+    for (int i = 0; i < 2; ++i) {
+      VellarWorld world{worlds[i], str("/main.typ"), &HandleWorld::source, &HandleWorld::source, nullptr};
+      Compiled compiled;
+      compiled.status = vellar_compile(base(), &world, &compiled.doc, &compiled.diags);
+      ASSERT_EQ(compiled.status, VELLAR_OK) << c.name;
+      pages[i] = vellar_document_page_count(compiled.doc);
+    }
+    EXPECT_EQ(pages[0], pages[1]) << c.name;
+    vellar_source_free(edited.main);
+    vellar_source_free(fresh.main);
+  }
+}
+
 TEST(VellarWalk, ReadsTheTagsOfOneLabelOnly) {
   MemoryWorld w;
   w.add("/main.typ",
