@@ -227,6 +227,9 @@ typedef struct VellarTextRun {
   double y;        /* its baseline */
   double advance;  /* advance width */
   double size;     /* font size */
+  /* its widest word space as a multiple of the font's own space: justification widens every
+   * space of a line alike, so 1 is a line at its natural width; 0 for a run without a space */
+  double space_width;
 } VellarTextRun;
 /* NULL when the page does not exist. */
 VellarTextRuns* vellar_document_text_runs(const VellarDocument* document, size_t page);

@@ -3,6 +3,7 @@
 //! The text runs of a page are read through it; the full walk is in `walk`.
 
 use typst::layout::{Abs, Frame, FrameItem, GroupItem, Point, Transform};
+use typst::text::TextItem;
 
 use crate::compile::VellarDocument;
 use crate::ffi::{VellarStr, free_box, guard};
@@ -49,6 +50,23 @@ pub struct TextRun {
     pub y: f64,
     pub advance: f64,
     pub size: f64,
+    pub space_width: f64,
+}
+
+/// The widest word space of a run as a multiple of the font's own space: justification widens
+/// every space of a line alike, so this tells how loosely the line is set (1: at its natural
+/// width); 0 for a run without a space.
+fn space_width(text: &TextItem) -> f64 {
+    let mut widest: f64 = 0.0;
+    for glyph in &text.glyphs {
+        if text.text.get(glyph.range()) != Some(" ") {
+            continue;
+        }
+        if let Some(natural) = text.font.x_advance(glyph.id).filter(|a| a.get() > 0.0) {
+            widest = widest.max(glyph.x_advance.get() / natural.get());
+        }
+    }
+    widest
 }
 
 pub fn text_runs(frame: &Frame) -> Vec<TextRun> {
@@ -63,6 +81,7 @@ pub fn text_runs(frame: &Frame) -> Vec<TextRun> {
                 y: start.y.to_pt(),
                 advance: end.x.to_pt() - start.x.to_pt(),
                 size: text.size.to_pt() * vertical_scale(ts),
+                space_width: space_width(text),
             });
         }
     });
@@ -80,6 +99,7 @@ pub struct VellarTextRun {
     pub y: f64,
     pub advance: f64,
     pub size: f64,
+    pub space_width: f64,
 }
 
 #[unsafe(no_mangle)]
@@ -119,6 +139,7 @@ pub extern "C" fn vellar_text_runs_get(
             y: run.y,
             advance: run.advance,
             size: run.size,
+            space_width: run.space_width,
         };
         true
     })

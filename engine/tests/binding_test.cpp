@@ -186,6 +186,25 @@ TEST_F(VellarCompile, TextRunsHoldTheWord) {
   EXPECT_EQ(vellar_document_text_runs(c.doc, 1), nullptr);
 }
 
+// How wide justification set a run's spaces against the font's own: a word alone has none, a
+// line ending where it was set has its natural spaces, a line stretched to the edge wider ones.
+TEST_F(VellarCompile, TextRunsTellHowWideTheirSpacesAreSet) {
+  Compiled c;
+  ASSERT_NO_FATAL_FAILURE(compile_ok("#set page(width: 200pt, height: auto, margin: 10pt)\n#set par(justify: true)\n"
+                                     "Alone\n\nshort line here\n\nstretched out #linebreak(justify: true) end\n",
+                                     c));
+  VellarTextRuns* runs = vellar_document_text_runs(c.doc, 0);
+  std::map<std::string, double> widths;
+  VellarTextRun run{};
+  for (std::size_t i = 0; vellar_text_runs_get(runs, i, &run); ++i) widths[std::string(view(run.text))] = run.space_width;
+  vellar_text_runs_free(runs);
+  ASSERT_EQ(widths.count("Alone"), 1u);
+  EXPECT_EQ(widths["Alone"], 0.0);
+  EXPECT_NEAR(widths["short line here"], 1.0, 0.01);
+  ASSERT_EQ(widths.count("stretched out"), 1u);
+  EXPECT_GT(widths["stretched out"], 5.0);
+}
+
 TEST_F(VellarCompile, SyntaxErrorPointsIntoItsLine) {
   const std::string text = "First line\n#let = 5\nLast line\n";
   MemoryWorld w;

@@ -1,6 +1,6 @@
 // Measuring the page-quality figures: the lines of each page from the layout views, sorted into
-// header and text, paragraph ends found by the shape of the lines, and word gaps read from a
-// rendering of the page.
+// header and text, paragraph ends found by the shape of the lines, and loose lines by how wide
+// justification set their word spaces.
 #include "page_quality.h"
 
 #include <algorithm>
@@ -19,8 +19,10 @@ namespace uc = base::unicode;
 // Runs on one baseline further apart than this stand in different columns (the narrowest column
 // gap is 0.8em of 9pt text).
 constexpr double kColumnGap = 6.0;
-// Pixels per point of the renderings that word gaps are read from.
-constexpr double kScale = 2.0;
+// A line whose word spaces justification set more than this many times as wide as the font's own
+// space is loose. Against the font, not against the other lines of the page or book: a line
+// counts the same wherever page breaks put it, and however tight the lines around it are.
+constexpr double kLooseSpace = 2.0;
 
 struct Band {
   double low, high;
@@ -161,29 +163,10 @@ std::string_view start_letters(std::string_view text) {
   return text.substr(0, end);
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-void loose_lines(const LayoutInput& input, const PageText& text, std::uint64_t page, PageQuality& q) {
-  std::vector<const TextLine*> full;
+void loose_lines(const PageText& text, std::uint64_t page, PageQuality& q) {
   for (const TextLine& line : text.body) {
-    if (words_of(line.text).count >= 2 && reaches_edge(text.body, line)) full.push_back(&line);
-  }
-  if (full.empty()) return;
-  const auto image = input.document.render(page, kScale);
-  if (!image) return;
-  std::vector<double> spacing;  // each measured line's median word gap, in em
-  for (const TextLine* line : full) {
-    const auto gaps = word_gaps(image->pixels, image->width, image->height, kScale, *line);
-    if (!gaps.empty()) spacing.push_back(median(gaps) / line->size);
-  }
-  if (spacing.empty()) return;
-  const double page_median = median(spacing);
-  for (double s : spacing) {
-    if (s > 1.5 * page_median) q.loose_lines.push_back(page);
+    if (words_of(line.text).count >= 2 && reaches_edge(text.body, line) && line.space_width > kLooseSpace)
+      q.loose_lines.push_back(page);
   }
 }
 
@@ -197,37 +180,6 @@ bool one_syllable_end(const std::optional<PatternLang>& lang, std::string_view h
     if (b > front.size() && b < word.size()) return false;
   }
   return true;
-}
-
-std::vector<double> word_gaps(const std::string& pixels, std::uint32_t width, std::uint32_t height, double scale,
-                              const TextLine& line) {
-  const long top = std::max(0L, std::lround((line.y - 0.4 * line.size) * scale));
-  const long bottom = std::min(static_cast<long>(height) - 1, std::lround((line.y - 0.06 * line.size) * scale));
-  const long left = std::max(0L, std::lround(line.x_start * scale));
-  const long right = std::min(static_cast<long>(width), std::lround(line.x_end * scale));
-  std::vector<double> gaps;
-  if (top > bottom || left >= right || pixels.size() < std::size_t{width} * height * 4) return gaps;
-  auto inked = [&](long x) {
-    for (long y = top; y <= bottom; ++y) {
-      const std::size_t i = (static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)) * 4;
-      const auto px = [&](std::size_t k) { return static_cast<unsigned char>(pixels[i + k]); };
-      if (px(3) >= 128 && px(0) + px(1) + px(2) < 450) return true;
-    }
-    return false;
-  };
-  const double least = 0.16 * line.size * scale;
-  long gap_start = -1;  // first blank column after ink, -1 before the first ink
-  bool seen_ink = false;
-  for (long x = left; x < right; ++x) {
-    if (inked(x)) {
-      if (seen_ink && gap_start >= 0 && x - gap_start >= least) gaps.push_back((x - gap_start) / scale);
-      seen_ink = true;
-      gap_start = -1;
-    } else if (seen_ink && gap_start < 0) {
-      gap_start = x;
-    }
-  }
-  return gaps;
 }
 
 PageQuality measure_page_quality(const LayoutInput& input, const LayoutMarks& marks,
@@ -244,7 +196,7 @@ PageQuality measure_page_quality(const LayoutInput& input, const LayoutMarks& ma
     const PageText& text = texts.back();
     if (text.head_baselines.size() > 1) q.multi_line_heads.push_back(page);
     last_lines(text, page, lang, q);
-    loose_lines(input, text, page, q);
+    loose_lines(text, page, q);
   }
   std::set<std::uint64_t> starts, displays(display_pages.begin(), display_pages.end());
   for (const auto& [section, page] : marks.section_pages) starts.insert(page);

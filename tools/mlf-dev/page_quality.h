@@ -24,7 +24,7 @@ struct PageQuality {
   std::vector<std::uint64_t> long_syllable_last_lines;
   // A paragraph's last line is one word, or the end of one of several syllables.
   std::vector<std::uint64_t> one_word_last_lines;
-  std::vector<std::uint64_t> loose_lines;          // word gaps above 1.5 times the page's median
+  std::vector<std::uint64_t> loose_lines;          // word spaces over twice the font's own
   std::vector<std::uint64_t> page_end_hyphens;
   std::vector<std::uint64_t> uneven_spreads;  // the verso of a spread whose pages end on
                                               // different baselines (section ends left out)
@@ -40,11 +40,5 @@ PageQuality measure_page_quality(const typeset::LayoutInput& input, const typese
 // Whether the end of a word hyphenated after `head` is one syllable: the word's breaks by the
 // patterns fall at or before the hyphen. Both texts may carry punctuation and spaces around.
 bool one_syllable_end(const std::optional<typeset::PatternLang>& lang, std::string_view head, std::string_view tail);
-
-// The word gaps of one line of text as the rendered page shows them, in points: runs of columns
-// without ink in the line's x-height band, between inked columns, at least 0.16 of the line's
-// size wide. `pixels` is straight RGBA of a page rendered at `scale` pixels per point.
-std::vector<double> word_gaps(const std::string& pixels, std::uint32_t width, std::uint32_t height, double scale,
-                              const typeset::TextLine& line);
 
 }  // namespace marrowleaf::dev

@@ -42,7 +42,7 @@ std::vector<PageTextRun> Document::text_runs(std::size_t page) const {
   for (std::size_t i = 0; i < count; ++i) {
     VellarTextRun run{};
     if (!vellar_text_runs_get(runs, i, &run)) continue;
-    out.push_back(PageTextRun{std::string(glue::view(run.text)), run.x, run.y, run.advance, run.size});
+    out.push_back(PageTextRun{std::string(glue::view(run.text)), run.x, run.y, run.advance, run.size, run.space_width});
   }
   vellar_text_runs_free(runs);
   return out;

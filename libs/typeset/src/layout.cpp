@@ -90,6 +90,7 @@ std::vector<TextLine> join_lines(const LayoutInput& input, std::size_t page, dou
         line.x_end = std::max(line.x_end, item.x_end);
         line.size = item.size;
         line.text += item.text;
+        line.space_width = std::max(line.space_width, item.space_width);
         continue;
       }
     }
@@ -138,7 +139,7 @@ std::vector<TextItem> collect_text_items(const Document& document, std::size_t p
   std::vector<TextItem> items;
   for (PageTextRun& run : document.text_runs(page)) {
     const double advance = std::isfinite(run.advance) ? run.advance : 0;
-    items.push_back(TextItem{std::move(run.text), run.y, run.x, run.x + advance, run.size, false});
+    items.push_back(TextItem{std::move(run.text), run.y, run.x, run.x + advance, run.size, false, run.space_width});
   }
   return items;
 }

@@ -54,10 +54,11 @@ struct WalkItem {
 std::uint64_t picture_data_hash(std::string_view bytes);
 
 // A text run of a page: its text, the start of its baseline, advance width and font size, in
-// points on the page.
+// points on the page, and how wide justification set its spaces.
 struct PageTextRun {
   std::string text;
   double x = 0, y = 0, advance = 0, size = 0;
+  double space_width = 0;  // its widest word space over the font's own (0: it has no space)
 };
 
 // An element found for a label: its value as JSON, and its page (0-based) and position.

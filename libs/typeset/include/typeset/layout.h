@@ -26,6 +26,7 @@ struct TextItem {
   double x_end = 0;
   double size = 0;
   bool in_table = false;
+  double space_width = 0;  // the widest word space over the font's own; a line: of its runs
   bool operator==(const TextItem&) const = default;
 };
 
