@@ -68,6 +68,11 @@ fn replace_by_stretches(source: &mut Source, new: &str) {
             for (old_range, new_range) in stretches.into_iter().rev() {
                 source.edit(old_range, &new[new_range]);
             }
+            // Lines are compared by hash: should two differ under one hash, the text is still
+            // made exact.
+            if source.text() != new {
+                source.replace(new);
+            }
         }
         None => {
             source.replace(new);
