@@ -277,6 +277,8 @@ typedef struct VellarWalkItem {
   /* Image: the picture file's bytes as the document holds them (empty for a PDF page); the view
    * lives as long as the walk. */
   VellarStr data;
+  /* Text: its widest word space as a multiple of the font's own space, as in VellarTextRun. */
+  double space_width;
 } VellarWalkItem;
 
 /* The items of a page's frame in frame order, groups entered and left; NULL for no such page. */

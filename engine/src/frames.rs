@@ -56,7 +56,7 @@ pub struct TextRun {
 /// The widest word space of a run as a multiple of the font's own space: justification widens
 /// every space of a line alike, so this tells how loosely the line is set (1: at its natural
 /// width); 0 for a run without a space.
-fn space_width(text: &TextItem) -> f64 {
+pub fn space_width(text: &TextItem) -> f64 {
     let mut widest: f64 = 0.0;
     for glyph in &text.glyphs {
         if text.text.get(glyph.range()) != Some(" ") {

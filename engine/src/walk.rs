@@ -67,6 +67,8 @@ struct Item {
     /// Image: its own width and height in its frame, before any transform.
     own: (f64, f64),
     data: Option<Bytes>,
+    /// Text: its widest space against the font's own (see `frames::space_width`).
+    space_width: f64,
 }
 
 const EMPTY_BOX: [f64; 4] = [
@@ -102,6 +104,7 @@ pub struct VellarWalkItem {
     pub own_width: f64,
     pub own_height: f64,
     pub data: VellarStr,
+    pub space_width: f64,
 }
 
 fn format_name(format: ImageFormat) -> &'static str {
@@ -264,6 +267,7 @@ fn walk_page(doc: &VellarDocument, page: usize, flags: u32, tags: Tags) -> Optio
                         &mut boxes,
                         ts.pre_concat(Transform::translate(pos.x, pos.y)),
                     ),
+                    space_width: crate::frames::space_width(text),
                     ..Item::default()
                 });
             }
@@ -398,6 +402,7 @@ pub extern "C" fn vellar_walk_get(
             box_y1: i.glyph_box[3],
             own_width: i.own.0,
             own_height: i.own.1,
+            space_width: i.space_width,
             data: i
                 .data
                 .as_ref()

@@ -76,6 +76,7 @@ std::vector<WalkItem> Document::walk(std::size_t page, WalkParts parts) const {
     w.glyph_box = PageBox{it.box_x0, it.box_y0, it.box_x1, it.box_y1};
     w.own_width = it.own_width;
     w.own_height = it.own_height;
+    w.space_width = it.space_width;
     if (parts.picture_hashes && w.kind == WalkKind::Image && it.data.len > 0) {
       const std::string_view data = glue::view(it.data);
       const std::pair<const void*, std::size_t> key{data.data(), data.size()};

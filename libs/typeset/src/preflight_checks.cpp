@@ -2,6 +2,7 @@
 #include "preflight_checks.h"
 
 #include <algorithm>
+#include <set>
 
 #include "base/unicode.h"
 #include "model/table.h"
@@ -174,6 +175,30 @@ void book_checks(const model::Book& book, const ResolvedDesign* design, const Se
   }
 }
 
+// The pages whose last line breaks a word at a soft hyphen of the manuscript, as the finding
+// says. A word the page-end passes could not keep whole (one too long for its line) is broken
+// by the engine's own hyphenation: that is no hyphen the author set, and nothing to take out.
+std::vector<std::uint64_t> pages_ending_on_soft_hyphen(const model::Book& book, const LayoutInput& input) {
+  std::set<std::string> heads;
+  for (const model::Section& s : book.sections) {
+    if (s.title) soft_hyphen_heads(*s.title, heads);
+    if (s.epigraph) soft_hyphen_heads(model::plain_text(s.epigraph->text), heads);
+    for (const Block& b : s.blocks) soft_hyphen_walk(b, heads);
+  }
+  std::vector<std::uint64_t> out;
+  if (heads.empty()) return out;
+  for (std::uint64_t page : pages_ending_on_hyphen(input)) {
+    const std::optional<PageEndWord> word = page_end_word(input, page);
+    if (!word) continue;
+    // The word's letters at the line's end: the last `letters` characters of the context.
+    std::vector<std::size_t> starts;
+    for (base::unicode::Utf8Char ch : base::unicode::Utf8Chars(word->context)) starts.push_back(ch.offset);
+    if (word->letters > starts.size()) continue;
+    if (heads.count(word->context.substr(starts[starts.size() - word->letters]))) out.push_back(page);
+  }
+  return out;
+}
+
 void text_and_design_checks(const CheckContext& c, std::vector<Finding>& out) {
   const PreflightLayout& layout = c.layout;
   book_checks(c.book, c.design, c.sections, layout.contents_pages, out);
@@ -181,7 +206,7 @@ void text_and_design_checks(const CheckContext& c, std::vector<Finding>& out) {
   if (const auto pages = table_overlap_pages(input); !pages.empty()) {
     out.push_back(new_finding(Severity::Warning, finding::TableOverflow{pages.size()}, page_location(layout, pages[0])));
   }
-  if (const auto pages = pages_ending_on_hyphen(input); !pages.empty()) {
+  if (const auto pages = pages_ending_on_soft_hyphen(c.book, input); !pages.empty()) {
     out.push_back(new_finding(Severity::Warning, finding::PageEndHyphen{pages.size()}, page_location(layout, pages[0])));
   }
   if (const auto runs = hyphen_run_pages(input); !runs.empty()) {

@@ -163,7 +163,7 @@ FramesAndExtents frames_and_extents(const LayoutInput& input) {
     for (WalkItem& item : items) {
       if (item.kind != WalkKind::Text) continue;
       const double advance = std::isfinite(item.width) ? item.width : 0;
-      texts.push_back(TextItem{std::move(item.text), item.y, item.x, item.x + advance, item.size, false, 0});
+      texts.push_back(TextItem{std::move(item.text), item.y, item.x, item.x + advance, item.size, false, item.space_width});
     }
   }
   return out;

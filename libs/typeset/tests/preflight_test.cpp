@@ -565,10 +565,31 @@ TEST(PreflightLayoutChecks, HyphensAndTableOverflowFromThePages) {
   const auto all = preflight_print(plain_book(), {}, PreflightLayout{doc, labels, tables, 0, setup, {}}, "");
   EXPECT_EQ(kinds<finding::HyphenRun>(all), (std::vector<finding::HyphenRun>{{1, 4}}));
   EXPECT_EQ(of_code(all, "HYPHEN_RUN")[0].location, FindingLocation(location::Page{0, "i"}));
-  EXPECT_EQ(kinds<finding::PageEndHyphen>(all), (std::vector<finding::PageEndHyphen>{{1}}));
-  EXPECT_EQ(of_code(all, "PAGE_END_HYPHEN")[0].location, FindingLocation(location::Page{0, "i"}));
   EXPECT_EQ(kinds<finding::TableOverflow>(all), (std::vector<finding::TableOverflow>{{1}}));
   EXPECT_EQ(of_code(all, "TABLE_OVERFLOW")[0].location, FindingLocation(location::Page{1, "ii"}));
+
+  // The page-end finding names a soft hyphen the author set: only a page whose last word breaks
+  // where the manuscript has one counts, not a word the engine hyphenated itself.
+  struct Case {
+    const char* name;
+    std::string text;
+    bool found;
+  };
+  for (const Case& c : {Case{"no soft hyphen in the book", "Text.", false},
+                        Case{"the word's own soft hyphen", "a word" + shy + "s here", true},
+                        Case{"after another of its soft hyphens", "the pass" + shy + "word" + shy + "s", false},
+                        Case{"in another word", "a sw" + shy + "ord", false}}) {
+    model::Book book = plain_book();
+    book.sections[0].blocks = {paragraph(c.text)};
+    const auto found = preflight_print(book, {}, PreflightLayout{doc, labels, tables, 0, setup, {}}, "");
+    if (c.found) {
+      EXPECT_EQ(kinds<finding::PageEndHyphen>(found), (std::vector<finding::PageEndHyphen>{{1}})) << c.name;
+      ASSERT_EQ(of_code(found, "PAGE_END_HYPHEN").size(), 1u) << c.name;
+      EXPECT_EQ(of_code(found, "PAGE_END_HYPHEN")[0].location, FindingLocation(location::Page{0, "i"}));
+    } else {
+      EXPECT_TRUE(kinds<finding::PageEndHyphen>(found).empty()) << c.name;
+    }
+  }
 }
 
 }  // namespace

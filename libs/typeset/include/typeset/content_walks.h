@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -48,6 +49,11 @@ void picture_state_walk(std::uint64_t section, std::uint64_t index, const model:
                         PictureStatusCache& cache, std::vector<Finding>& out);
 // Every picture block at any depth whose description is blank: MISSING_ALT_TEXT (warnings).
 void alt_text_walk(std::uint64_t section, std::uint64_t index, const model::Block& block, std::vector<Finding>& out);
+// The letters before each soft hyphen of the text of every block at any depth, each the word's
+// letters up to it (its other soft hyphens left out): "Kirch" and "Kirchturm" of
+// "Kirch\u00ADturm\u00ADuhr".
+void soft_hyphen_walk(const model::Block& block, std::set<std::string>& heads);
+void soft_hyphen_heads(std::string_view text, std::set<std::string>& heads);
 // The text of every block at any depth searched with leftover_markers.
 void marker_walk(std::uint64_t section, std::uint64_t index, const model::Block& block, std::vector<Finding>& out);
 

@@ -44,6 +44,7 @@ struct WalkItem {
                        // element's name ("metadata")
   PageBox glyph_box;   // text: the outline box of its glyphs under every transform
   double own_width = 0, own_height = 0;  // image: its size in its own frame, before the transform
+  double space_width = 0;  // text: its widest word space over the font's own (0: it has none)
   // Image: SipHash-1-3 (zero key) and length of the picture file's bytes, by which a placed
   // picture is matched to a project picture (see picture_data_hash); 0 for a PDF page.
   std::uint64_t data_hash = 0;
