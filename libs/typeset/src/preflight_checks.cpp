@@ -175,6 +175,8 @@ void book_checks(const model::Book& book, const ResolvedDesign* design, const Se
   }
 }
 
+namespace {
+
 // The pages whose last line breaks a word at a soft hyphen of the manuscript, as the finding
 // says. A word the page-end passes could not keep whole (one too long for its line) is broken
 // by the engine's own hyphenation: that is no hyphen the author set, and nothing to take out.
@@ -187,17 +189,19 @@ std::vector<std::uint64_t> pages_ending_on_soft_hyphen(const model::Book& book, 
   }
   std::vector<std::uint64_t> out;
   if (heads.empty()) return out;
-  for (std::uint64_t page : pages_ending_on_hyphen(input)) {
+  for (std::size_t page = 0; page < input.document.page_count(); ++page) {
     const std::optional<PageEndWord> word = page_end_word(input, page);
     if (!word) continue;
     // The word's letters at the line's end: the last `letters` characters of the context.
     std::vector<std::size_t> starts;
-    for (base::unicode::Utf8Char ch : base::unicode::Utf8Chars(word->context)) starts.push_back(ch.offset);
+    for (uc::Utf8Char ch : uc::Utf8Chars(word->context)) starts.push_back(ch.offset);
     if (word->letters > starts.size()) continue;
     if (heads.count(word->context.substr(starts[starts.size() - word->letters]))) out.push_back(page);
   }
   return out;
 }
+
+}  // namespace
 
 void text_and_design_checks(const CheckContext& c, std::vector<Finding>& out) {
   const PreflightLayout& layout = c.layout;
