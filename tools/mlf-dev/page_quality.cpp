@@ -24,16 +24,6 @@ constexpr double kColumnGap = 6.0;
 // counts the same wherever page breaks put it, and however tight the lines around it are.
 constexpr double kLooseSpace = 2.0;
 
-struct Band {
-  double low, high;
-};
-
-Band text_band_of(const LayoutInput& input, std::size_t page) {
-  const PageSetup& s = *input.setup;
-  const double top = page_trim(input.document, page, input.setup).y0;
-  return {top + mm_to_pt(s.margin_top) - 1, top + mm_to_pt(double{s.height_mm} - s.margin_bottom) + 1};
-}
-
 struct Words {
   std::size_t count = 0;
   bool letters = false;
@@ -66,7 +56,7 @@ PageText page_text(const LayoutInput& input, std::size_t page) {
   PageText out;
   const auto lines = page_lines(input, page, kColumnGap);
   if (!lines) return out;
-  const Band band = text_band_of(input, page);
+  const TextBand band = text_band(input, page);
   const double top = page_trim(input.document, page, input.setup).y0;
   for (const TextLine& line : *lines) {
     if (uc::trim_white_space(line.text).empty()) continue;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/unicode.h"
+#include "generate/runs.h"
 #include "model/table.h"
 #include "typeset/conditions.h"
 #include "typeset/inline_markup.h"
@@ -197,27 +198,15 @@ void alt_text_walk(std::uint64_t section, std::uint64_t index, const Block& bloc
 }
 
 void soft_hyphen_heads(std::string_view text, std::set<std::string>& heads) {
-  constexpr std::string_view kSoftHyphen = "\xC2\xAD";
-  // Letters as the page-end word counts them: ASCII letters, and alphabetic characters from
-  // U+00AA on.
-  auto letter = [](char32_t c) {
-    return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || (c >= 0xAA && uc::is_alphabetic(c));
-  };
-  for (std::size_t at = text.find(kSoftHyphen); at != std::string_view::npos; at = text.find(kSoftHyphen, at + 2)) {
-    std::vector<std::string_view> letters;  // backwards
-    std::size_t end = at;
-    while (end > 0) {
-      std::size_t start = end - 1;
-      while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-      const uc::Utf8Char c = uc::decode_utf8(text, start);
-      if (c.code_point != 0xAD && !letter(c.code_point)) break;
-      if (c.code_point != 0xAD) letters.push_back(text.substr(start, end - start));
-      end = start;
+  std::string word;  // the letters of the word so far, without its soft hyphens
+  for (const uc::Utf8Char c : uc::Utf8Chars(text)) {
+    if (c.code_point == 0xAD) {
+      if (!word.empty()) heads.insert(word);
+    } else if (gen::is_word_letter(c.code_point)) {
+      word.append(text.substr(c.offset, c.length));
+    } else {
+      word.clear();
     }
-    if (letters.empty()) continue;
-    std::string head;
-    for (auto it = letters.rbegin(); it != letters.rend(); ++it) head += *it;
-    heads.insert(std::move(head));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "base/unicode.h"
+#include "generate/runs.h"
 
 namespace marrowleaf::typeset {
 namespace {
@@ -39,18 +40,6 @@ std::string_view without_trailing_space(std::string_view text) {
     end = start;
   }
   return text.substr(0, end);
-}
-
-struct Band {
-  double low, high;
-  bool holds(double y) const { return low <= y && y <= high; }
-};
-
-std::optional<Band> text_band(const LayoutInput& input, std::size_t page) {
-  if (!input.setup) return std::nullopt;
-  const PageSetup& s = *input.setup;
-  const double top = page_trim(input.document, page, input.setup).y0;
-  return Band{top + mm_to_pt(s.margin_top) - 1, top + mm_to_pt(double{s.height_mm} - s.margin_bottom) + 1};
 }
 
 bool in_tables(const std::vector<TableSpan>& tables, std::uint64_t page, double y) {
@@ -97,9 +86,9 @@ std::vector<TextLine> join_lines(const LayoutInput& input, std::size_t page, dou
     lines.push_back(item);
   }
   if (!input.tables.empty()) {
-    const auto band = text_band(input, page);
+    const TextBand band = text_band(input, page);
     for (TextLine& line : lines) {
-      line.in_table = (!band || band->holds(line.y)) && in_tables(input.tables, page, line.y);
+      line.in_table = band.holds(line.y) && in_tables(input.tables, page, line.y);
     }
   }
   return lines;
@@ -135,6 +124,13 @@ PageBox page_trim(const Document& document, std::size_t page, const std::optiona
   return page_box;
 }
 
+TextBand text_band(const LayoutInput& input, std::size_t page) {
+  if (!input.setup) return TextBand{};
+  const PageSetup& s = *input.setup;
+  const double top = page_trim(input.document, page, input.setup).y0;
+  return TextBand{top + mm_to_pt(s.margin_top) - 1, top + mm_to_pt(double{s.height_mm} - s.margin_bottom) + 1};
+}
+
 std::vector<TextItem> collect_text_items(const Document& document, std::size_t page) {
   std::vector<TextItem> items;
   for (PageTextRun& run : document.text_runs(page)) {
@@ -154,19 +150,20 @@ bool ends_on_hyphen(std::string_view text) {
   return text.size() >= 2 && text.substr(text.size() - 2) == "\u00AD";
 }
 
-std::optional<PageEndWord> page_end_word(const LayoutInput& input, std::size_t page) {
+std::optional<TextLine> last_body_line(const LayoutInput& input, std::size_t page) {
   if (page >= input.document.page_count()) return std::nullopt;
   std::vector<TextLine> own;
   const std::vector<TextLine>& lines = unlimited_lines(input, page, own);
-  const auto band = text_band(input, page);
-  const TextLine* last = nullptr;
+  const TextBand band = text_band(input, page);
   for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-    if (!is_blank(it->text) && (!band || band->holds(it->y))) {
-      last = &*it;
-      break;
-    }
+    if (!is_blank(it->text) && band.holds(it->y)) return *it;
   }
-  if (last == nullptr || last->in_table || !ends_on_hyphen(last->text)) return std::nullopt;
+  return std::nullopt;
+}
+
+std::optional<PageEndWord> page_end_word(const LayoutInput& input, std::size_t page) {
+  const std::optional<TextLine> last = last_body_line(input, page);
+  if (!last || last->in_table || !ends_on_hyphen(last->text)) return std::nullopt;
   std::vector<uc::Utf8Char> chars;
   std::string text;
   for (uc::Utf8Char c : uc::Utf8Chars(last->text)) {
@@ -177,7 +174,7 @@ std::optional<PageEndWord> page_end_word(const LayoutInput& input, std::size_t p
   std::uint64_t letters = 0;
   for (auto it = chars.rbegin(); it != chars.rend(); ++it) {
     const char32_t c = it->code_point;
-    if (!(uc::is_ascii_letter(c) || (c >= 0xAA && uc::is_alphabetic(c)))) break;
+    if (!gen::is_word_letter(c)) break;
     ++letters;
   }
   if (letters == 0) return std::nullopt;
@@ -206,11 +203,11 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> hyphen_run_pages(const Layo
   for (std::size_t page = 0; page < input.document.page_count(); ++page) {
     std::vector<TextLine> own;
     const std::vector<TextLine>& lines = unlimited_lines(input, page, own);
-    const auto band = text_band(input, page);
+    const TextBand band = text_band(input, page);
     const TextLine* previous = nullptr;
     std::uint64_t run = 0, longest = 0;
     for (const TextLine& line : lines) {
-      if ((band && !band->holds(line.y)) || line.in_table || is_blank(line.text)) continue;
+      if (!band.holds(line.y) || line.in_table || is_blank(line.text)) continue;
       const bool close = previous != nullptr && line.size * 1.8 >= line.y - previous->y;
       run = ends_on_hyphen(line.text) ? (close ? run + 1 : 1) : 0;
       longest = std::max(longest, run);
@@ -225,10 +222,10 @@ std::vector<std::uint64_t> table_overlap_pages(const LayoutInput& input) {
   std::vector<std::uint64_t> out;
   if (input.tables.empty()) return out;
   for (std::size_t page = 0; page < input.document.page_count(); ++page) {
-    const auto band = text_band(input, page);
+    const TextBand band = text_band(input, page);
     std::vector<TextItem> own, items;
     for (const TextItem& item : page_items(input, page, own)) {
-      if (!in_tables(input.tables, page, item.y) || (band && !band->holds(item.y)) || is_blank(item.text)) continue;
+      if (!in_tables(input.tables, page, item.y) || !band.holds(item.y) || is_blank(item.text)) continue;
       items.push_back(item);
     }
     std::stable_sort(items.begin(), items.end(), by_position);

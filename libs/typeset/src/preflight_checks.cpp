@@ -5,6 +5,7 @@
 #include <set>
 
 #include "base/unicode.h"
+#include "generate/runs.h"
 #include "model/table.h"
 #include "typeset/content_walks.h"
 #include "typeset/layout.h"
@@ -192,11 +193,8 @@ std::vector<std::uint64_t> pages_ending_on_soft_hyphen(const model::Book& book, 
   for (std::size_t page = 0; page < input.document.page_count(); ++page) {
     const std::optional<PageEndWord> word = page_end_word(input, page);
     if (!word) continue;
-    // The word's letters at the line's end: the last `letters` characters of the context.
-    std::vector<std::size_t> starts;
-    for (uc::Utf8Char ch : uc::Utf8Chars(word->context)) starts.push_back(ch.offset);
-    if (word->letters > starts.size()) continue;
-    if (heads.count(word->context.substr(starts[starts.size() - word->letters]))) out.push_back(page);
+    // The word's letters at the line's end.
+    if (heads.count(std::string(gen::last_characters(word->context, word->letters)))) out.push_back(page);
   }
   return out;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -58,11 +59,22 @@ inline double mm_to_pt(double mm) { return mm / 0.35277777777777775; }
 // trim.
 PageBox page_trim(const Document& document, std::size_t page, const std::optional<PageSetup>& setup);
 
+// The part of a page that holds its body text, from the top margin down to the bottom margin
+// with a point to spare each way, on the laid-out page; without a setup, the whole page.
+struct TextBand {
+  double low = -std::numeric_limits<double>::infinity();
+  double high = std::numeric_limits<double>::infinity();
+  bool holds(double y) const { return low <= y && y <= high; }
+};
+TextBand text_band(const LayoutInput& input, std::size_t page);
+
 // The page's text runs in frame order, not in a table.
 std::vector<TextItem> collect_text_items(const Document& document, std::size_t page);
 
 // The page's lines; nullopt when there is no such page.
 std::optional<std::vector<TextLine>> page_lines(const LayoutInput& input, std::size_t page, double gap_limit);
+// The page's last line that is not blank and stands in the text band; none when there is none.
+std::optional<TextLine> last_body_line(const LayoutInput& input, std::size_t page);
 std::optional<PageEndWord> page_end_word(const LayoutInput& input, std::size_t page);
 // One per page whose page end word is not none, in page order.
 std::vector<PageEndWord> page_end_words(const LayoutInput& input);

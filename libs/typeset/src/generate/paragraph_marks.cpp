@@ -14,6 +14,7 @@ namespace marrowleaf::typeset {
 using gen::char_count;
 using gen::children_of;
 using gen::is_word_letter;
+using gen::last_characters;
 using model::Inline;
 
 namespace {
@@ -31,15 +32,6 @@ struct Target {
   std::uint64_t best_offset = 0;
   bool best_fits = false;
 };
-
-std::string_view last_characters(std::string_view text, std::uint64_t n) {
-  std::size_t cut = text.size();
-  for (std::uint64_t k = 0; k < n && cut > 0; ++k) {
-    --cut;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  }
-  return text.substr(cut);
-}
 
 // Walks the text runs of prepared runs in the order they are written, notes left out.
 template <typename F>

@@ -18,6 +18,16 @@ inline std::uint64_t char_count(std::string_view text) {
   return n;
 }
 
+// The last n characters of a UTF-8 text (all of it when it has fewer).
+inline std::string_view last_characters(std::string_view text, std::uint64_t n) {
+  std::size_t cut = text.size();
+  for (std::uint64_t k = 0; k < n && cut > 0; ++k) {
+    --cut;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  }
+  return text.substr(cut);
+}
+
 // A letter of a word: an ASCII letter or an Alphabetic character from U+00AA up (Latin-1 is
 // decided here, everything else by the Unicode property).
 inline bool is_word_letter(char32_t c) {

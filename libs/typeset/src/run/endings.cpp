@@ -6,6 +6,8 @@
 #include <limits>
 #include <string_view>
 
+#include "generate/runs.h"
+
 namespace marrowleaf::typeset {
 
 namespace {
@@ -48,14 +50,9 @@ PageEdges page_edges(const LayoutInput& input, std::size_t page) {
   PageEdges out;
   const auto lines = page_lines(input, page, std::numeric_limits<double>::infinity());
   if (!lines) return out;
-  double low = -std::numeric_limits<double>::infinity(), high = std::numeric_limits<double>::infinity();
-  if (input.setup) {
-    const double top = page_trim(input.document, page, input.setup).y0;
-    low = top + mm_to_pt(input.setup->margin_top) - 1;
-    high = top + mm_to_pt(double{input.setup->height_mm} - input.setup->margin_bottom) + 1;
-  }
+  const TextBand band = text_band(input, page);
   for (const TextLine& line : *lines) {
-    if (line.in_table || line.y < low || line.y > high || trimmed_start(line.text).empty()) continue;
+    if (line.in_table || !band.holds(line.y) || trimmed_start(line.text).empty()) continue;
     if (out.first.empty()) out.first = line.text;
     out.last = line.text;
   }
@@ -73,14 +70,9 @@ bool stands_at(const PageEndWord& ending, std::string_view last, std::string_vie
        at = at == 0 ? std::string_view::npos : last.rfind(context, at - 1)) {
     if (letters_only(last.substr(at + context.size()))) return true;
   }
-  // The word's letters at the end of the context, byte by byte from its end.
-  std::size_t word = context.size();
-  for (std::uint64_t n = 0; n < ending.letters && word > 0; ++n) {
-    do --word;
-    while (word > 0 && (static_cast<unsigned char>(context[word]) & 0xC0) == 0x80);
-  }
-  const std::string_view before = trimmed_end(context.substr(0, word));
-  const std::string_view fragment = context.substr(word);
+  // The word's letters at the end of the context.
+  const std::string_view fragment = gen::last_characters(context, ending.letters);
+  const std::string_view before = trimmed_end(context.substr(0, context.size() - fragment.size()));
   if (before.empty() || fragment.empty()) return false;
   return last.ends_with(before) && trimmed_start(next_first).starts_with(fragment);
 }

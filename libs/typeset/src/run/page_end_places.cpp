@@ -4,9 +4,7 @@
 
 #include <charconv>
 #include <cmath>
-#include <limits>
 
-#include "base/unicode.h"
 #include "generate/paragraph_marks.h"
 #include "generate/runs.h"
 
@@ -17,21 +15,6 @@ namespace {
 // A paragraph that runs on over more pages than this before its page-end word is not followed
 // back: the walk would cost more than the one word is worth.
 constexpr std::size_t kPagesBack = 8;
-
-struct Band {
-  double low = -std::numeric_limits<double>::infinity();
-  double high = std::numeric_limits<double>::infinity();
-  bool holds(double y) const { return low <= y && y <= high; }
-};
-
-Band body_band(const LayoutInput& input, std::size_t page) {
-  if (!input.setup) return Band{};
-  const PageSetup& s = *input.setup;
-  const double top = page_trim(input.document, page, input.setup).y0;
-  return Band{top + mm_to_pt(s.margin_top) - 1, top + mm_to_pt(double{s.height_mm} - s.margin_bottom) + 1};
-}
-
-bool blank(std::string_view text) { return base::unicode::trim_start(text).empty(); }
 
 std::optional<std::uint64_t> mark_number(std::string_view json) {
   std::uint64_t n = 0;
@@ -56,7 +39,7 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> paragraph_before(const La
   for (std::size_t back = 0; back <= kPagesBack && back <= page; ++back) {
     const std::size_t p = page - back;
     const std::vector<WalkItem> items = marked_walk(input.document, p);
-    const Band band = body_band(input, p);
+    const TextBand band = text_band(input, p);
     std::size_t end = items.size();
     if (back == 0) {
       // The line's last run in frame order: with columns, the lines of both stand at one height.
@@ -90,17 +73,8 @@ std::vector<PageEndWord> placed_page_end_words(const LayoutInput& input) {
   for (std::size_t page = 0; page < input.document.page_count(); ++page) {
     std::optional<PageEndWord> word = page_end_word(input, page);
     if (!word) continue;
-    const auto lines = page_lines(input, page, std::numeric_limits<double>::infinity());
-    if (!lines) continue;
-    const Band band = body_band(input, page);
-    const TextLine* last = nullptr;
-    for (auto it = lines->rbegin(); it != lines->rend(); ++it) {
-      if (!blank(it->text) && band.holds(it->y)) {
-        last = &*it;
-        break;
-      }
-    }
-    if (last == nullptr) continue;
+    const std::optional<TextLine> last = last_body_line(input, page);
+    if (!last) continue;
     const auto found = paragraph_before(input, page, last->y);
     if (!found || found->second < word->letters) continue;
     word->place = WordPlace{found->first, found->second - word->letters, gen::char_count(last->text)};
