@@ -3,12 +3,13 @@
 // page not set yet looks like none of the book's pages, and a picture of the text is drawn at
 // the width it is set to; in English and German.
 import assert from 'node:assert/strict';
-import { existsSync, mkdtempSync, readdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { language_page } from './browser.mjs';
 import { png } from './fixtures.mjs';
-import { start_serve } from './serve.mjs';
+import { call, emit, recovery_copies, start_serve } from './serve.mjs';
+import { until } from './wait.mjs';
 
 const TEXTS = {
   en: { discard: 'Don’t save', notSet: 'Not set yet', design: 'Design' },
@@ -19,21 +20,6 @@ const chapters = (count, words) => Array.from({ length: count }, (_, i) => `# Ch
 const LONG = chapters(41, 'The words of chapter');
 const SHORT = chapters(3, 'A short book, part');
 
-async function until(what, check, tries = 200) {
-  for (let i = 0; i < tries; i++) {
-    const value = await check();
-    if (value) return value;
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-  throw new Error(`${what} never happened`);
-}
-
-const call = async (host, command, args = {}) => {
-  const answer = await host.post('test/call', { command, args });
-  if (!answer.ok) throw new Error(`${command}: ${JSON.stringify(answer.error)}`);
-  return answer.answer;
-};
-const emit = (host, event, payload) => host.post('test/emit', { event, payload });
 
 /** A served app with a data folder of its own, past the welcome and the tour. */
 async function with_author(browser, { lang = 'en', serve = [] } = {}, body) {
@@ -55,8 +41,6 @@ async function open_page(page, host) {
   await page.waitForSelector('#stage-tab-manuscript');
 }
 
-/** The recovery copies in the data folder (not their temporary files). */
-const recovery_files = (state) => (existsSync(join(state, 'Recovery')) ? readdirSync(join(state, 'Recovery')).filter((n) => n.endsWith('.marrowleaf')) : []);
 
 export const tests = [
   ...[
@@ -71,14 +55,14 @@ export const tests = [
         await call(host, 'import_manuscript', { path: join(dir, 'short.md') });
         if (kind === 'saved') await call(host, 'project_save_as', { path: project });
         await call(host, 'book_apply', { ops: [{ type: 'set-section-title', section: 0, title: 'Changed' }] });
-        const copy = () => (kind === 'saved' ? existsSync(`${project}.autosave`) : recovery_files(state).length > 0);
-        await until('the autosave copy', copy);
+        const copy = () => (kind === 'saved' ? existsSync(`${project}.autosave`) : recovery_copies(state).length > 0);
+        await until(copy, 'the autosave copy');
         await open_page(page, host);
         await page.locator('.topbar .unsaved').waitFor();
-        await until('quit listening', async () => (await host.get('test/state')).quit_listening);
+        await until(async () => (await host.get('test/state')).quit_listening, 'quit listening');
         await emit(host, 'close-requested', null);
         await page.getByRole('alertdialog').getByRole('button', { name: t.discard }).click();
-        await until('app_quit', async () => (await host.get('test/state')).quit);
+        await until(async () => (await host.get('test/state')).quit, 'app_quit');
         assert.equal(copy(), false, 'the discarded changes are still on disk');
         if (kind === 'saved') assert.ok(existsSync(project));
       }),
@@ -93,11 +77,11 @@ export const tests = [
         await open_page(page, host);
         await page.click('#stage-tab-design');
         const count = async () => Number(((await page.locator('.of').textContent()) ?? '').replace(/\D+/g, '') || 0);
-        const long = await until('the long book typeset', async () => ((await count()) >= 80 ? count() : 0), 1200);
+        const long = await until(async () => ((await count()) >= 80 ? count() : 0), 'the long book typeset', 60_000);
         // On the first page of chapter 1, a page that the long book's numbers would lend a window.
         await page.locator('.pageno input').fill('6');
         await page.locator('.pageno input').dispatchEvent('change');
-        await until('a page of chapter 1 drawn', () => page.locator('.leaves [data-page="5"][data-set="true"]').count(), 1200);
+        await until(() => page.locator('.leaves [data-page="5"][data-set="true"]').count(), 'a page of chapter 1 drawn', 60_000);
         await page.evaluate(() => {
           const seen = (window.__counts = []);
           new MutationObserver(() => {
@@ -108,13 +92,13 @@ export const tests = [
         await emit(host, 'drag-drop', { type: 'enter', paths: [join(dir, 'short.md')], position: { x: 400, y: 300 } });
         await emit(host, 'drag-drop', { type: 'drop', paths: [join(dir, 'short.md')], position: { x: 400, y: 300 } });
         await page.getByRole('alertdialog').getByRole('button', { name: t.discard }).click();
-        await until('the short book', async () => (await call(host, 'outline_get')).sections.length === 3);
+        await until(async () => (await call(host, 'outline_get')).sections.length === 3, 'the short book');
         await page.evaluate(() => (window.__counts.length = 0));
         await page.click('#stage-tab-design');
-        await until('the short book typeset', async () => {
+        await until(async () => {
           const n = await count();
           return n > 0 && n < 20;
-        }, 1200);
+        }, 'the short book typeset', 60_000);
         const seen = await page.evaluate(() => window.__counts);
         assert.ok(!seen.some((text) => text.includes(String(long))), `the long book's count was shown: ${seen.join(' | ')}`);
       }),
@@ -152,10 +136,10 @@ export const tests = [
         await page.getByRole('tree').getByRole('treeitem').first().click();
         const picture = page.locator('figure .picture canvas').first();
         await picture.waitFor();
-        const shown = await until('the picture drawn', async () => {
+        const shown = await until(async () => {
           const box = await picture.boundingBox();
           return box && box.width > 2 ? box : null;
-        }, 100).catch(async () => picture.boundingBox());
+        }, 'the picture drawn', 5_000).catch(async () => picture.boundingBox());
         const column = (await page.locator('figure .picture').first().boundingBox()).width;
         assert.ok(column > 200 && Math.abs(shown.width - column / 2) <= 1, `drawn ${shown.width} px wide in a column of ${column}`);
         assert.ok(Math.abs(shown.height - shown.width / 2) <= 1, `drawn ${shown.height} px high`);

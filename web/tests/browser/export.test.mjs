@@ -9,17 +9,10 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { watched_page } from './browser.mjs';
 import { start_sink } from './report_sink.mjs';
-import { start_serve } from './serve.mjs';
+import { call, start_serve } from './serve.mjs';
 import { at_rest, eventually, events_handled, PATIENCE_MS, settles, until } from './wait.mjs';
 
 const KEYS = ['version', 'os', 'arch', 'locale', 'from', 'code', 'description', 'reply_to', 'diagnostics', 'log', 'attachment'];
-
-/** Runs a command before the page loads. */
-async function call(host, command, args = {}) {
-  const answer = await host.post('test/call', { command, args });
-  assert.ok(answer.ok, `${command}: ${JSON.stringify(answer.error)}`);
-  return answer.answer;
-}
 
 /** Has the page's calls of `command` answered by the test, as the native side would; counts
  *  them in `played`. */

@@ -1,11 +1,11 @@
 // The frame on the loopback test host: welcome and tour, stage keys, drops, the questions,
 // the menu, Save As and the close request, in English and German.
 import assert from 'node:assert/strict';
-import { existsSync, mkdtempSync, readdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { language_page } from './browser.mjs';
-import { start_serve } from './serve.mjs';
+import { call, emit, start_serve, state_left_by_a_crash } from './serve.mjs';
 import { at_rest, settles, until } from './wait.mjs';
 
 const TEXTS = {
@@ -42,15 +42,7 @@ async function with_app(browser, { lang = 'en', serve = [] } = {}, body) {
 }
 
 const calls_of = async (host, command) => (await host.get('test/calls')).filter((c) => c.command === command);
-const emit = (host, event, payload) => host.post('test/emit', { event, payload });
 const drag = (host, type, paths) => emit(host, 'drag-drop', { type, paths, position: { x: 400, y: 300 } });
-
-/** A native command the test makes before the page does anything. */
-async function call(host, command, args) {
-  const answer = await host.post('test/call', { command, args });
-  assert.ok(answer.ok, `${command}: ${JSON.stringify(answer.error)}`);
-  return answer.answer;
-}
 
 function folder_with(files) {
   const dir = mkdtempSync(join(tmpdir(), 'mlf-frame-'));
@@ -294,19 +286,7 @@ export const tests = [
   [
     'the leftover question offers a copy of a book never saved',
     async (browser) => {
-      // A state folder holding the recovery copy of an edited book that was never saved: an
-      // earlier run opened the sample, changed it and ended before any save.
-      const state = mkdtempSync(join(tmpdir(), 'mlf-state-'));
-      const first = await start_serve(['--state', state]);
-      try {
-        await call(first, 'sample_open', { language: 'en' });
-        await call(first, 'book_apply', { ops: [{ type: 'set-section-title', section: 0, title: 'Uno' }] });
-        // The copy under its own name, not the temporary file it is written to first.
-        const copies = () => (existsSync(join(state, 'Recovery')) ? readdirSync(join(state, 'Recovery')) : []);
-        await until(() => copies().some((name) => name.endsWith('.marrowleaf')), 'the recovery copy');
-      } finally {
-        await first.crash();
-      }
+      const state = await state_left_by_a_crash('en');
       await with_app(browser, { serve: ['--state', state] }, async (page, host) => {
         const question = page.getByRole('alertdialog');
         await question.getByRole('heading', { name: 'A book that was never saved' }).waitFor();

@@ -1,13 +1,13 @@
 // The accessible names of every form, in English and German: each control is named by its label
 // alone; its hint, its check message and its status only describe it.
 import assert from 'node:assert/strict';
-import { existsSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { name_faults } from './accessible.mjs';
 import { language_page } from './browser.mjs';
 import { start_sink } from './report_sink.mjs';
-import { start_serve } from './serve.mjs';
+import { start_serve, state_left_by_a_crash } from './serve.mjs';
 import { at_rest, until } from './wait.mjs';
 
 const TEXTS = {
@@ -79,16 +79,7 @@ async function names_of_every_form(browser, lang) {
 
 /** The question a leftover copy of a book never saved asks at the start. */
 async function names_of_the_leftover_question(browser, lang) {
-  const state = mkdtempSync(join(tmpdir(), 'mlf-names-state-'));
-  const first = await start_serve(['--state', state]);
-  try {
-    await first.post('test/call', { command: 'sample_open', args: { language: lang } });
-    await first.post('test/call', { command: 'book_apply', args: { ops: [{ type: 'set-section-title', section: 0, title: 'Uno' }] } });
-    const copies = () => (existsSync(join(state, 'Recovery')) ? readdirSync(join(state, 'Recovery')) : []);
-    await until(() => copies().some((name) => name.endsWith('.marrowleaf')), 'the recovery copy');
-  } finally {
-    await first.crash();
-  }
+  const state = await state_left_by_a_crash(lang);
   const host = await start_serve(['--state', state]);
   const { context, page } = await language_page(browser, lang);
   try {
