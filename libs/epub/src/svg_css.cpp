@@ -22,13 +22,7 @@ bool is_ident_char(char c) {
   return base::unicode::is_ascii_letter(u) || base::unicode::is_ascii_digit(u) || c == '-' || c == '_' || u >= 0x80;
 }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = ascii_lower(c);
-  return out;
-}
+using base::unicode::ascii_lower;
 
 std::string_view trim(std::string_view text) {
   while (!text.empty() && is_css_space(text.front())) text.remove_prefix(1);
@@ -44,7 +38,7 @@ bool allowed_function(std::string_view name) {
       "hsl", "hsla", "hue-rotate", "hwb", "icc-color", "invert", "lab", "lch", "matrix", "max", "min",
       "oklab", "oklch", "opacity", "rgb", "rgba", "rotate", "saturate", "scale", "scalex", "scaley", "sepia",
       "skew", "skewx", "skewy", "translate", "translatex", "translatey"};
-  const std::string name_lower = lower(name);
+  const std::string name_lower = ascii_lower(name);
   for (std::string_view f : kFunctions) {
     if (f == name_lower) return true;
   }
@@ -114,7 +108,7 @@ std::optional<std::string> unescape(std::string_view css) {
     }
     char32_t value = 0;
     while (j < css.size() && j < i + 7 && is_hex(css[j])) {
-      const char h = ascii_lower(css[j]);
+      const char h = static_cast<char>(css[j] | 0x20);  // a hex digit, lower case
       value = value * 16 + static_cast<char32_t>(h <= '9' ? h - '0' : h - 'a' + 10);
       ++j;
     }
@@ -188,7 +182,7 @@ bool safe_style_value(std::string_view value, bool declaration) {
       const std::string_view name = value.substr(i, end - i);
       i = end;
       if (i >= value.size() || value[i] != '(') continue;
-      if (lower(name) == "url") {
+      if (ascii_lower(name) == "url") {
         std::size_t k = i + 1;
         while (k < value.size() && is_css_space(value[k])) ++k;
         if (k < value.size() && (value[k] == '"' || value[k] == '\'')) ++k;
@@ -215,7 +209,7 @@ std::string clean_declarations(std::string_view css) {
     const auto name = unescape(declaration.substr(0, colon));
     const auto value = unescape(declaration.substr(colon + 1));
     if (!name || !value) continue;
-    const std::string property = lower(trim(*name));
+    const std::string property = ascii_lower(trim(*name));
     const std::string text = collapse_spaces(*value);
     if (!is_presentation_property(property) || text.empty() || !safe_style_value(text, true)) continue;
     if (!out.empty()) out += "; ";
