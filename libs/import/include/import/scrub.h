@@ -118,7 +118,7 @@ const DocxScrubRules& settings_rules();
 Result<std::string, std::string> rewrite_xml_part(std::string_view bytes, const DocxScrubRules& rules,
                                                   ScrubState& state);
 
-// One text the rules scramble: a hash of it as the part holds it (FNV-1a of its code points),
+// One text the rules scramble: a hash of it as the part holds it (SipHash-1-3 of its code points),
 // and whether scrambling changes it.
 struct ScrubPlace {
   std::uint64_t hash = 0;

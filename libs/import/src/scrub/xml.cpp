@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "base/siphash.h"
 #include "base/xml.h"
 #include "scrub/scrub_internal.h"
 #include "unicode_text.h"
@@ -339,11 +340,8 @@ class PartRewriter {
   void write_back(const ParagraphBuffer& buffer, std::u32string_view scrambled) {
     std::u32string_view points = buffer.points;
     if (places_) {
-      std::uint64_t hash = 0xcbf29ce484222325ULL;
-      for (char32_t c : points) {
-        for (int shift = 0; shift < 32; shift += 8) hash = (hash ^ ((c >> shift) & 0xFF)) * 0x100000001b3ULL;
-      }
-      places_->push_back({hash, points != scrambled.substr(0, std::min(scrambled.size(), points.size()))});
+      const std::string_view bytes(reinterpret_cast<const char*>(points.data()), points.size() * sizeof(char32_t));
+      places_->push_back({base::siphash13(bytes), points != scrambled.substr(0, std::min(scrambled.size(), points.size()))});
     }
     for (const TextPiece& piece : buffer.pieces) {
       if (piece.first + piece.count > scrambled.size()) continue;
