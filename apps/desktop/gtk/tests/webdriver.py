@@ -443,17 +443,24 @@ def author_flow(driver):
     leave_tour(driver)
     long_count = driver.until("the long book set", PAGE_COUNT + " >= 80 ? " + PAGE_COUNT.removeprefix("return ") + " : 0", 120)
 
-    # A page never shown before: it is drawn as not set in the frame it appears in, before any
-    # picture of it can have come.
+    # A page never shown before: it is drawn as not set when it appears, before any picture of
+    # it can have come. Read as the leaf takes the page (a mutation is seen before the next task,
+    # and a picture comes in a task of its own): a frame later a loaded machine may have the
+    # picture already.
     unset = driver.call("POST", driver.s("/execute/async"), {"args": [long_count], "script": """
       const done = arguments[arguments.length - 1];
+      const want = String(arguments[0] - 1);
+      const leaves = document.querySelector('#stage-panel-design .leaves');
+      const observer = new MutationObserver(() => {
+        const leaf = leaves.querySelector(`[data-page="${want}"]`);
+        if (!leaf) return;
+        observer.disconnect();
+        done([leaf.dataset.page, leaf.dataset.set, leaf.textContent.trim(), getComputedStyle(leaf).backgroundColor]);
+      });
+      observer.observe(leaves, { subtree: true, childList: true, attributes: true, attributeFilter: ['data-page'] });
       const input = document.querySelector('#stage-panel-design .pageno input');
       input.value = String(arguments[0]);
       input.dispatchEvent(new Event('change', { bubbles: true }));
-      requestAnimationFrame(() => {
-        const leaf = [...document.querySelectorAll('#stage-panel-design .leaves [data-page]')].at(-1);
-        done(leaf ? [leaf.dataset.page, leaf.dataset.set, leaf.textContent.trim(), getComputedStyle(leaf).backgroundColor] : null);
-      });
     """})
     if unset is None or unset[:3] != [str(long_count - 1), "false", "Not set yet"] or unset[3] == "rgb(255, 255, 255)":
         raise Failure(f"a page not set yet is drawn as {unset}")
