@@ -147,6 +147,8 @@ export const tests = [
         await title.fill('  Rain  ');
         await title.press('Enter');
         await until(async () => (await ops_sent(host)).length === 1, 'the title');
+        // The answer redraws the header: typed into before that, the field would be set back.
+        await at_rest(page);
         await title.fill('Rain');
         await title.press('Enter');
         await title.fill('   ');
