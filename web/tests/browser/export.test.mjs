@@ -323,8 +323,10 @@ export const tests = [
           const send = page.getByRole('button', { name: 'Send report' });
           await page.getByLabel('What happened?').fill('  The export <b>broke</b>.  ');
           await page.getByLabel('E-mail for a reply (optional)').fill('   ');
-          // The one choice offered is made already.
-          await settles(() => page.getByLabel('Nothing').isChecked(), true);
+          // No choice is made on a new form, not even the one offered: sending waits for it.
+          assert.equal(await page.getByLabel('Nothing').isChecked(), false);
+          assert.equal(await send.isDisabled(), true);
+          await page.getByLabel('Nothing').check();
           await settles(() => send.isDisabled(), false);
           await send.click();
           await page.getByRole('alert').filter({ hasText: "couldn't be sent" }).waitFor();
