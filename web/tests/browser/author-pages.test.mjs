@@ -1,7 +1,7 @@
 // The author's work and the pages shown, against the native side: "Don't save" takes the
 // autosave copy with it, a new book's preview never shows the pages or the count of the book
 // before it, a page not set yet looks like none of the book's pages, and a picture of the text
-// is drawn at the width it is set to; in English and German.
+// is drawn at the width it is set to and centred as it prints; in English and German.
 import assert from 'node:assert/strict';
 import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -154,7 +154,7 @@ export const tests = [
       }),
   ]),
   [
-    'a picture of the text is drawn at its set width, however few its pixels',
+    'a picture of the text is drawn at its set width, however few its pixels, and centred as it prints',
     (browser) =>
       with_author(browser, {}, async ({ page, host, dir }) => {
         writeFileSync(join(dir, 'short.md'), SHORT);
@@ -172,9 +172,12 @@ export const tests = [
           const box = await picture.boundingBox();
           return box && box.width > 2 ? box : null;
         }, 'the picture drawn', 5_000).catch(async () => picture.boundingBox());
-        const column = (await page.locator('figure .picture').first().boundingBox()).width;
+        const box = await page.locator('figure .picture').first().boundingBox();
+        const column = box.width;
         assert.ok(column > 200 && Math.abs(shown.width - column / 2) <= 1, `drawn ${shown.width} px wide in a column of ${column}`);
         assert.ok(Math.abs(shown.height - shown.width / 2) <= 1, `drawn ${shown.height} px high`);
+        const middle = (b) => b.x + b.width / 2;
+        assert.ok(Math.abs(middle(shown) - middle(box)) <= 1, `drawn from ${shown.x} in a column from ${box.x}: not centred`);
       }),
   ],
 ];
