@@ -307,13 +307,23 @@ json::Value menu_tree(const json::Value& items, int depth = 0) {
   return out;
 }
 
-// As the file manager's opener does: a path that is not there fails.
+// As the window's opener does: a path that is not there fails as not found; `--fail
+// reveal=CODE` makes a file that is there fail as the desktop does when it shows nothing.
 std::string reveal(Host& host, const json::Value& body) {
   const json::Value* path = body.find("path");
   if (!path || !path->is_string()) return text_reply(host, 400, "a path is needed");
   const std::string& p = path->as_string();
+  const auto failure = [&](std::string code, std::string message) {
+    json::Object error;
+    error.emplace("code", std::move(code));
+    error.emplace("message", std::move(message));
+    return json_reply(host, 400, json::Value(std::move(error)));
+  };
   struct stat st {};
-  if (p.empty() || ::stat(p.c_str(), &st) != 0) return text_reply(host, 404, "no such file");
+  if (p.empty() || ::stat(p.c_str(), &st) != 0) return failure("not-found", "the file cannot be looked at: no such file");
+  if (auto it = host.failures.find("reveal"); it != host.failures.end()) {
+    return failure(it->second, "injected: the folder could not be shown");
+  }
   if (!host.reveal_log.empty()) {
     std::FILE* log = std::fopen(host.reveal_log.c_str(), "a");
     if (!log) return text_reply(host, 500, "the reveal log cannot be written");

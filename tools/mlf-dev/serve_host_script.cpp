@@ -54,7 +54,14 @@ constexpr std::string_view kScript = R"JS((() => {
     },
     async dialog(options) { return (await post('host/dialog', options)).json(); },
     async set_menu(items, on_select) { menu_select = on_select; await open_stream(); await post('host/menu', items); },
-    async reveal(path) { const answer = await post('host/reveal', { path }); if (answer.status !== 200) throw await answer.text(); },
+    async reveal(path) {
+      const answer = await post('host/reveal', { path });
+      if (answer.status === 200) return;
+      const text = await answer.text();
+      let error;
+      try { error = JSON.parse(text); } catch { throw text; }
+      throw error;
+    },
     async version() { return '0.2.0'; },
   };
 })();

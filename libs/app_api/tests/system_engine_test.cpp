@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/books.h"
 #include "typeset/png.h"
+#include "typeset/preflight_pages.h"
 
 namespace marrowleaf::app {
 namespace {
@@ -67,6 +70,54 @@ TEST(SystemEngine, WindowPdfAndFindings) {
   const auto epub = engine.epub_preflight(book, {});
   ASSERT_FALSE(epub.empty());  // no cover
   EXPECT_EQ(epub[0].find("code")->as_string(), "EPUB_NO_COVER");
+}
+
+// A full-bleed picture of 3 : 2 on a 6 × 9 in page with a bleed of 3 mm is scaled to the page's
+// height and cut at the sides: the preview's placement and the preflight count the same pixels,
+// across the whole scaled picture (351.9 mm, 4,157 px at 300 dpi), not across the part that
+// prints (the page and its outer bleed, 155.4 mm).
+TEST(SystemEngine, ACutPictureAsksForThePixelsOfItsWholeWidth) {
+  SystemJobEngine engine;
+  model::Book book = three_chapters();
+  book.style.trim = {152.4f, 228.6f};
+  model::Block::Image image;
+  image.asset = "harbour.png";
+  image.alt = "The harbour";
+  image.placement = model::Placement::Bleed;
+  book.sections[0].blocks.insert(book.sections[0].blocks.begin() + 1, model::Block{image});
+  auto png = typeset::encode_png(typeset::RgbaImage{300, 200, std::string(300 * 200 * 4, '\x7f')});
+  ASSERT_TRUE(png.ok());
+  model::Asset picture;
+  picture.id = "harbour.png";
+  picture.media_type = "image/png";
+  picture.bytes = *png;
+  picture.width_px = 300;
+  picture.height_px = 200;
+  const std::vector<model::Asset> pictures{picture};
+  model::PrintTarget target;
+  target.bleed = true;
+  auto out = engine.typeset(book, pictures, target, {}, {});
+  ASSERT_TRUE(out.ok());
+  const auto& placements = (*out)->placements;
+  const auto placed = std::find_if(placements.begin(), placements.end(),
+                                   [](const RawPlacement& p) { return p.section == 0 && p.block == 1; });
+  ASSERT_NE(placed, placements.end());
+  const double height_mm = 228.6 + 2 * 3;
+  EXPECT_NEAR(placed->scaled_width_mm, 1.5 * height_mm, 0.1);
+  EXPECT_NEAR(placed->width_mm, 152.4 + 3, 0.1);
+  ASSERT_TRUE(placed->dpi);
+  EXPECT_NEAR(*placed->dpi, 200 / (height_mm / 25.4), 0.1);
+
+  auto pdf = engine.write_pdf(**out);
+  ASSERT_TRUE(pdf.ok());
+  const auto findings = engine.preflight_print(book, pictures, **out, *pdf);
+  const auto low = std::find_if(findings.begin(), findings.end(), [](const model::json::Value& f) {
+    return f.find("code")->as_string() == "IMAGE_RESOLUTION";
+  });
+  ASSERT_NE(low, findings.end());
+  const std::uint64_t needed = low->find("needed_px")->as_unsigned();
+  EXPECT_EQ(needed, typeset::needed_pixels(placed->scaled_width_mm));
+  EXPECT_NEAR(static_cast<double>(needed), 4160, 0.03 * 4160);
 }
 
 TEST(SystemEngine, EbookFailuresKeepTheirKind) {

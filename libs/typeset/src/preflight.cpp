@@ -25,12 +25,6 @@ const double kKdpBleedEdge = 9.525f;
 
 double round3(double v) { return std::round(v * 1000) / 1000; }
 
-std::uint32_t clamp_u32(double v) {
-  if (!(v > 0)) return 0;
-  if (v >= 4294967295.0) return 4294967295u;
-  return static_cast<std::uint32_t>(v);
-}
-
 bool short_of(double value, double required) { return value < required - kTolerance; }
 
 // The requirements of a retailer in millimetres: inside margin, outer edges, inside edge.
@@ -158,7 +152,8 @@ void picture_resolution(const model::Book& book, const std::vector<model::Asset>
     std::string name;
     double dpi;
     std::uint64_t page;
-    double width_mm;
+    double width_mm;         // what prints
+    double scaled_width_mm;  // the whole picture, which its pixels cover
   };
   std::vector<Short> shorts;
   std::map<std::uint64_t, std::vector<std::size_t>> by_hash;  // hash → project pictures
@@ -196,19 +191,22 @@ void picture_resolution(const model::Book& book, const std::vector<model::Asset>
     const double dpi = std::min(frame.picture.pixel_width / w, frame.picture.pixel_height / h);
     if (std::round(dpi) >= 300) continue;
     const double width_mm = note ? note->width_mm : w * 25.4;  // what prints of a picture cut to the page
+    const double scaled_mm = w * 25.4;
     auto known = std::find_if(shorts.begin(), shorts.end(), [&](const Short& s) { return s.name == asset->id; });
     if (known == shorts.end()) {
-      shorts.push_back(Short{asset->id, dpi, frame.page, width_mm});
+      shorts.push_back(Short{asset->id, dpi, frame.page, width_mm, scaled_mm});
     } else if (dpi < known->dpi) {
       known->dpi = dpi;
       known->width_mm = width_mm;
+      known->scaled_width_mm = scaled_mm;
     }
   }
   for (const Short& s : shorts) {
-    const double width = round3(s.width_mm);
+    // A file of the picture's shape prints at 300 dpi only with 300 pixels an inch across the
+    // whole scaled picture, the part cut off at the page's edges too.
     out.push_back(new_finding(Severity::Warning,
-                              finding::ImageResolution{s.name, printed_dpi(s.dpi), 300, width,
-                                                       clamp_u32(std::ceil(width * 300 / 25.4))},
+                              finding::ImageResolution{s.name, printed_dpi(s.dpi), 300, round3(s.width_mm),
+                                                       needed_pixels(s.scaled_width_mm)},
                               page_location(layout, s.page)));
   }
 }

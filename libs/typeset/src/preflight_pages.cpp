@@ -206,12 +206,19 @@ std::optional<PlacementNote> placement_note(const PictureFrame& frame) {
   }
   note.width_mm = width_pt * kMmPerPt;
   note.height_mm = height_pt * kMmPerPt;
+  note.scaled_width_mm = frame.width_pt * kMmPerPt;
   return note;
 }
 
 std::uint32_t printed_dpi(double dpi) {
   if (!(dpi < 4294967295.0)) return std::isnan(dpi) ? 1 : 4294967295u;
   return std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::lround(std::max(dpi, 0.0))));
+}
+
+std::uint32_t needed_pixels(double scaled_width_mm) {
+  const double px = std::ceil(std::round(scaled_width_mm * 1000) / 1000 * 300 / 25.4);
+  if (!(px > 0)) return 0;
+  return px >= 4294967295.0 ? 4294967295u : static_cast<std::uint32_t>(px);
 }
 
 PictureStatus PictureStatusCache::status(std::string_view name) {

@@ -218,8 +218,19 @@ TEST(PlacementNote, APictureCutToABoxPrintsTheBoxOnly) {
     ASSERT_TRUE(note) << c.visible;
     EXPECT_NEAR(note->width_mm, c.width_mm, 1e-9) << c.visible;
     EXPECT_NEAR(note->height_mm, c.height_mm, 1e-9) << c.visible;
+    EXPECT_NEAR(note->scaled_width_mm, 100, 1e-9) << "the whole picture, cut or not: " << c.visible;
     EXPECT_NEAR(*note->effective_dpi, 254, 1e-9) << "the density is the picture's own: " << c.visible;
   }
+}
+
+TEST(NeededPixels, ThreeHundredAnInchAcrossTheScaledPicture) {
+  const std::pair<double, std::uint32_t> cases[] = {
+      {101.6, 1200},            // 4 in: not a hair over
+      {101.6000004, 1200},      // counted to a thousandth of a millimetre
+      {100, 1182},              // 1181.1 up
+      {351.9, 4157},            // a 3 : 2 picture covering a 6 × 9 in page and 3 mm of bleed
+      {0, 0},       {-5, 0},      {std::nan(""), 0}, {1e12, 4294967295u}};
+  for (const auto& [width, px] : cases) EXPECT_EQ(needed_pixels(width), px) << width;
 }
 
 TEST(PrintedDpi, RoundedButNeverNone) {

@@ -103,8 +103,10 @@ python3 -c 'import json, sys; assert isinstance(json.loads(sys.argv[1]), list)' 
   fail "preflight of a typeset book is no JSON array: $typeset_out"
 
 # Pictures as the typesetting places them: a full-bleed picture wider than the page prints the
-# page and its bleed, not the width it is scaled to; a picture spread over inches prints at
-# 1 dpi, never 0; one picture without a description, placed twice, is one finding.
+# page and its bleed, not the width it is scaled to, but a file of its shape needs 300 pixels an
+# inch across the whole scaled picture, the part cut off included (3 : 2 on a 6 × 9 in page
+# with 3 mm of bleed: 351.9 mm, 4,157 px); a picture spread over inches prints at 1 dpi, never
+# 0; one picture without a description, placed twice, is one finding.
 python3 - "$dir" <<'PY'
 import json, struct, sys, zlib
 def png(w, h):
@@ -112,7 +114,7 @@ def png(w, h):
     raw = b"".join(b"\0" + b"\x80\x20\x20" * w for _ in range(h))
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
             + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
-open(sys.argv[1] + "/wide.png", "wb").write(png(120, 20))
+open(sys.argv[1] + "/wide.png", "wb").write(png(300, 200))
 open(sys.argv[1] + "/dot.png", "wb").write(png(2, 1))
 words = lambda n: {"type": "paragraph", "content": [{"type": "text", "text": "Words in the text. " * n}]}
 book = {"format_version": 2, "metadata": {"title": "Pictures", "authors": ["Ann"], "lang": "en"},
@@ -129,7 +131,8 @@ import json, sys
 found = json.loads(sys.argv[1])
 low = {f["asset"]: f for f in found if f["code"] == "IMAGE_RESOLUTION"}
 assert 152.4 <= low["wide.png"]["width_mm"] <= 152.4 + 2 * 3.175 + 0.01, low["wide.png"]
-assert low["wide.png"]["needed_px"] <= 1900, low["wide.png"]
+assert low["wide.png"]["dpi"] == 22, low["wide.png"]
+assert abs(low["wide.png"]["needed_px"] - 4160) <= 0.03 * 4160, low["wide.png"]
 assert low["dot.png"]["dpi"] == 1, low["dot.png"]
 assert [f["asset"] for f in found if f["code"] == "MISSING_ALT_TEXT"] == ["dot.png"], found
 PY

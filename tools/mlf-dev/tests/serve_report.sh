@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks of `mlf-dev serve --report-endpoint` and `--reveal-log`: only an address on this
 # machine is taken, the policy lets the page reach it, and showing a file writes its path or
-# fails for a path that is not there.
+# fails as not found for a path that is not there.
 set -euo pipefail
 tool="$1"
 dir="$(mktemp -d)"
@@ -36,7 +36,8 @@ grep -q 'window.__MARROWLEAF_HOST__.report_endpoint = "http://127.0.0.1:4317/v1/
 
 post() { curl -s -o "$dir/body" -w '%{http_code}' -X POST "$@"; }
 [ "$(post "${cmd}host/reveal" -d "{\"path\":\"$dir/Book.pdf\"}")" = 200 ] || fail "reveal of a file"
-[ "$(post "${cmd}host/reveal" -d "{\"path\":\"$dir/gone/Book.pdf\"}")" = 404 ] || fail "reveal of a missing file"
+[ "$(post "${cmd}host/reveal" -d "{\"path\":\"$dir/gone/Book.pdf\"}")" = 400 ] || fail "reveal of a missing file"
+grep -q '^{"code":"not-found","message":' "$dir/body" || fail "reveal of a missing file: $(cat "$dir/body")"
 [ "$(post "${cmd}host/reveal" -d '{}')" = 400 ] || fail "reveal without a path"
 [ "$(cat "$dir/reveal")" = "$dir/Book.pdf" ] || fail "reveal log: $(cat "$dir/reveal")"
 echo ok

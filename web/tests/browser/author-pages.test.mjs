@@ -1,11 +1,12 @@
 // The author's work and the pages shown, against the native side: "Don't save" takes the
-// autosave copy with it, a new book's preview never shows the pages of the book before it, a
-// page not set yet looks like none of the book's pages, and a picture of the text is drawn at
-// the width it is set to; in English and German.
+// autosave copy with it, a new book's preview never shows the pages or the count of the book
+// before it, a page not set yet looks like none of the book's pages, and a picture of the text
+// is drawn at the width it is set to and centred as it prints; in English and German.
 import assert from 'node:assert/strict';
-import { existsSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { language_page } from './browser.mjs';
 import { png } from './fixtures.mjs';
 import { call, emit, recovery_copies, start_serve } from './serve.mjs';
@@ -15,6 +16,8 @@ const TEXTS = {
   en: { discard: 'Don’t save', notSet: 'Not set yet', design: 'Design' },
   de: { discard: 'Nicht speichern', notSet: 'Noch nicht gesetzt', design: 'Gestaltung' },
 };
+
+const LEAF_WATCH = readFileSync(join(dirname(fileURLToPath(import.meta.url)), 'leaf_watch.js'), 'utf8');
 
 const chapters = (count, words) => Array.from({ length: count }, (_, i) => `# Chapter ${i + 1}\n\n${words} ${i + 1}.\n\n`).join('');
 const LONG = chapters(41, 'The words of chapter');
@@ -103,6 +106,35 @@ export const tests = [
         assert.ok(!seen.some((text) => text.includes(String(long))), `the long book's count was shown: ${seen.join(' | ')}`);
       }),
   ],
+  [
+    "a replaced book's first page shows nothing of the book before it until its own page comes",
+    (browser) =>
+      with_author(browser, {}, async ({ page, host, dir, t }) => {
+        writeFileSync(join(dir, 'first.md'), chapters(2, 'The salt road, part'));
+        writeFileSync(join(dir, 'second.md'), chapters(3, 'The tin coast, part'));
+        await call(host, 'import_manuscript', { path: join(dir, 'first.md') });
+        await open_page(page, host);
+        await page.click('#stage-tab-design');
+        // The first book's page 1 on the leaf that the next book's page 1 will take.
+        await page.locator('.leaves [data-page="0"][data-set="true"]').waitFor({ timeout: 60_000 });
+        await page.click('#stage-tab-manuscript');
+        await emit(host, 'drag-drop', { type: 'enter', paths: [join(dir, 'second.md')], position: { x: 400, y: 300 } });
+        await emit(host, 'drag-drop', { type: 'drop', paths: [join(dir, 'second.md')], position: { x: 400, y: 300 } });
+        await page.getByRole('alertdialog').getByRole('button', { name: t.discard }).click();
+        // From the moment the page holds the new book.
+        await page.getByRole('tree').getByRole('treeitem').nth(2).waitFor();
+        await page.evaluate(LEAF_WATCH);
+        await page.evaluate(() => window.__leafWatch.ready);
+        await page.click(`#stage-tab-design`);
+        await until(() => page.evaluate(() => window.__leafWatch.heard().some((p) => p.index === 0)), 'a page event of page 1', 60_000);
+        await page.locator('.leaves [data-page="0"][data-set="true"]').waitFor({ timeout: 60_000 });
+        const { shown, pages } = await page.evaluate(() => window.__leafWatch.read());
+        const doc = (await call(host, 'preview_summary')).doc;
+        const first = pages.find((p) => p.doc === doc);
+        assert.ok(first, `no page event of the new book (${doc}): ${JSON.stringify(pages)}`);
+        assert.ok(shown !== null && shown.at > first.at, `a leaf showed a picture before the new book's first page: ${JSON.stringify({ shown, first })}`);
+      }),
+  ],
   ...['en', 'de'].map((lang) => [
     `a page not set yet is drawn as not set (${lang})`,
     (browser) =>
@@ -122,7 +154,7 @@ export const tests = [
       }),
   ]),
   [
-    'a picture of the text is drawn at its set width, however few its pixels',
+    'a picture of the text is drawn at its set width, however few its pixels, and centred as it prints',
     (browser) =>
       with_author(browser, {}, async ({ page, host, dir }) => {
         writeFileSync(join(dir, 'short.md'), SHORT);
@@ -140,9 +172,12 @@ export const tests = [
           const box = await picture.boundingBox();
           return box && box.width > 2 ? box : null;
         }, 'the picture drawn', 5_000).catch(async () => picture.boundingBox());
-        const column = (await page.locator('figure .picture').first().boundingBox()).width;
+        const box = await page.locator('figure .picture').first().boundingBox();
+        const column = box.width;
         assert.ok(column > 200 && Math.abs(shown.width - column / 2) <= 1, `drawn ${shown.width} px wide in a column of ${column}`);
         assert.ok(Math.abs(shown.height - shown.width / 2) <= 1, `drawn ${shown.height} px high`);
+        const middle = (b) => b.x + b.width / 2;
+        assert.ok(Math.abs(middle(shown) - middle(box)) <= 1, `drawn from ${shown.x} in a column from ${box.x}: not centred`);
       }),
   ],
 ];

@@ -1,13 +1,13 @@
 // The export stage, the problem report and the settings on `mlf-dev serve`: exports through
 // the dialog answers of --dialogs checked with the PDF and EPUB tools, the rows that survive
-// many preview jobs, a vanished folder with its report link, reports sent to a loopback sink,
-// and Ctrl+, with the language choice.
+// many preview jobs, a vanished folder with its report link, a saved file that the desktop does
+// not show or that is gone, reports sent to a loopback sink, and Ctrl+, with the language choice.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { watched_page } from './browser.mjs';
+import { language_page, watched_page } from './browser.mjs';
 import { start_sink } from './report_sink.mjs';
 import { call, start_serve } from './serve.mjs';
 import { at_rest, eventually, events_handled, PATIENCE_MS, settles, until } from './wait.mjs';
@@ -89,7 +89,53 @@ print(len(z.namelist()))`;
   execFileSync('java', ['-XX:TieredStopAtLevel=1', '-XX:+UseSerialGC', '-jar', '/usr/share/java/epubcheck.jar', '-q', path], { stdio: 'pipe' });
 }
 
+const REVEAL_TEXTS = {
+  en: {
+    action: 'Export EPUB…',
+    reveal: 'Show in folder',
+    notShown: (folder) => `The folder could not be shown: no file manager opened it. The file is saved in ${folder}.`,
+    gone: 'The file could not be found. It may have been moved or deleted.',
+  },
+  de: {
+    action: 'EPUB exportieren …',
+    reveal: 'Im Ordner zeigen',
+    notShown: (folder) => `Der Ordner ließ sich nicht zeigen: Kein Dateimanager hat ihn geöffnet. Die Datei liegt in ${folder}.`,
+    gone: 'Die Datei wurde nicht gefunden. Vielleicht wurde sie verschoben oder gelöscht.',
+  },
+};
+
 export const tests = [
+  ...['en', 'de'].map((lang) => [
+    `a saved file that no file manager shows says so, and one that is gone says that (${lang})`,
+    async (browser) => {
+      const t = REVEAL_TEXTS[lang];
+      const dir = mkdtempSync(join(tmpdir(), 'mlf-reveal-'));
+      const saved = join(dir, 'out', 'Night Garden.epub');
+      mkdirSync(join(dir, 'out'));
+      writeFileSync(join(dir, 'dialogs.json'), JSON.stringify([saved]));
+      // The desktop shows nothing, as where no file manager answers on the session bus.
+      const host = await start_serve(['--dialogs', join(dir, 'dialogs.json'), '--fail', 'reveal=internal']);
+      const { context, page } = await language_page(browser, lang);
+      try {
+        await call(host, 'import_manuscript', { path: manuscript(dir) });
+        await page.goto(host.url);
+        await page.click('#stage-tab-export');
+        await page.getByRole('button', { name: t.action }).click();
+        const row = page.locator('li.row').first();
+        const reveal = row.getByRole('button', { name: t.reveal });
+        await reveal.waitFor({ timeout: TYPESETTING_MS });
+        assert.ok(existsSync(saved));
+        await reveal.click();
+        await settles(() => row.getByRole('alert').allTextContents(), [t.notShown(join(dir, 'out'))]);
+        rmSync(saved);
+        await reveal.click();
+        await settles(() => row.getByRole('alert').allTextContents(), [t.gone]);
+      } finally {
+        await context.close();
+        await host.close();
+      }
+    },
+  ]),
   [
     'a book is checked and exported as PDF, EPUB and Kindle EPUB; the rows outlive 120 preview jobs',
     async (browser) => {
@@ -277,8 +323,10 @@ export const tests = [
           const send = page.getByRole('button', { name: 'Send report' });
           await page.getByLabel('What happened?').fill('  The export <b>broke</b>.  ');
           await page.getByLabel('E-mail for a reply (optional)').fill('   ');
-          // The one choice offered is made already.
-          await settles(() => page.getByLabel('Nothing').isChecked(), true);
+          // No choice is made on a new form, not even the one offered: sending waits for it.
+          assert.equal(await page.getByLabel('Nothing').isChecked(), false);
+          assert.equal(await send.isDisabled(), true);
+          await page.getByLabel('Nothing').check();
           await settles(() => send.isDisabled(), false);
           await send.click();
           await page.getByRole('alert').filter({ hasText: "couldn't be sent" }).waitFor();

@@ -55,6 +55,36 @@ const MANUSCRIPT = 'Title: Night Train\nAuthor: A. Writer\n\n# One\n\nThe train 
 const selected_stage = (page) => page.evaluate(() => document.querySelector('[role="tab"][aria-selected="true"]')?.id);
 
 export const tests = [
+  ...[
+    ['"Cancel"', (question) => question.getByRole('button', { name: 'Cancel' }).click()],
+    ['Escape', (question) => question.page().keyboard.press('Escape')],
+  ].map(([way, answer]) => [
+    `${way} on the unsaved-changes question gives the focus back to the text being typed`,
+    async (browser) => {
+      const dir = folder_with({ 'night.md': MANUSCRIPT, 'other.md': '# Other\n\nWords.\n' });
+      await with_app(browser, { serve: ['--state', join(dir, 'state')] }, async (page, host) => {
+        await call(host, 'prefs_set', { prefs: { ui_language: null, update_check: false, default_folder: null, welcome_seen: true, tour_seen: true } });
+        await call(host, 'import_manuscript', { path: join(dir, 'night.md') });
+        await page.reload();
+        await page.getByRole('tree').getByRole('treeitem').first().click();
+        const box = page.locator('[contenteditable]', { hasText: 'The train left at nine.' });
+        await box.click();
+        await page.keyboard.press('End');
+        await page.keyboard.type(' Slowly');
+        await drag(host, 'enter', [join(dir, 'other.md')]);
+        await drag(host, 'drop', [join(dir, 'other.md')]);
+        const question = page.getByRole('alertdialog');
+        await question.waitFor();
+        await answer(question);
+        await until(async () => (await page.getByRole('alertdialog').count()) === 0, 'the question to close');
+        await settles(() => box.evaluate((element) => element === document.activeElement), true);
+        // The caret is where it was.
+        await page.keyboard.type(' on');
+        await settles(() => box.textContent(), 'The train left at nine. Slowly on');
+        assert.equal((await call(host, 'outline_get')).sections.length, 2, 'the book is still the one being typed');
+      });
+    },
+  ]),
   ...['en', 'de'].map((lang) => [
     `the welcome on a first run (${lang})`,
     (browser) =>

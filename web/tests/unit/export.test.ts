@@ -4,6 +4,7 @@ import { ExportJobs, EXPORT_LIMIT } from '../../src/lib/export/jobs.svelte';
 import { CheckTimer, PreflightRuns, RUN_LIMIT, verdict_of } from '../../src/lib/export/preflight.svelte';
 import {
   file_name_of,
+  folder_of,
   progress_fraction,
   progress_percent,
   progress_text,
@@ -87,6 +88,14 @@ describe('sizes and trims', () => {
     expect(reveal_key('Mozilla/5.0 (Macintosh; Intel Mac OS X 14_0)')).toBe('export.reveal.mac');
     expect(reveal_key('Mozilla/5.0 (Windows NT 10.0; Win64; x64)')).toBe('export.reveal.windows');
     expect(reveal_key('Mozilla/5.0 (X11; Linux x86_64)')).toBe('export.reveal.linux');
+  });
+
+  it.each([
+    ['/out/Book.pdf', '/out'],
+    ['/Book.pdf', '/'],
+    ['C:\\out\\Book.epub', 'C:\\out'],
+  ])('the folder of %s is %s', (path, folder) => {
+    expect(folder_of(path)).toBe(folder);
   });
 });
 

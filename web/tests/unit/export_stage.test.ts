@@ -148,6 +148,36 @@ describe('the export stage', () => {
     expect(text()).toContain('Show in folder');
   });
 
+  it.each([
+    ['the file is gone', { code: 'not-found', message: 'the file cannot be looked at: no such file' }, 'The file could not be found. It may have been moved or deleted.'],
+    ['no file manager shows the folder', { code: 'internal', message: 'the folder could not be opened: no application' }, 'The folder could not be shown: no file manager opened it. The file is saved in /o/books.'],
+    ['the host fails with a text of its own', 'no host', 'The folder could not be shown: no file manager opened it. The file is saved in /o/books.'],
+  ])('showing the saved file fails: %s', async (_what, failure, note) => {
+    host.dialog = async () => '/o/books/Night Garden.pdf';
+    let shown: unknown = failure;
+    host.reveal = async () => {
+      if (shown !== null) throw shown;
+    };
+    await show();
+    [...target.querySelectorAll('button')].find((b) => b.textContent === 'Export PDF…')!.click();
+    await settle();
+    flushSync();
+    const job = ExportJobs.list[0]!.job!;
+    emit({ kind: 'exported', job, path: '/o/books/Night Garden.pdf', bytes: 400 });
+    emit({ kind: 'done', job });
+    const reveal = () => [...target.querySelectorAll('button')].find((b) => b.textContent === 'Show in folder')!;
+    reveal().click();
+    await settle();
+    flushSync();
+    expect([...target.querySelectorAll('li.row [role="alert"]')].map((e) => e.textContent)).toEqual([note]);
+    // Shown at the next try: the note goes.
+    shown = null;
+    reveal().click();
+    await settle();
+    flushSync();
+    expect(target.querySelectorAll('li.row [role="alert"]')).toHaveLength(0);
+  });
+
   it('another book opened lists none of the exports of the one before', async () => {
     host.dialog = async () => '/o/Night Garden.pdf';
     await show();

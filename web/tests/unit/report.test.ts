@@ -102,7 +102,7 @@ describe('the form', () => {
     LocaleState.choice = 'system';
   });
 
-  it('needs a description; the one choice offered needs no picking', async () => {
+  it('needs a description and a choice of what goes along, even the one choice offered', async () => {
     ReportForm.description = '   ';
     ReportForm.attach = 'nothing';
     expect(ReportSheetState.canSend).toBe(false);
@@ -111,7 +111,11 @@ describe('the form', () => {
     expect(fetcher).not.toHaveBeenCalled();
     ReportForm.description = 'x';
     ReportForm.attach = null;
-    expect([ReportSheetState.attach, ReportSheetState.canSend]).toEqual(['nothing', true]);
+    expect(ReportSheetState.canSend).toBe(false);
+    await send(fetcher);
+    expect(fetcher).not.toHaveBeenCalled();
+    ReportForm.attach = 'nothing';
+    expect(ReportSheetState.canSend).toBe(true);
     await send(fetcher);
     expect(fetcher).toHaveBeenCalledOnce();
     expect(host.calls.find((c) => c.command === 'report_prepare')?.args).toEqual({ scrambled: false });

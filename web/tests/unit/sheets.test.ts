@@ -99,14 +99,31 @@ describe('the report sheet', () => {
     expect([target.querySelector('form'), target.querySelector('textarea')]).toEqual([null, null]);
   });
 
-  it('shows the one attachment choice as chosen', () => {
+  it('opens with no choice made, and again after a report was sent', async () => {
+    host.answer('report_prepare', DATA);
+    vi.stubGlobal('fetch', vi.fn(async () => new Response(null, { status: 201 })));
     show(ReportSheet, 'report');
-    expect((target.querySelector('input[type="radio"]') as HTMLInputElement).checked).toBe(true);
+    const radio = () => target.querySelector('input[type="radio"]') as HTMLInputElement;
+    type(target.querySelector('textarea')!, 'It broke.');
+    expect([radio().checked, button('Send report').disabled]).toEqual([false, true]);
+    radio().click();
+    flushSync();
+    button('Send report').click();
+    await settle();
+    await settle();
+    flushSync();
+    expect(text()).toContain('Thank you. Your report has reached us.');
+    ViewState.sheet = null;
+    flushSync();
+    ViewState.sheet = 'report';
+    flushSync();
+    expect([radio().checked, button('Send report').disabled]).toEqual([false, true]);
   });
 
   it('a failed preparation shows the native reason under the text, as text', async () => {
     host.fail('report_prepare', 'read-failed', 'could not read the log: <i>Input/output error</i>');
     ReportForm.description = 'x';
+    ReportForm.attach = 'nothing';
     show(ReportSheet, 'report');
     button('Send report').click();
     await settle();

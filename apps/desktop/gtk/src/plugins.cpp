@@ -169,16 +169,19 @@ void set_app_menu(Shell& s, const json::Value& items) {
   gtk_widget_show_all(s.menubar);
 }
 
-// Answers once the file manager has shown the file, or with why it could not: the page then
-// says the file was not found. The interface thread goes on meanwhile.
+// Answers once the file manager has shown the file, or with an error object that tells a file
+// that is gone from a desktop that showed nothing. The interface thread goes on meanwhile.
 void reveal(Shell& s, const std::string& path, const Finish& finish) {
   RevealOptions options;
   GdkDisplay* display = s.window ? gtk_widget_get_display(s.window) : gdk_display_get_default();
   GdkAppLaunchContext* launch = display ? gdk_display_get_app_launch_context(display) : nullptr;
   if (launch) gdk_app_launch_context_set_timestamp(launch, GDK_CURRENT_TIME);
   options.launch = launch ? G_APP_LAUNCH_CONTEXT(launch) : nullptr;
-  reveal_file(path, options, [finish](std::string error) {
-    if (error.empty()) return answer_json(finish, nullptr);
+  reveal_file(path, options, [finish](std::optional<RevealFailure> failure) {
+    if (!failure) return answer_json(finish, nullptr);
+    json::Object error;
+    error.emplace("code", reveal_failure_code(failure->kind));
+    error.emplace("message", std::move(failure->message));
     finish(400, "application/json", json::to_compact(json::Value(std::move(error))));
   });
   if (launch) g_object_unref(launch);

@@ -24,22 +24,24 @@ std::string message_of(GError* error, const char* fallback) {
   return text;
 }
 
-void finish(Reveal* r, std::string error) {
+void finish(Reveal* r, std::optional<RevealFailure> failure) {
   RevealDone done = std::move(r->done);
   delete r;
-  done(std::move(error));
+  done(std::move(failure));
 }
+
+void not_shown(Reveal* r, std::string why) { finish(r, RevealFailure{RevealFailure::Kind::NotShown, std::move(why)}); }
 
 void on_folder_opened(GObject*, GAsyncResult* result, gpointer data) {
   auto* r = static_cast<Reveal*>(data);
   GError* error = nullptr;
-  if (g_app_info_launch_default_for_uri_finish(result, &error)) return finish(r, {});
-  finish(r, "the folder could not be opened: " + message_of(error, "no application opens it"));
+  if (g_app_info_launch_default_for_uri_finish(result, &error)) return finish(r, std::nullopt);
+  not_shown(r, "the folder could not be opened: " + message_of(error, "no application opens it"));
 }
 
 void open_folder(Reveal* r) {
   GFile* parent = g_file_get_parent(r->file);
-  if (!parent) return finish(r, "the file has no folder");
+  if (!parent) return not_shown(r, "the file has no folder");
   char* uri = g_file_get_uri(parent);
   g_object_unref(parent);
   g_app_info_launch_default_for_uri_async(uri, r->launch, nullptr, on_folder_opened, r);
@@ -51,7 +53,7 @@ void on_shown(GObject* bus, GAsyncResult* result, gpointer data) {
   GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
   if (!reply) return open_folder(r);
   g_variant_unref(reply);
-  finish(r, {});
+  finish(r, std::nullopt);
 }
 
 void on_bus(GObject*, GAsyncResult* result, gpointer data) {
@@ -73,12 +75,30 @@ void on_file_info(GObject* file, GAsyncResult* result, gpointer data) {
   auto* r = static_cast<Reveal*>(data);
   GError* error = nullptr;
   GFileInfo* info = g_file_query_info_finish(G_FILE(file), result, &error);
-  if (!info) return finish(r, "the file is not there: " + message_of(error, "unknown error"));
+  if (!info) {
+    // A path through something that is no folder leads to no file either.
+    const auto kind = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_FOUND) ||
+                              g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_DIRECTORY)
+                          ? RevealFailure::Kind::FileMissing
+                      : g_error_matches(error, G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED) ? RevealFailure::Kind::FileRefused
+                                                                                         : RevealFailure::Kind::FileUnreadable;
+    return finish(r, RevealFailure{kind, "the file cannot be looked at: " + message_of(error, "unknown error")});
+  }
   g_object_unref(info);
   g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_bus, r);
 }
 
 }  // namespace
+
+const char* reveal_failure_code(RevealFailure::Kind kind) {
+  switch (kind) {
+    case RevealFailure::Kind::FileMissing: return "not-found";
+    case RevealFailure::Kind::FileRefused: return "permission-denied";
+    case RevealFailure::Kind::FileUnreadable: return "read-failed";
+    case RevealFailure::Kind::NotShown: break;
+  }
+  return "internal";
+}
 
 void reveal_file(const std::string& path, const RevealOptions& options, RevealDone done) {
   auto* r = new Reveal;

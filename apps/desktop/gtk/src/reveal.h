@@ -6,6 +6,7 @@
 #include <gio/gio.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace marrowleaf::gtk {
@@ -15,8 +16,20 @@ struct RevealOptions {
   GAppLaunchContext* launch = nullptr;  // display and time for the folder's application; not taken
 };
 
-// Why the file could not be shown; empty when it was.
-using RevealDone = std::function<void(std::string error)>;
+// Why the file could not be shown: the file itself (not there, or not to be looked at), or the
+// desktop, which showed neither the file nor its folder. The text says more, in English.
+struct RevealFailure {
+  enum class Kind { FileMissing, FileRefused, FileUnreadable, NotShown };
+  Kind kind = Kind::NotShown;
+  std::string message;
+};
+
+// Nothing when the file was shown.
+using RevealDone = std::function<void(std::optional<RevealFailure> failure)>;
+
+// The error code the page reads for a failure: "not-found", "permission-denied", "read-failed",
+// or "internal" when the desktop did not show it.
+const char* reveal_failure_code(RevealFailure::Kind kind);
 
 // Starts showing the file at the absolute `path` and returns at once; `done` runs later on the
 // calling thread's main context, once. A file that is not there is never shown: the exported

@@ -196,8 +196,8 @@ void probe_page(Shell& s) {
         : (document.querySelector('.root')?.childElementCount ?? 0) > 0 ? 'web' : 'none',
       version: await window.__MLF__.app.version(),
       refused,
-      // A file that is not there is not shown, and the page hears so.
-      reveal_missing: await window.__MLF__.opener.reveal('/nonexistent/book.pdf').then(() => 'shown', () => 'failed'),
+      // A file that is not there is not shown, and the page hears that it is not there.
+      reveal_missing: await window.__MLF__.opener.reveal('/nonexistent/book.pdf').then(() => 'shown', (e) => e?.code ?? 'failed'),
     });
   )JS";
   webkit_web_view_call_async_javascript_function(

@@ -121,8 +121,9 @@ class Reveal : public ::testing::Test {
   }
 
   struct Outcome {
-    std::optional<std::string> error;  // none: `done` never ran
-    bool loop_ran_first = false;       // the main loop ran something else before the answer
+    bool answered = false;                 // `done` ran
+    std::optional<RevealFailure> failure;  // why the file was not shown
+    bool loop_ran_first = false;           // the main loop ran something else before the answer
   };
 
   static Outcome run(const std::string& path, int timeout_ms) {
@@ -134,15 +135,16 @@ class Reveal : public ::testing::Test {
         G_PRIORITY_HIGH,
         [](gpointer data) -> gboolean {
           auto* o = static_cast<Outcome*>(data);
-          if (!o->error) o->loop_ran_first = true;
+          if (!o->answered) o->loop_ran_first = true;
           return G_SOURCE_REMOVE;
         },
         &out, nullptr);
-    reveal_file(path, RevealOptions{timeout_ms, nullptr}, [&](std::string error) {
-      out.error = std::move(error);
+    reveal_file(path, RevealOptions{timeout_ms, nullptr}, [&](std::optional<RevealFailure> failure) {
+      out.answered = true;
+      out.failure = std::move(failure);
       g_main_loop_quit(loop);
     });
-    if (!out.error) g_main_loop_run(loop);
+    if (!out.answered) g_main_loop_run(loop);
     if (!out.loop_ran_first) g_source_remove(idle);
     g_main_loop_unref(loop);
     return out;
@@ -160,29 +162,49 @@ TEST_F(Reveal, AnswersWhatHappened) {
   const std::string file = dir_ + "/book.pdf";
   std::ofstream(file) << "%PDF";
   char* file_uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
+  const std::string locked = dir_ + "/locked";
+  fs::create_directory(locked);
+  std::ofstream(locked + "/book.pdf") << "%PDF";
+  fs::permissions(locked, fs::perms::none);
+  // Whoever may read any folder (the superuser) sees the locked file as any other.
+  std::error_code probe;
+  const bool lockable = !fs::exists(locked + "/book.pdf", probe) && probe;
+  using Kind = RevealFailure::Kind;
   struct Case {
     const char* what;
     Manager manager;
     std::string path;
-    bool shown;
+    std::optional<Kind> failure;     // none: shown
+    const char* code;                // what the page reads
     std::vector<std::string> asked;  // what the file manager was asked to show
   };
-  const Case cases[] = {
-      {"shown by the file manager", Manager::Answers, file, true, {file_uri}},
-      {"a file that is not there", Manager::Answers, dir_ + "/gone.pdf", false, {}},
-      {"no file manager, no folder application", Manager::None, file, false, {}},
-      {"the file manager refuses", Manager::Refuses, file, false, {file_uri}},
-      {"the file manager stays silent", Manager::Silent, file, false, {file_uri}},
+  std::vector<Case> cases = {
+      {"shown by the file manager", Manager::Answers, file, std::nullopt, nullptr, {file_uri}},
+      {"a file that is not there", Manager::Answers, dir_ + "/gone.pdf", Kind::FileMissing, "not-found", {}},
+      {"a path through a file", Manager::Answers, file + "/book.pdf", Kind::FileMissing, "not-found", {}},
+      {"no file manager, no folder application", Manager::None, file, Kind::NotShown, "internal", {}},
+      {"the file manager refuses", Manager::Refuses, file, Kind::NotShown, "internal", {file_uri}},
+      {"the file manager stays silent", Manager::Silent, file, Kind::NotShown, "internal", {file_uri}},
   };
+  if (lockable) {
+    cases.push_back({"a folder that may not be looked into", Manager::Answers, locked + "/book.pdf", Kind::FileRefused,
+                     "permission-denied", {}});
+  }
   for (const Case& c : cases) {
     StandIn manager(c.manager);
     const Outcome out = run(c.path, c.manager == Manager::Silent ? 300 : 3000);
-    ASSERT_TRUE(out.error.has_value()) << c.what;
-    EXPECT_EQ(out.error->empty(), c.shown) << c.what << ": " << *out.error;
+    ASSERT_TRUE(out.answered) << c.what;
+    ASSERT_EQ(out.failure.has_value(), c.failure.has_value()) << c.what << ": " << (out.failure ? out.failure->message : "");
+    if (c.failure) {
+      EXPECT_EQ(out.failure->kind, *c.failure) << c.what << ": " << out.failure->message;
+      EXPECT_STREQ(reveal_failure_code(out.failure->kind), c.code) << c.what;
+      EXPECT_FALSE(out.failure->message.empty()) << c.what;
+    }
     EXPECT_EQ(manager.shown, c.asked) << c.what;
     // The answer always comes later: whoever asked goes on meanwhile.
     EXPECT_TRUE(out.loop_ran_first) << c.what;
   }
+  fs::permissions(locked, fs::perms::owner_all);
   g_free(file_uri);
 }
 

@@ -21,6 +21,9 @@ import urllib.request
 import zlib
 
 PROGRAM, SHOTS, WORK = sys.argv[1], sys.argv[2], sys.argv[3]
+# The watch of the preview's leaves that the browser checks use too.
+LEAF_WATCH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "web", "tests", "browser",
+                          "leaf_watch.js")
 LOG = os.path.join(os.environ["XDG_DATA_HOME"], "app.marrowleaf.desktop", "Logs", "marrowleaf.log")
 
 
@@ -428,8 +431,9 @@ def go_to_page(driver, number):
 
 
 def author_flow(driver):
-    """A long book replaces the sample, a short one the long: each "Don't save" takes the autosave
-    copy with it; a far page not set yet says so; the short book's first pages are its own."""
+    """A long book replaces the sample, a short one the long and another short one that: each
+    "Don't save" takes the autosave copy with it; a far page not set yet says so; each new book's
+    first pages are its own."""
     chapters = lambda count, words: "".join(f"# Chapter {i + 1}\n\n{words} {i + 1}.\n\n" for i in range(count))
     long_book, short_book = os.path.join(WORK, "long.md"), os.path.join(WORK, "short.md")
     with open(long_book, "w") as out:
@@ -486,6 +490,36 @@ def author_flow(driver):
     if any(str(long_count) in text for text in seen):
         raise Failure(f"the short book's preview showed the long book's count {long_count}: {seen}")
     print(f"long book {long_count} pages, then the short one {short_count}")
+
+    # The short book's page 1 is on the leaf that the next book's page 1 takes: from the moment
+    # the page holds the next book, no leaf shows a picture before that book's first page comes.
+    other_book = os.path.join(WORK, "other.md")
+    with open(other_book, "w") as out:
+        out.write(chapters(2, "Another short book, part"))
+    driver.click_css("#stage-tab-manuscript")
+    replace_without_saving(driver, other_book, 2, changed=False)
+    with open(LEAF_WATCH) as script:
+        driver.js(script.read())
+    driver.call("POST", driver.s("/execute/async"), {"args": [], "script": """
+      window.__leafWatch.ready.then(() => arguments[arguments.length - 1](true));
+    """})
+    driver.click_css("#stage-tab-design")
+    driver.until("a page event of the next book's page 1",
+                 "return window.__leafWatch.heard().some((p) => p.index === 0)", 60)
+    driver.until("the next book's first page set",
+                 "return document.querySelector('#stage-panel-design .leaves [data-page=\"0\"][data-set=\"true\"]') !== null", 60)
+    watched = driver.js("return window.__leafWatch.read()")
+    doc = driver.call("POST", driver.s("/execute/async"), {"args": [], "script": """
+      const done = arguments[arguments.length - 1];
+      window.__MARROWLEAF_HOST__.invoke('preview_summary', {}).then((s) => done(s && s.doc), () => done(null));
+    """})
+    first = next((p for p in watched["pages"] if p["doc"] == doc), None)
+    if first is None:
+        raise Failure(f"no page event of the next book ({doc}): {watched['pages']}")
+    shown = watched["shown"]
+    if shown is None or shown["at"] < first["at"]:
+        raise Failure(f"a leaf showed a picture before the next book's first page: {shown}, {first}")
+    driver.shot("11-next-book.png")
 
 
 def main():

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The window under a virtual display and a session bus of its own: the page it shows is the
 # built interface (not the fallback page), the page's command channel answers project_status
-# with null, showing a missing file in the file manager fails, an inline script whose text no
-# longer matches its hash is refused, a second start hands its project file over and raises the
-# window, both a stop signal and the page's app_quit end with the log's "exit" line, and a close
-# request reaches a page whose process ended or that stopped answering no longer.
+# with null, showing a missing file in the file manager fails as not found, an inline script
+# whose text no longer matches its hash is refused, a second start hands its project file over
+# and raises the window, both a stop signal and the page's app_quit end with the log's "exit"
+# line, and a close request reaches a page whose process ended or that stopped answering no
+# longer.
 # Exit 77 (skipped) when no display server or session bus can be started.
 set -euo pipefail
 program="$1"
@@ -50,7 +51,7 @@ grep -q '"project_status":null' "$dir/report1" || fail "project_status is not nu
 grep -q '"inline_ran":true' "$dir/report1" || fail "the page's inline script did not run"
 grep -q '"refused":"`window_close` is not allowed"' "$dir/report1" || fail "a command outside the table ran"
 grep -q '"host":"object"' "$dir/report1" || fail "no host object for the interface"
-grep -q '"reveal_missing":"failed"' "$dir/report1" || fail "a missing file was shown in the file manager"
+grep -q '"reveal_missing":"not-found"' "$dir/report1" || fail "a missing file was shown in the file manager, or not said to be missing"
 grep -q 'INFO started marrowleaf 0.2.0 on linux x86_64$' "$log" || fail "start line"
 
 XDG_DATA_HOME="$dir/data1" "$program" second.marrowleaf --help > "$dir/out-second" 2>&1 \

@@ -38,6 +38,7 @@ struct RawPlacement {
   std::uint64_t page = 0;
   double width_mm = 0;
   double height_mm = 0;
+  double scaled_width_mm = 0;  // the whole picture as scaled, a part cut off included
   std::optional<float> dpi;
   bool moved_to_next_page = false;
   bool set_in_text = false;

@@ -34,6 +34,7 @@ struct PicturePlacement {
   double width_mm = 0;
   double height_mm = 0;
   std::optional<std::uint32_t> dpi;
+  std::optional<std::uint32_t> needed_px;  // pixels across for 300 dpi, as the preflight counts them
   std::optional<std::string> note;  // "moved-to-next-page", "set-in-text", "narrowed-for-text", "page-height"
 };
 

@@ -70,9 +70,13 @@ std::shared_ptr<const PreviewSummary> summarize_document(const TypesetOutput& ou
   for (const RawPlacement& p : output.placements) {
     if (p.section >= sections.size() || p.block >= sections[p.section].blocks.size()) continue;
     if (!sections[p.section].blocks[p.block].is<model::Block::Image>()) continue;
-    std::optional<std::uint32_t> dpi;
-    if (p.dpi && std::isfinite(*p.dpi) && *p.dpi >= 0) dpi = typeset::printed_dpi(*p.dpi);
-    s->images.push_back(PicturePlacement{p.section, p.block, p.page, p.width_mm, p.height_mm, dpi, placement_note(p)});
+    std::optional<std::uint32_t> dpi, needed;
+    if (p.dpi && std::isfinite(*p.dpi) && *p.dpi >= 0) {
+      dpi = typeset::printed_dpi(*p.dpi);
+      needed = typeset::needed_pixels(p.scaled_width_mm);
+    }
+    s->images.push_back(
+        PicturePlacement{p.section, p.block, p.page, p.width_mm, p.height_mm, dpi, needed, placement_note(p)});
   }
   s->doc = id;
   s->page_count = output.page_count();

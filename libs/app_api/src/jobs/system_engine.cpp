@@ -47,6 +47,7 @@ RawPlacement raw_placement(const typeset::PlacementNote& note) {
   p.page = note.page;
   p.width_mm = note.width_mm;
   p.height_mm = note.height_mm;
+  p.scaled_width_mm = note.scaled_width_mm;
   if (note.effective_dpi) p.dpi = static_cast<float>(*note.effective_dpi);
   p.moved_to_next_page = note.moved;
   p.set_in_text = note.centred;  // a picture meant beside the text, too wide for it, set centred

@@ -54,6 +54,7 @@ struct PlacementNote {
   std::uint64_t block = 0;
   std::uint64_t page = 0;
   double width_mm = 0, height_mm = 0;  // of the part that prints (a bleed picture is cut to its box)
+  double scaled_width_mm = 0;          // of the whole picture as scaled, the part cut off included
   bool narrowed = false, centred = false, moved = false;
   model::Placement placement = model::Placement::Inline;
 };
@@ -88,6 +89,10 @@ std::optional<PlacementNote> placement_note(const PictureFrame& frame);
 // A picture's density as the texts tell it: rounded, but never 0 ("0 dpi" would read as none at
 // all; a picture that spreads one pixel over more than an inch still prints).
 std::uint32_t printed_dpi(double dpi);
+// The pixels across that a picture scaled to `scaled_width_mm` (the whole picture, a part cut
+// off included) needs to print at 300 dpi; the width counts to a thousandth of a millimetre, so
+// a width set as 101.6 mm asks for 1,200 pixels, not 1,201.
+std::uint32_t needed_pixels(double scaled_width_mm);
 PictureStatus picture_status(PictureStatusCache& cache, std::string_view name);
 
 }  // namespace marrowleaf::typeset

@@ -70,6 +70,21 @@ export function file_name_of(path: string): string {
   return parts[parts.length - 1] || path;
 }
 
+/** The folder a file stands in: its path without the name ("/" for a file at the top). */
+export function folder_of(path: string): string {
+  const cut = Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
+  if (cut < 0) return path;
+  return cut === 0 ? path.slice(0, 1) : path.slice(0, cut);
+}
+
+/** Codes of a reveal that say the file itself was not to be had; any other failure is the
+ *  desktop's, which showed neither the file nor its folder. */
+const FILE_FAILURES: ReadonlySet<string> = new Set(['not-found', 'permission-denied', 'read-failed']);
+
+export function reveal_failed_for_file(code: string): boolean {
+  return FILE_FAILURES.has(code);
+}
+
 export function reveal_key(user_agent: string): string {
   if (user_agent.includes('Macintosh') || user_agent.includes('Mac OS X')) return 'export.reveal.mac';
   if (user_agent.includes('Windows')) return 'export.reveal.windows';

@@ -23,9 +23,6 @@ export function reports_sent(): boolean {
 
 export type AttachChoice = 'nothing' | 'scrambled';
 
-/** The attachment choices the sheet offers; with only one there is nothing to choose. */
-export const ATTACH_CHOICES: readonly AttachChoice[] = ['nothing'];
-
 class ReportFormClass {
   from = $state<ReportOrigin>('menu');
   code = $state<string | null>(null);
@@ -48,9 +45,9 @@ class ReportSheetStateClass {
   error = $state.raw<ApiError | null>(null);
   noCopy = $state<string | null>(null);
 
-  /** The choice in force: the author's, or the only one offered. */
-  readonly attach: AttachChoice | null = $derived(ReportForm.attach ?? (ATTACH_CHOICES.length === 1 ? ATTACH_CHOICES[0]! : null));
-  readonly canSend: boolean = $derived(ReportForm.description.trim() !== '' && this.attach !== null && !this.sending);
+  // A new or cleared form has no choice made: what goes along is the author's to say, even with
+  // one choice offered.
+  readonly canSend: boolean = $derived(ReportForm.description.trim() !== '' && ReportForm.attach !== null && !this.sending);
 
   reset(): void {
     this.outcome = null;
@@ -71,7 +68,7 @@ export async function send(fetcher?: typeof fetch): Promise<void> {
   try {
     let data: ReportData;
     try {
-      data = (await commands.report_prepare(state.attach === 'scrambled')) as unknown as ReportData;
+      data = (await commands.report_prepare(ReportForm.attach === 'scrambled')) as unknown as ReportData;
     } catch (thrown) {
       state.error = ApiError.from(thrown);
       return;

@@ -81,12 +81,16 @@ export function set_image_op(at: { section: number; block: number }, f: PictureF
 
 export type Verdict = { kind: 'vector' } | { kind: 'sharp'; dpi: number } | { kind: 'soft'; dpi: number; px: number };
 
-export function verdict(placement: { dpi: number | null; width_mm: number } | null): Verdict | null {
+/** How sharply a placed picture prints. `needed_px` is the native side's count of the pixels
+ *  across for 300 dpi (the whole scaled picture, a part cut off included), the same number the
+ *  preflight asks for; without it nothing is said of a picture that prints soft. */
+export function verdict(placement: { dpi: number | null; needed_px: number | null } | null): Verdict | null {
   if (placement === null) return null;
   if (placement.dpi === null) return { kind: 'vector' };
   const dpi = Math.round(placement.dpi);
   if (dpi >= 300) return { kind: 'sharp', dpi };
-  return { kind: 'soft', dpi, px: Math.ceil((placement.width_mm / 25.4) * 300) };
+  if (placement.needed_px === null) return null;
+  return { kind: 'soft', dpi, px: placement.needed_px };
 }
 
 /** The preview scale for a page shown 180 CSS pixels wide; never above the native limit 10. */

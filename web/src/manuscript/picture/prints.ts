@@ -9,6 +9,8 @@ export interface PrintedPicture {
   width_mm: number;
   height_mm: number;
   dpi: number | null;
+  /** Pixels across for 300 dpi, counted by the native side as its preflight counts them. */
+  needed_px: number | null;
   note: string | null;
 }
 
@@ -32,6 +34,7 @@ export function printed_picture(summary: PreviewSummary | null, section: number,
       width_mm: typeof item.width_mm === 'number' ? item.width_mm : 0,
       height_mm: typeof item.height_mm === 'number' ? item.height_mm : 0,
       dpi: typeof item.dpi === 'number' ? item.dpi : null,
+      needed_px: typeof item.needed_px === 'number' ? item.needed_px : null,
       note: typeof item.note === 'string' ? item.note : null,
     };
   }
@@ -43,8 +46,8 @@ export type Translate = (key: string, params?: Record<string, string | number>) 
 export interface PrintsTexts {
   /** The page and width line, "Page 12 · 80 mm wide". */
   where: string;
-  /** How sharply it prints. */
-  sharpness: string;
+  /** How sharply it prints, when that can be told. */
+  sharpness: string | null;
   /** What the layout did with it, when it did something. */
   note: string | null;
 }
@@ -69,5 +72,6 @@ export function verdict_text(v: Verdict, t: Translate): string {
 export function prints_texts(summary: PreviewSummary | null, printed: PrintedPicture, t: Translate): PrintsTexts {
   const where = `${page_text(summary, printed.page, t)} · ${t('picture.prints.width', { width: Math.round(printed.width_mm) })}`;
   const key = printed.note === null ? undefined : NOTE_KEYS[printed.note];
-  return { where, sharpness: verdict_text(verdict(printed)!, t), note: key === undefined ? null : t(key) };
+  const sharp = verdict(printed);
+  return { where, sharpness: sharp === null ? null : verdict_text(sharp, t), note: key === undefined ? null : t(key) };
 }

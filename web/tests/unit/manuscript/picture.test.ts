@@ -22,9 +22,12 @@ describe('widths', () => {
 
 describe('verdict', () => {
   it.each([
-    [{ dpi: 299.6, width_mm: 100 }, { kind: 'sharp', dpi: 300 }],
-    [{ dpi: 250, width_mm: 100 }, { kind: 'soft', dpi: 250, px: 1182 }],
-    [{ dpi: null, width_mm: 100 }, { kind: 'vector' }],
+    [{ dpi: 299.6, needed_px: 1182 }, { kind: 'sharp', dpi: 300 }],
+    [{ dpi: 250, needed_px: 1182 }, { kind: 'soft', dpi: 250, px: 1182 }],
+    // A full-bleed 300 × 200 px picture on 6 × 9 in: the pixels across the whole scaled picture.
+    [{ dpi: 21.6, needed_px: 4157 }, { kind: 'soft', dpi: 22, px: 4157 }],
+    [{ dpi: 250, needed_px: null }, null],
+    [{ dpi: null, needed_px: null }, { kind: 'vector' }],
     [null, null],
   ] as const)('%o', (placement, want) => {
     expect(verdict(placement)).toEqual(want);
@@ -108,20 +111,22 @@ describe('where it prints', () => {
     warnings: [],
     images: images as PreviewSummary['images'],
   });
-  const entry = (section: number, block: number, rest: object) => ({ block: { section, block }, page: 4, width_mm: 80.4, height_mm: 60, dpi: 300, ...rest });
+  const entry = (section: number, block: number, rest: object) => ({ block: { section, block }, page: 4, width_mm: 80.4, height_mm: 60, dpi: 300, needed_px: 950, ...rest });
 
   it('the entry of this section and block, none for another picture', () => {
     const s = summary([entry(1, 2, { page: 3 }), entry(2, 1, { page: 7, note: 'set-in-text' })]);
-    expect(printed_picture(s, 2, 1)).toEqual({ page: 7, width_mm: 80.4, height_mm: 60, dpi: 300, note: 'set-in-text' });
+    expect(printed_picture(s, 2, 1)).toEqual({ page: 7, width_mm: 80.4, height_mm: 60, dpi: 300, needed_px: 950, note: 'set-in-text' });
     expect(printed_picture(s, 1, 1)).toBeNull();
     expect(printed_picture(null, 1, 2)).toBeNull();
   });
 
   it.each([
     ['en', entry(0, 0, {}), ['', '', '', '', 'ix'], ['Page ix · 80 mm wide', 'Prints sharp at 300 dpi.', null]],
-    ['en', entry(0, 0, { dpi: 250, width_mm: 100, note: 'moved-to-next-page' }), [], ['PDF page 5 · 100 mm wide', 'Prints at 250 dpi and may look soft: make it smaller, or use a file at least 1,182 px wide.', 'Moved to the next page: it did not fit on this one.']],
+    ['en', entry(0, 0, { dpi: 250, width_mm: 100, needed_px: 1182, note: 'moved-to-next-page' }), [], ['PDF page 5 · 100 mm wide', 'Prints at 250 dpi and may look soft: make it smaller, or use a file at least 1,182 px wide.', 'Moved to the next page: it did not fit on this one.']],
     ['de', entry(0, 0, { dpi: null, note: 'a note this version does not know' }), [], ['PDF-Seite 5 · 80 mm breit', 'Eine Zeichnung: wird in jeder Größe scharf gedruckt.', null]],
-    ['de', entry(0, 0, { dpi: 120, width_mm: 100 }), [], ['PDF-Seite 5 · 100 mm breit', 'Wird mit 120 dpi gedruckt und kann unscharf wirken: Setze das Bild kleiner oder verwende eine Datei mit mindestens 1.182 px Breite.', null]],
+    ['de', entry(0, 0, { dpi: 120, width_mm: 100, needed_px: 1182 }), [], ['PDF-Seite 5 · 100 mm breit', 'Wird mit 120 dpi gedruckt und kann unscharf wirken: Setze das Bild kleiner oder verwende eine Datei mit mindestens 1.182 px Breite.', null]],
+    // Cut to the page and its bleed, it prints 155 mm wide, but its file needs the pixels of its whole scaled width.
+    ['en', entry(0, 0, { dpi: 21.6, width_mm: 155.4, needed_px: 4157, placement: 'bleed' }), [], ['PDF page 5 · 155 mm wide', 'Prints at 22 dpi and may look soft: make it smaller, or use a file at least 4,157 px wide.', null]],
   ] as const)('%s: %o', (language, item, labels, [where, sharpness, note]) => {
     const s = summary([item], [...labels]);
     const texts = prints_texts(s, printed_picture(s, 0, 0)!, (key, params) => translate_for(language, key, params));

@@ -1,5 +1,5 @@
 // A leaf whose page has not come yet says so, in its look and its name, in both languages; once
-// drawn it stays the page until another page takes the leaf.
+// drawn it stays the page until another page, or another book, takes the leaf.
 import { flushSync, mount, unmount } from 'svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { LocaleState, type Language } from '../../../src/lib/i18n.svelte';
@@ -24,7 +24,7 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-const picture = (index: number): PreviewPage => ({ doc: 'd', index, scale: 1, image: { width: 2, height: 1, data: new Uint8ClampedArray(8) } });
+const picture = (index: number, book = 0): PreviewPage => ({ book, doc: 'd', index, scale: 1, image: { width: 2, height: 1, data: new Uint8ClampedArray(8) } });
 
 describe('a leaf without its page', () => {
   it.each([
@@ -34,7 +34,7 @@ describe('a leaf without its page', () => {
     LocaleState.choice = language;
     const target = document.createElement('div');
     document.body.append(target);
-    const props = $state({ index: 4, page: null as PreviewPage | null, label: 'Page 5 (5 of 9)', width: 200, height: 300, ondrawn: () => {} });
+    const props = $state({ index: 4, book: 0, page: null as PreviewPage | null, label: 'Page 5 (5 of 9)', width: 200, height: 300, ondrawn: () => {} });
     const leaf = mount(PageCanvas, { target, props });
     flushSync();
     const element = () => target.querySelector<HTMLElement>('[role="img"]')!;
@@ -57,6 +57,31 @@ describe('a leaf without its page', () => {
     props.index = 6;
     flushSync();
     expect(element().classList.contains('unset')).toBe(true);
+    unmount(leaf);
+    target.remove();
+  });
+
+  it("never shows the page of the book before, nor a picture of another book", () => {
+    const target = document.createElement('div');
+    document.body.append(target);
+    const props = $state({ index: 0, book: 1, page: picture(0, 1) as PreviewPage | null, label: 'Page 1', width: 200, height: 300, ondrawn: () => {} });
+    const leaf = mount(PageCanvas, { target, props });
+    flushSync();
+    const element = () => target.querySelector<HTMLElement>('[role="img"]')!;
+    const canvas = () => target.querySelector('canvas')!;
+    expect([element().dataset.set, canvas().width]).toEqual(['true', 2]);
+    // Another book on the same leaf, at the same index, before any picture of it has come.
+    props.page = null;
+    props.book = 2;
+    flushSync();
+    expect([element().dataset.set, canvas().width, canvas().height]).toEqual(['false', 1, 1]);
+    // A picture that is still the old book's is not drawn either.
+    props.page = picture(0, 1);
+    flushSync();
+    expect([element().dataset.set, canvas().width]).toEqual(['false', 1]);
+    props.page = picture(0, 2);
+    flushSync();
+    expect([element().dataset.set, canvas().width]).toEqual(['true', 2]);
     unmount(leaf);
     target.remove();
   });

@@ -116,6 +116,59 @@ describe('PreviewStore.handle', () => {
   });
 });
 
+describe('PreviewStore and a change of book', () => {
+  // A script: "ask X" calls request (its answer waits), "X=7" answers it with job 7, "reset"
+  // changes the book, "fetched a:0" answers the fetch of document a, page 0, if one was made; the rest
+  // are events.
+  type Step = string | JobEvent;
+  const cases: [string, Step[], string | null, number[]][] = [
+    ['a job asked for before, set after the change', ['ask A', 'A=1', queued(1), 'reset', rendered(1, 'old'), page(1, 'old', 0), 'fetched old:0'], null, []],
+    ['a request under way at the change, its job queued after it', ['ask A', 'reset', queued(1), rendered(1, 'old'), page(1, 'old', 0), 'A=1', 'fetched old:0'], null, []],
+    ['the old job ends before its answer comes', ['ask A', 'reset', queued(1), rendered(1, 'old'), done(1), 'A=1'], null, []],
+    [
+      "the new book's job waits for the old request's answer, then shows",
+      ['ask A', 'reset', 'ask B', queued(2), rendered(2, 'new'), page(2, 'new', 0), 'A=1', 'fetched new:0', 'B=2'],
+      'new',
+      [0],
+    ],
+    ['a page fetched before the change arrives after it', [queued(1), rendered(1, 'same'), page(1, 'same', 0), 'reset', queued(2), rendered(2, 'same'), 'fetched same:0'], 'same', []],
+    ['a job of the new book asked and answered after the change', ['reset', 'ask A', 'A=1', queued(1), rendered(1, 'new'), page(1, 'new', 0), 'fetched new:0'], 'new', [0]],
+  ];
+
+  it.each(cases)('%s', async (_name, steps, doc, pages) => {
+    const answers = new Map<string, Deferred<unknown>>();
+    const asked: string[] = [];
+    host.on('preview_render', () => {
+      const d = deferred<unknown>();
+      answers.set(asked.shift()!, d);
+      return d.promise;
+    });
+    for (const step of steps) {
+      if (typeof step !== 'string') store.handle(step);
+      else if (step === 'reset') store.reset();
+      else if (step.startsWith('ask ')) {
+        asked.push(step.slice(4));
+        void store.request([0], 1);
+      } else if (step.startsWith('fetched ')) pageAnswers.get(step.slice(8))?.resolve(page_bytes()); // when it was fetched at all
+      else {
+        const [name, job] = step.split('=');
+        answers.get(name!)!.resolve(Number(job));
+      }
+      await settle();
+    }
+    expect(store.summary?.doc ?? null).toBe(doc);
+    expect([...store.pages.keys()]).toEqual(pages);
+    expect([...store.pages.values()].every((p) => p.book === store.book)).toBe(true);
+  });
+
+  it("the end of the old book's job says nothing of the new one", () => {
+    store.handle(queued(1));
+    store.reset();
+    store.handle(failed(1));
+    expect([store.rendering, store.error]).toEqual([false, null]);
+  });
+});
+
 describe('PreviewScheduler', () => {
   interface Script {
     requests: [number[], number][];

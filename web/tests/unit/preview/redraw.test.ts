@@ -71,10 +71,10 @@ describe('a preview page', () => {
     vi.stubGlobal('ImageData', class {
       constructor(readonly data: Uint8ClampedArray, readonly width: number, readonly height: number) {}
     });
-    const page: PreviewPage = { doc: 'd', index: 0, scale: 1, image: { width: 2, height: 1, data: new Uint8ClampedArray(8) } };
+    const page: PreviewPage = { book: 0, doc: 'd', index: 0, scale: 1, image: { width: 2, height: 1, data: new Uint8ClampedArray(8) } };
     const target = document.createElement('div');
     document.body.append(target);
-    const shown = mount(PageCanvas, { target, props: { index: 0, page, label: 'Page 1', width: 200, height: 300, ondrawn: () => {} } });
+    const shown = mount(PageCanvas, { target, props: { index: 0, book: 0, page, label: 'Page 1', width: 200, height: 300, ondrawn: () => {} } });
     flushSync();
     const canvas = target.querySelector('canvas')!;
     expect(put).toHaveBeenCalledTimes(1);

@@ -78,6 +78,9 @@ void write_picture_placements(json::Writer& w, const std::vector<app::PicturePla
     w.key("dpi");
     if (p.dpi) w.number(*p.dpi);
     else w.null();
+    w.key("needed_px");
+    if (p.needed_px) w.number(*p.needed_px);
+    else w.null();
     w.key("note");
     write_text_or_null(w, p.note);
     w.end_object();
