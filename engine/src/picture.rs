@@ -125,39 +125,90 @@ mod filter_limits {
     pub const MORPHOLOGY_RADIUS: f32 = 16.0;
     /// Standard deviation of a blur or drop shadow, in drawn units.
     pub const BLUR: f32 = 512.0;
+    /// Device pixels a unit of the picture's own size is drawn with: the PDF draws filters at
+    /// 4 pixels a point and a picture at its natural size (a unit is 0.75 pt), 3 pixels a unit.
+    pub const PIXELS_A_UNIT: f64 = 3.0;
+    /// A picture drawn larger than its natural size is still not larger than a page: its
+    /// longer side spans at most this many pixels (the PDF draws a filter at most 5,000
+    /// pixels a side), so a picture of a large natural size counts as drawn this large.
+    pub const LONGER_SIDE: f64 = 4096.0;
+    /// Work over all filtered elements: each one's filter region in device pixels times the
+    /// work of its primitives per pixel, in steps of about 16 ns (a simple primitive, such as an
+    /// offset or a composite, with the colour conversions around it, takes about 2), measured
+    /// with the renderers. 2^30 steps are about 17 s of drawing: a filter over the whole of an
+    /// A4 page drawn at its natural size (794 × 1,123 units) may still take the longest
+    /// turbulence or three blurs, while a region far beyond the picture, which the renderers
+    /// draw whole, is refused.
+    pub const WORK: f64 = (1u64 << 30) as f64;
 }
 
-/// Whether one filtered element's filters stay within the limits, adding to the counts.
-fn filters_fit(group: &usvg::Group, elements: &mut u32, primitives: &mut u32) -> bool {
-    use usvg::filter::Kind;
-    if group.filters().is_empty() {
-        return true;
+/// What a picture's filters ask of the renderers so far.
+struct FilterWork {
+    /// Device pixels a unit of the picture's root is drawn with.
+    device: f64,
+    elements: u32,
+    primitives: u32,
+    work: f64,
+}
+
+impl FilterWork {
+    fn new(tree: &usvg::Tree) -> FilterWork {
+        let longer = f64::from(tree.size().width().max(tree.size().height()));
+        let device = filter_limits::PIXELS_A_UNIT.min(filter_limits::LONGER_SIDE / longer);
+        FilterWork { device, elements: 0, primitives: 0, work: 0.0 }
     }
-    *elements += 1;
-    let (sx, sy) = group.abs_transform().get_scale();
-    let scale = sx.abs().max(sy.abs()).max(1.0);
-    for filter in group.filters() {
-        for primitive in filter.primitives() {
-            *primitives += 1;
-            let fits = match primitive.kind() {
-                Kind::Turbulence(t) => t.num_octaves() <= filter_limits::OCTAVES,
-                Kind::ConvolveMatrix(c) => {
-                    u64::from(c.matrix().columns()) * u64::from(c.matrix().rows())
-                        <= u64::from(filter_limits::KERNEL_CELLS)
+
+    /// Whether one filtered element's filters stay within the limits, adding to the counts.
+    fn fits(&mut self, group: &usvg::Group) -> bool {
+        use usvg::filter::Kind;
+        if group.filters().is_empty() {
+            return true;
+        }
+        self.elements += 1;
+        let transform = group.abs_transform();
+        let (sx, sy) = transform.get_scale();
+        let scale = sx.abs().max(sy.abs()).max(1.0);
+        let blur_fits = |x: f32, y: f32| x.max(y) * scale <= filter_limits::BLUR;
+        // Device pixels a unit of the element's own space takes, across and down.
+        let (across, down) = (f64::from(sx.abs()) * self.device, f64::from(sy.abs()) * self.device);
+        for filter in group.filters() {
+            // Every primitive makes a raster of the whole filter region (a subregion only
+            // clears what lies outside it), so the region's pixels count for each one.
+            let region = filter.rect().transform(transform).map_or(f64::INFINITY, |r| {
+                f64::from(r.width()) * self.device * f64::from(r.height()) * self.device
+            });
+            for primitive in filter.primitives() {
+                self.primitives += 1;
+                let (fits, steps) = match primitive.kind() {
+                    Kind::Turbulence(t) => {
+                        let octaves = t.num_octaves();
+                        (octaves <= filter_limits::OCTAVES, 4.0 + 5.0 * f64::from(octaves))
+                    }
+                    Kind::ConvolveMatrix(c) => {
+                        let cells = u64::from(c.matrix().columns()) * u64::from(c.matrix().rows());
+                        (cells <= u64::from(filter_limits::KERNEL_CELLS), 2.0 + cells as f64 / 3.0)
+                    }
+                    Kind::Morphology(m) => {
+                        let (rx, ry) = (m.radius_x().get(), m.radius_y().get());
+                        // The renderers compare every pixel of a box of twice the radius.
+                        let cells = (2.0 * (f64::from(rx) * across).ceil()) * (2.0 * (f64::from(ry) * down).ceil());
+                        (rx.max(ry) * scale <= filter_limits::MORPHOLOGY_RADIUS, 2.0 + cells / 12.0)
+                    }
+                    Kind::GaussianBlur(b) => (blur_fits(b.std_dev_x().get(), b.std_dev_y().get()), 22.0),
+                    Kind::DropShadow(d) => (blur_fits(d.std_dev_x().get(), d.std_dev_y().get()), 24.0),
+                    Kind::DiffuseLighting(_) | Kind::SpecularLighting(_) => (true, 6.0),
+                    Kind::DisplacementMap(_) => (true, 3.0),
+                    Kind::Merge(m) => (true, 2.0 + m.inputs().len() as f64),
+                    _ => (true, 2.0),
+                };
+                self.work += region * steps;
+                if !fits || self.primitives > filter_limits::PRIMITIVES || !(self.work <= filter_limits::WORK) {
+                    return false;
                 }
-                Kind::Morphology(m) => {
-                    m.radius_x().get().max(m.radius_y().get()) * scale <= filter_limits::MORPHOLOGY_RADIUS
-                }
-                Kind::GaussianBlur(b) => b.std_dev_x().get().max(b.std_dev_y().get()) * scale <= filter_limits::BLUR,
-                Kind::DropShadow(d) => d.std_dev_x().get().max(d.std_dev_y().get()) * scale <= filter_limits::BLUR,
-                _ => true,
-            };
-            if !fits || *primitives > filter_limits::PRIMITIVES {
-                return false;
             }
         }
+        self.elements <= filter_limits::ELEMENTS
     }
-    *elements <= filter_limits::ELEMENTS
 }
 
 /// Whether what the renderers would draw stays within bounds: the rasters the SVG embeds (as
@@ -165,14 +216,14 @@ fn filters_fit(group: &usvg::Group, elements: &mut u32, primitives: &mut u32) ->
 /// within the budget together, and the filter work within `filter_limits`. The tree is walked
 /// with a list of groups still to visit rather than by recursion.
 fn drawing_fits(tree: &usvg::Tree, budget: VellarPictureBudget) -> bool {
-    let (mut elements, mut primitives) = (0, 0);
+    let mut filters = FilterWork::new(tree);
     let mut spent = Spent::default();
     // The tree owns every group and stays borrowed for the whole walk, so the pointers stay
     // valid; the sub-roots are only handed out for the length of a call.
     let mut pending: Vec<*const usvg::Group> = vec![tree.root()];
     while let Some(group) = pending.pop() {
         let group = unsafe { &*group };
-        if !filters_fit(group, &mut elements, &mut primitives) {
+        if !filters.fits(group) {
             return false;
         }
         for node in group.children() {

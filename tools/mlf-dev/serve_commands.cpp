@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -399,6 +400,13 @@ std::string handle_commands(Host& host, Connection& c, const http::Request& r) {
     // A stream holds its connection past every time limit, so only the page (whose requests
     // carry its origin) may open one: anything else on the machine could fill the pool.
     if (origin == r.headers.end()) return text_reply(host, 403, "an event stream is for the page only");
+    // Any program on the machine can send the page's origin: a few streams at most, so that the
+    // pool always has room for requests.
+    const auto streams = std::count_if(host.connections.begin(), host.connections.end(),
+                                       [](const auto& other) { return other->fd >= 0 && other->events; });
+    if (static_cast<std::size_t>(streams) >= http::kMaxEventStreams) {
+      return text_reply(host, 503, "too many event streams");
+    }
     c.events = true;
     return "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
            "X-Content-Type-Options: nosniff\r\n" +

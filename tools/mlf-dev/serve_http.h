@@ -16,6 +16,8 @@ inline constexpr std::size_t kMaxHead = 64 * 1024;
 inline constexpr std::size_t kMaxBody = 16 * 1024 * 1024;
 // Open connections at most; more wait in the listener's queue.
 inline constexpr std::size_t kMaxConnections = 64;
+// Open event streams at most (the page keeps one): each holds a connection past every limit.
+inline constexpr std::size_t kMaxEventStreams = 8;
 // Request bytes held by all connections together.
 inline constexpr std::size_t kMaxBuffered = 32 * 1024 * 1024;
 // Events not yet taken by a stream's client; past this the stream is dropped.

@@ -64,8 +64,9 @@ std::optional<model::json::Document> read_json_file(const std::string& path) {
 }
 
 Status<base::IoError> write_json_atomically(const std::string& given, std::string_view bytes) {
-  // A file kept as a link (a shared settings folder) is written where the link points.
-  auto destination = base::link_destination(given);
+  // A file kept as a link (a shared settings folder) is written where the link points; what is
+  // no regular file is refused.
+  auto destination = base::file_to_replace(given);
   if (!destination.ok()) return err(std::move(destination).error());
   const std::string& path = destination.value();
   const std::string temp = path + "." + std::to_string(::getpid()) + ".saving";

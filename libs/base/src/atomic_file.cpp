@@ -191,15 +191,20 @@ Result<Committed, IoError> AtomicFile::commit() {
   return done;
 }
 
-Result<Committed, IoError> replace_file(const std::string& path, std::string_view bytes, AtomicOptions options) {
+Result<std::string, IoError> file_to_replace(const std::string& path) {
   auto destination = link_destination(path);
-  if (!destination.ok()) return err(std::move(destination).error());
-  const std::string& file = destination.value();
-  // Only the name is looked at: opening a pipe to find out would wait for its reader.
+  if (!destination.ok()) return destination;
   struct stat st;
-  if (::lstat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  if (::lstat(destination->c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     return err(S_ISDIR(st.st_mode) ? IoError::from_errno(EISDIR) : IoError::own(std::string(kNotRegularFile)));
   }
+  return destination;
+}
+
+Result<Committed, IoError> replace_file(const std::string& path, std::string_view bytes, AtomicOptions options) {
+  auto destination = file_to_replace(path);
+  if (!destination.ok()) return err(std::move(destination).error());
+  const std::string& file = destination.value();
   auto made = AtomicFile::create(file, file + ".saving", std::move(options));
   if (!made.ok()) return err(std::move(made).error());
   if (auto written = made->write(bytes); !written.ok()) return err(std::move(written).error());

@@ -1,10 +1,11 @@
-// A minimal walk of the central directory (with ZIP64 records) that yields each entry's local
-// header offset and the false UTF-8 claims of its names; everything else about the archive is
-// read through libzip.
+// A walk of the central directory (with ZIP64 records) that yields each entry's local header
+// offset, the values libzip lists and the false UTF-8 claims of its names; everything else about
+// the archive is read through libzip. An end record is judged as libzip judges one, so that any
+// directory libzip may take is one the walk reads too.
 #include "zip_directory.h"
 
 #include <algorithm>
-#include <string>
+#include <optional>
 
 #include "base/unicode.h"
 
@@ -22,81 +23,111 @@ constexpr std::uint32_t kEnd = 0x06054b50;
 constexpr std::uint32_t kEnd64Locator = 0x07064b50;
 constexpr std::uint32_t kEnd64 = 0x06064b50;
 constexpr std::uint32_t kCentral = 0x02014b50;
+constexpr std::size_t kEndSize = 22, kLocatorSize = 20, kEnd64Size = 56, kCentralSize = 46;
+constexpr std::uint64_t kMaxComment = 65535;
+
+// Where an end record says the directory is.
+struct Extent {
+  std::uint64_t offset = 0, size = 0, count = 0;
+  bool zip64 = false;
+  bool operator==(const Extent&) const = default;
+};
+
+// The extent an end record at `at` gives, or none when libzip would not take it: another disk,
+// a comment longer than what follows, a ZIP64 record that does not read, a directory that runs
+// into the end records.
+std::optional<Extent> extent_at(const ReadAt& read, std::uint64_t archive_size, std::uint64_t at) {
+  char e[kEndSize];
+  if (!read(at, sizeof e, e) || le(e, 4) != kEnd) return std::nullopt;
+  if (le(e + 4, 4) != 0 || le(e + 8, 2) != le(e + 10, 2)) return std::nullopt;
+  if (le(e + 20, 2) > archive_size - at - kEndSize) return std::nullopt;
+  Extent x{le(e + 16, 4), le(e + 12, 4), le(e + 10, 2), false};
+  std::uint64_t records_at = at;
+  char locator[kLocatorSize];
+  if (at >= kLocatorSize && read(at - kLocatorSize, sizeof locator, locator) && le(locator, 4) == kEnd64Locator) {
+    // libzip takes the ZIP64 record whenever its locator stands before the end record.
+    const std::uint64_t at64 = le(locator + 8, 8);
+    char r[kEnd64Size];
+    if (at64 > at - kLocatorSize || kEnd64Size > at - kLocatorSize - at64) return std::nullopt;
+    if (!read(at64, sizeof r, r) || le(r, 4) != kEnd64 || le(r + 24, 8) != le(r + 32, 8)) return std::nullopt;
+    x = Extent{le(r + 48, 8), le(r + 40, 8), le(r + 32, 8), true};
+    if (x.count > x.size / kCentralSize) return std::nullopt;
+    records_at = at64;
+  }
+  if (x.offset > records_at || x.size > records_at - x.offset) return std::nullopt;
+  return x;
+}
+
+// The entries of the directory an extent gives, read as libzip reads them: exactly its bytes,
+// the count taken modulo 65,536 without ZIP64 (as a ZIP writer that avoids ZIP64 may write it).
+std::optional<Directory> entries_at(const ReadAt& read, const Extent& x) {
+  std::string cd(static_cast<std::size_t>(x.size), '\0');
+  if (!read(x.offset, cd.size(), cd.data())) return std::nullopt;
+  Directory directory;
+  std::uint64_t count = x.count;
+  std::size_t at = 0;
+  while (at < cd.size()) {
+    if (directory.entries.size() == count) {
+      if (x.zip64 || cd.size() - at < kCentralSize) break;
+      count += 0x10000;
+    }
+    if (cd.size() - at < kCentralSize || le(cd.data() + at, 4) != kCentral) return std::nullopt;
+    const char* c = cd.data() + at;
+    const std::size_t name_len = le(c + 28, 2), extra_len = le(c + 30, 2), comment_len = le(c + 32, 2);
+    if (cd.size() - at - kCentralSize < name_len + extra_len + comment_len) return std::nullopt;
+    WalkedEntry entry{std::string(c + kCentralSize, name_len), le(c + 24, 4), le(c + 20, 4), le(c + 42, 4),
+                      static_cast<std::uint32_t>(le(c + 16, 4)), static_cast<std::uint16_t>(le(c + 10, 2))};
+    // The ZIP64 extra field holds, in this order, the 64-bit values whose 32-bit field is full.
+    for (const char *x64 = c + kCentralSize + name_len, *x_end = x64 + extra_len; x_end - x64 >= 4;) {
+      const std::size_t id = le(x64, 2), len = le(x64 + 2, 2);
+      if (static_cast<std::size_t>(x_end - x64 - 4) < len) break;
+      if (id == 0x0001) {
+        const char* value = x64 + 4;
+        for (std::uint64_t* field : {&entry.size, &entry.compressed_size, &entry.local_offset}) {
+          if (*field != 0xFFFFFFFF) continue;
+          if (value + 8 > x64 + 4 + len) return std::nullopt;
+          *field = le(value, 8);
+          value += 8;
+        }
+        break;
+      }
+      x64 += 4 + len;
+    }
+    if ((static_cast<unsigned char>(c[9]) & kUtf8FlagInUpperByte) != 0 &&
+        !unicode::is_valid_utf8(entry.raw_name)) {
+      directory.false_utf8_flags.push_back(x.offset + at + 9);
+    }
+    directory.entries.push_back(std::move(entry));
+    at += kCentralSize + name_len + extra_len + comment_len;
+  }
+  if (directory.entries.size() != count || at != cd.size()) return std::nullopt;
+  return directory;
+}
 
 }  // namespace
 
-std::optional<Directory> walk_directory(const ReadAt& read, std::uint64_t archive_size) {
-  if (archive_size < 22) return std::nullopt;
-  // The end record lies in the last 22 + 65535 bytes (its comment is at most 65535 long).
-  const std::uint64_t tail_size = std::min<std::uint64_t>(archive_size, 22 + 65535);
+Result<Directory, WalkFailure> walk_directory(const ReadAt& read, std::uint64_t archive_size) {
+  if (archive_size < kEndSize) return err(WalkFailure::Unreadable);
+  // Every end record lies in the last 22 + 65,535 bytes (its comment is at most 65,535 long).
+  const std::uint64_t tail_size = std::min<std::uint64_t>(archive_size, kEndSize + kMaxComment);
+  const std::uint64_t tail_at = archive_size - tail_size;
   std::string tail(static_cast<std::size_t>(tail_size), '\0');
-  if (!read(archive_size - tail_size, tail.size(), tail.data())) return std::nullopt;
-  std::optional<std::size_t> end;
-  for (std::size_t i = tail.size() - 22 + 1; i-- > 0;) {
-    if (le(tail.data() + i, 4) == kEnd) {
-      end = i;
-      break;
-    }
+  if (!read(tail_at, tail.size(), tail.data())) return err(WalkFailure::Unreadable);
+  std::optional<Extent> found;
+  std::optional<Directory> directory;
+  for (std::size_t i = 0; i + kEndSize <= tail.size(); ++i) {
+    if (le(tail.data() + i, 4) != kEnd) continue;
+    const auto x = extent_at(read, archive_size, tail_at + i);
+    // A copy of the same record (a comment may quote it) leads to the same directory.
+    if (!x || (found && *x == *found)) continue;
+    auto entries = entries_at(read, *x);
+    if (!entries) continue;
+    if (found) return err(WalkFailure::Ambiguous);
+    found = x;
+    directory = std::move(entries);
   }
-  if (!end) return std::nullopt;
-  const char* e = tail.data() + *end;
-  std::uint64_t count = le(e + 10, 2);
-  std::uint64_t cd_size = le(e + 12, 4);
-  std::uint64_t cd_offset = le(e + 16, 4);
-  const std::uint64_t end_at = archive_size - tail_size + *end;
-  if (count == 0xFFFF || cd_offset == 0xFFFFFFFF || cd_size == 0xFFFFFFFF) {
-    if (end_at < 20) return std::nullopt;
-    char locator[20];
-    if (!read(end_at - 20, 20, locator) || le(locator, 4) != kEnd64Locator) return std::nullopt;
-    char record[56];
-    if (!read(le(locator + 8, 8), 56, record) || le(record, 4) != kEnd64) return std::nullopt;
-    count = le(record + 32, 8);
-    cd_size = le(record + 40, 8);
-    cd_offset = le(record + 48, 8);
-  }
-  if (cd_offset > archive_size || cd_size > archive_size - cd_offset) return std::nullopt;
-  std::string cd(static_cast<std::size_t>(cd_size), '\0');
-  if (!read(cd_offset, cd.size(), cd.data())) return std::nullopt;
-
-  Directory directory;
-  std::vector<std::uint64_t>& offsets = directory.local_offsets;
-  std::size_t at = 0;
-  while (offsets.size() < count) {
-    if (cd.size() - at < 46 || le(cd.data() + at, 4) != kCentral) return std::nullopt;
-    const char* c = cd.data() + at;
-    const std::size_t name_len = le(c + 28, 2), extra_len = le(c + 30, 2), comment_len = le(c + 32, 2);
-    if (cd.size() - at - 46 < name_len + extra_len + comment_len) return std::nullopt;
-    std::uint64_t offset = le(c + 42, 4);
-    if (offset == 0xFFFFFFFF) {
-      // ZIP64 extra field: the 64-bit values present are those whose 32-bit field is full.
-      const char* x = c + 46 + name_len;
-      const char* x_end = x + extra_len;
-      bool found = false;
-      while (x_end - x >= 4) {
-        const std::size_t id = le(x, 2), len = le(x + 2, 2);
-        if (static_cast<std::size_t>(x_end - x - 4) < len) break;
-        if (id == 0x0001) {
-          std::size_t skip = 0;
-          if (le(c + 24, 4) == 0xFFFFFFFF) skip += 8;
-          if (le(c + 20, 4) == 0xFFFFFFFF) skip += 8;
-          if (len >= skip + 8) {
-            offset = le(x + 4 + skip, 8);
-            found = true;
-          }
-          break;
-        }
-        x += 4 + len;
-      }
-      if (!found) return std::nullopt;
-    }
-    offsets.push_back(offset);
-    if ((static_cast<unsigned char>(c[9]) & kUtf8FlagInUpperByte) != 0 &&
-        !unicode::is_valid_utf8(std::string_view(c + 46, name_len))) {
-      directory.false_utf8_flags.push_back(cd_offset + at + 9);
-    }
-    at += 46 + name_len + extra_len + comment_len;
-  }
-  return directory;
+  if (!directory) return err(WalkFailure::Unreadable);
+  return std::move(*directory);
 }
 
 }  // namespace marrowleaf::base::zip

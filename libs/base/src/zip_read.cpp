@@ -88,6 +88,9 @@ ZipError entry_read_error(const zip_error_t* e) {
   }
 }
 
+constexpr const char* kAmbiguousDirectory = "the central directory is ambiguous";
+constexpr const char* kUnreadableDirectory = "the central directory cannot be read";
+
 struct FileCloser {
   void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
@@ -285,7 +288,7 @@ struct Reader::Impl {
   std::vector<EntryInfo> entries;
   int fd = -1;            // a second descriptor of the file, for the local header checks
   std::string_view bytes; // or the bytes themselves
-  std::optional<std::vector<std::uint64_t>> local_offsets;
+  std::vector<std::uint64_t> local_offsets;  // one an entry, from the directory walk
 
   ~Impl() {
     if (archive != nullptr) zip_discard(archive);
@@ -312,7 +315,7 @@ struct Reader::Impl {
   // Where the entry's local header ends (its data begins), or nothing when the header is not
   // there or lacks its signature.
   std::optional<std::uint64_t> local_header_end(std::size_t position) const {
-    const std::uint64_t at = (*local_offsets)[position];
+    const std::uint64_t at = local_offsets[position];
     char header[30];
     if (!read_at(at, sizeof header, header)) return std::nullopt;
     auto le = [&header](int from, int bytes) {
@@ -327,7 +330,6 @@ struct Reader::Impl {
   // libzip reads past a local header without looking at its signature, and takes a name or
   // extra field that runs past the end of the archive for a fault of the data.
   bool local_header_ok(std::size_t position) const {
-    if (!local_offsets || local_offsets->size() != entries.size()) return true;
     auto end = local_header_end(position);
     return end && *end <= archive_size;
   }
@@ -336,7 +338,6 @@ struct Reader::Impl {
   // share bytes between entries; one stream listed under many names would multiply what a
   // small file unpacks to.
   bool entries_overlap() const {
-    if (!local_offsets || local_offsets->size() != entries.size()) return false;
     struct Span {
       std::uint64_t start, end;
     };
@@ -348,7 +349,7 @@ struct Reader::Impl {
       if (!data) continue;
       const std::uint64_t end = entries[i].compressed_size > UINT64_MAX - *data ? UINT64_MAX
                                                                                 : *data + entries[i].compressed_size;
-      spans.push_back({(*local_offsets)[i], end});
+      spans.push_back({local_offsets[i], end});
     }
     std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
     for (std::size_t i = 1; i < spans.size(); ++i) {
@@ -446,7 +447,7 @@ Reader::~Reader() = default;
 
 Result<Reader, ZipError> Reader::adopt(Result<Opened, ZipError> opened, std::uint64_t size,
                                        int fd, std::string_view bytes,
-                                       std::optional<std::vector<std::uint64_t>> local_offsets) {
+                                       std::vector<std::uint64_t> local_offsets) {
   if (!opened.ok()) {
     if (fd >= 0) close(fd);
     return err(std::move(opened).error());
@@ -462,18 +463,42 @@ Result<Reader, ZipError> Reader::adopt(Result<Opened, ZipError> opened, std::uin
   return Reader(std::move(impl));
 }
 
-// Walks the directory over the source (which it takes over), then opens libzip over it.
+namespace {
+
+// Whether libzip lists the entries the walk read: a directory read otherwise than libzip reads
+// it would judge entries that are not the ones opened.
+bool lists_the_same(const std::vector<EntryInfo>& listed, const std::vector<WalkedEntry>& walked) {
+  if (listed.size() != walked.size()) return false;
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    const EntryInfo& l = listed[i];
+    const WalkedEntry& w = walked[i];
+    // libzip hands the name over as a C string.
+    const std::string_view name = std::string_view(w.raw_name).substr(0, w.raw_name.find('\0'));
+    if (l.raw_name != name || l.size != w.size || l.compressed_size != w.compressed_size || l.crc != w.crc ||
+        l.method != w.method) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+// Walks the directory over the source (which it takes over), then opens libzip over it. The
+// archive is refused unless both read the one same directory: an end record planted in a comment
+// would otherwise show the checks other entries than libzip opens (or none at all).
 Result<Reader, ZipError> Reader::over(void* source_state, int fd, std::string_view bytes) {
   auto* state = static_cast<Source*>(source_state);
   const std::uint64_t size = state->size;
-  std::optional<std::vector<std::uint64_t>> local_offsets;
   auto directory = walk_directory(
       [state](std::uint64_t offset, std::size_t n, char* out) { return state->read_at(offset, n, out); },
       size);
-  if (directory) {
-    state->patches = std::move(directory->false_utf8_flags);
-    local_offsets = std::move(directory->local_offsets);
+  if (!directory.ok() && directory.error() == WalkFailure::Ambiguous) {
+    delete state;
+    if (fd >= 0) close(fd);
+    return err(ZipError::invalid(std::string(kAmbiguousDirectory)));
   }
+  if (directory.ok()) state->patches = std::move(directory->false_utf8_flags);
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_function_create(source_callback, state, &error);
@@ -485,7 +510,21 @@ Result<Reader, ZipError> Reader::over(void* source_state, int fd, std::string_vi
     return err(std::move(z));
   }
   zip_error_fini(&error);
-  return adopt(open_source(source), size, fd, bytes, std::move(local_offsets));
+  auto opened = open_source(source);
+  std::vector<std::uint64_t> local_offsets;
+  if (opened.ok()) {
+    // What libzip reads although the walk cannot is refused, as is a listing of other entries.
+    const char* refusal = nullptr;
+    if (!directory.ok()) refusal = kUnreadableDirectory;
+    else if (!lists_the_same(opened->entries, directory->entries)) refusal = kAmbiguousDirectory;
+    if (refusal != nullptr) {
+      zip_discard(opened->archive);
+      if (fd >= 0) close(fd);
+      return err(ZipError::invalid(refusal));
+    }
+    for (const WalkedEntry& entry : directory->entries) local_offsets.push_back(entry.local_offset);
+  }
+  return adopt(std::move(opened), size, fd, bytes, std::move(local_offsets));
 }
 
 Result<Reader, ZipError> Reader::from_bytes(std::string_view bytes) {

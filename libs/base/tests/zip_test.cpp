@@ -8,7 +8,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace marrowleaf::base::zip {
 namespace {
@@ -204,6 +207,93 @@ TEST(ZipReader, DescribesDamage) {
     auto data = reader->read(0, 1000);
     ASSERT_FALSE(data.ok()) << c.what;
     EXPECT_EQ(data.error().text(), c.text) << c.what;
+  }
+}
+
+// The archive with a comment: the end record's comment length set and the comment after it.
+std::string with_comment(std::string archive, const std::string& comment) {
+  const std::size_t end = archive.size() - 22;
+  archive[end + 20] = static_cast<char>(comment.size() & 0xFF);
+  archive[end + 21] = static_cast<char>(comment.size() >> 8);
+  return archive + comment;
+}
+
+// An end record (22 bytes) of `count` entries whose directory has `size` bytes at `offset`.
+std::string end_record(std::uint16_t count, std::uint32_t size, std::uint32_t offset) {
+  std::string e = std::string("PK\5\6", 4) + std::string(4, '\0');
+  for (const std::uint32_t v : {std::uint32_t{count}, std::uint32_t{count}}) e += {static_cast<char>(v), static_cast<char>(v >> 8)};
+  for (const std::uint32_t v : {size, offset}) {
+    for (int i = 0; i < 4; ++i) e.push_back(static_cast<char>(v >> (8 * i)));
+  }
+  return e + std::string(2, '\0');
+}
+
+// An end record in an archive's comment, false or whole, never changes which entries are judged:
+// the reader takes the directory libzip reads, and refuses an archive with two that read.
+TEST(ZipReader, EndRecordsInACommentHideNothing) {
+  const std::string shared = "the one stream that two entries list";
+  const std::string pair = build({{"a", shared, Method::Stored}, {"b", "more", Method::Stored}});
+  const std::size_t cd_at = le32(pair, pair.size() - 6);
+  std::string overlapping = pair;  // entry b listed at entry a's local header
+  for (int i = 0; i < 4; ++i) overlapping[cd_at + 46 + 1 + 42 + i] = '\0';
+  // A record whose directory does not read (it points at the local header), and a whole second
+  // directory of entry a alone, with its end record, inside the comment.
+  const std::string broken = end_record(1, 46, 0);
+  auto second_directory = [&](const std::string& archive) {
+    const std::size_t at = archive.size() + 4;  // past the end record and four bytes of comment
+    return "xxxx" + pair.substr(cd_at, 46 + 1) + end_record(1, 46 + 1, static_cast<std::uint32_t>(at));
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string error;  // empty: the archive opens with both entries
+  };
+  const std::string overlap = "invalid Zip archive: the data of two entries overlap";
+  const Case cases[] = {
+      {"a comment with a false record", with_comment(pair, "text " + broken + " more text"), ""},
+      {"shared data behind a false record", with_comment(overlapping, broken), overlap},
+      {"shared data behind a false record and its signature again",
+       with_comment(overlapping, broken + "PK\5\6"), overlap},
+      {"a second directory in the comment", with_comment(pair, second_directory(pair)),
+       "invalid Zip archive: the central directory is ambiguous"},
+  };
+  for (const Case& c : cases) {
+    auto reader = Reader::from_bytes(c.bytes);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(reader.ok()) << c.what;
+      EXPECT_EQ(reader.error().text(), c.error) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(reader.ok()) << c.what << ": " << reader.error().text();
+    ASSERT_EQ(reader->entries().size(), 2u) << c.what;
+    EXPECT_EQ(*reader->read(0, 1000), shared) << c.what;
+    EXPECT_EQ(*reader->read(1, 1000), "more") << c.what;
+  }
+}
+
+// Sound archives as other programs write them open with every entry: stored and best-compressed
+// data, comments (one holding the end record's signature), data descriptors, ZIP64 records.
+TEST(ZipReader, OpensArchivesOtherProgramsMake) {
+  const std::string dir = std::string(MLF_BINARY_DIR) + "/zip-made";
+  const std::string command = "rm -rf '" + dir + "' && mkdir -p '" + dir + "' && python3 '" +
+                              std::string(MLF_FIXTURES) + "/make_zips.py' '" + dir + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::string alpha, bytes;
+  for (int i = 0; i < 100; ++i) alpha += "alpha ";
+  for (int i = 0; i < 4 * 256; ++i) bytes.push_back(static_cast<char>(i % 256));
+  const std::vector<std::pair<std::string, std::string>> entries = {{"a.txt", alpha}, {"dir/b.bin", bytes}, {"c.txt", ""}};
+  for (const char* name : {"stored", "deflate9", "comment", "signature-in-comment", "entry-comments", "descriptors",
+                           "zip64", "empty"}) {
+    auto reader = Reader::from_file(dir + "/" + name + ".zip");
+    ASSERT_TRUE(reader.ok()) << name << ": " << reader.error().text();
+    const std::size_t expected = std::string_view(name) == "empty" ? 0 : entries.size();
+    ASSERT_EQ(reader->entries().size(), expected) << name;
+    for (std::size_t i = 0; i < expected; ++i) {
+      EXPECT_EQ(reader->entries()[i].name, entries[i].first) << name;
+      auto data = reader->read(i, 1 << 20);
+      ASSERT_TRUE(data.ok()) << name << " " << entries[i].first << ": " << data.error().text();
+      EXPECT_EQ(*data, entries[i].second) << name << " " << entries[i].first;
+    }
   }
 }
 

@@ -139,8 +139,9 @@ EbookPictures ebook_pictures(const model::Book& book, const std::vector<model::A
   for (const model::Asset& asset : pictures) {
     const bool cover = book.metadata.cover && asset.id == *book.metadata.cover;
     if (model::picture_kind(asset.bytes).media_type != "image/svg+xml") {
-      // A colour profile beyond the budget is left out here too: reading systems would inflate it.
-      if (auto lean = model::png_without_large_profile(asset.bytes)) {
+      // A colour profile or compressed text beyond the budget is left out here too: reading
+      // systems would inflate it.
+      if (auto lean = model::png_without_costly_chunks(asset.bytes)) {
         model::Asset kept{asset.id, asset.media_type, std::move(*lean), asset.width_px, asset.height_px, asset.dpi};
         if (!cover && unreadable && unreadable(kept)) continue;
         out.made.push_back(std::make_shared<const std::string>(std::move(kept.bytes)));

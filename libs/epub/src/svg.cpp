@@ -55,6 +55,43 @@ bool is_name(std::string_view name) {
   return true;
 }
 
+// A character an XML name may hold: `first` for its first one. Colons are left out, since an
+// id must be a name without them.
+bool is_id_char(char32_t c, bool first) {
+  if (unicode::is_ascii_letter(c) || c == U'_' || (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) ||
+      (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) ||
+      (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) ||
+      (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) ||
+      (c >= 0x10000 && c <= 0xEFFFF)) {
+    return true;
+  }
+  return !first && (unicode::is_ascii_digit(c) || c == U'-' || c == U'.' || c == 0xB7 || (c >= 0x300 && c <= 0x36F) ||
+                    (c >= 0x203F && c <= 0x2040));
+}
+
+// Whether the value is an XML id: a name without colons.
+bool is_xml_id(std::string_view value) {
+  if (value.empty()) return false;
+  for (const unicode::Utf8Char c : unicode::Utf8Chars(value)) {
+    if (!is_id_char(c.code_point, c.offset == 0)) return false;
+  }
+  return true;
+}
+
+// An XML id made of a value that is none: its characters kept where a name may hold them, "_"
+// for the others, and a "_" before a first one that cannot begin a name. Empty for a value of
+// white space alone.
+std::string xml_id_from(std::string_view value) {
+  const std::string_view trimmed = unicode::trim_white_space(value);
+  std::string out;
+  for (const unicode::Utf8Char c : unicode::Utf8Chars(trimmed)) {
+    if (out.empty() && !is_id_char(c.code_point, true)) out.push_back('_');
+    if (is_id_char(c.code_point, false)) out.append(trimmed.substr(c.offset, c.length));
+    else out.push_back('_');
+  }
+  return out;
+}
+
 // The end of the reference opened by the "&" at `amp`: the position of its ";", or npos when
 // no reference opens there. Only the name's own characters are read, so a run of bare "&"
 // costs one step each.
@@ -139,7 +176,28 @@ void append_svg_escaped(std::string& out, std::string_view text, bool attribute)
 
 class SvgRewriter {
  public:
-  explicit SvgRewriter(std::string_view bytes) : reader_(bytes), allowance_(bytes.size() + kEntityAllowance) {}
+  // `renamed`: the ids that are no XML ids, with the ids they are written as.
+  SvgRewriter(std::string_view bytes, std::map<std::string, std::string, std::less<>> renamed)
+      : reader_(bytes), allowance_(bytes.size() + kEntityAllowance), renamed_(std::move(renamed)) {}
+
+  // The new names of the ids written so far that are no XML ids, each unlike every other id.
+  std::map<std::string, std::string, std::less<>> renames() const {
+    std::map<std::string, std::string, std::less<>> out;
+    std::unordered_set<std::string> taken;
+    for (const std::string& id : ids_seen_) {
+      if (is_xml_id(id)) taken.insert(id);
+    }
+    for (const std::string& id : ids_seen_) {
+      if (is_xml_id(id) || out.count(id) != 0) continue;
+      const std::string base = xml_id_from(id);
+      if (base.empty()) continue;
+      std::string name = base;
+      for (int n = 2; taken.count(name) != 0; ++n) name = base + "_" + std::to_string(n);
+      taken.insert(name);
+      out.emplace(id, std::move(name));
+    }
+    return out;
+  }
 
   Result<std::string, SvgRefusal> run() {
     for (;;) {
@@ -280,6 +338,60 @@ class SvgRewriter {
     return true;
   }
 
+  // The id an element keeps: an XML id, the first time it is given (a reader finds the first
+  // element of an id), under its new name when it is none.
+  std::optional<std::string> element_id(const std::string& value) {
+    ids_seen_.push_back(value);
+    std::string id = renamed(value);
+    if (!is_xml_id(id) || !ids_written_.insert(id).second) return std::nullopt;
+    return id;
+  }
+
+  std::string renamed(std::string_view id) const {
+    const auto it = renamed_.find(id);
+    return it != renamed_.end() ? it->second : std::string(id);
+  }
+
+  // Space-separated ids with the new names.
+  std::string renamed_words(const std::string& words) const {
+    if (renamed_.empty()) return words;
+    std::string out;
+    for (std::size_t at = 0; at <= words.size();) {
+      const std::size_t end = std::min(words.find(' ', at), words.size());
+      if (!out.empty()) out += ' ';
+      out += renamed(std::string_view(words).substr(at, end - at));
+      at = end + 1;
+    }
+    return out;
+  }
+
+  // Style text (plain, its escapes undone) whose url(#…) references carry the new names.
+  std::string renamed_urls(std::string text) const {
+    if (renamed_.empty()) return text;
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at = 0; at + 4 <= text.size(); ++at) {
+      if (!starts_ascii_lower(std::string_view(text).substr(at), "url(")) continue;
+      std::size_t i = at + 4;
+      while (i < text.size() && is_space(text[i])) ++i;
+      const char quote = i < text.size() && (text[i] == '"' || text[i] == '\'') ? text[i] : '\0';
+      if (quote != '\0') ++i;
+      if (i >= text.size() || text[i] != '#') continue;
+      const std::size_t start = i + 1;
+      std::size_t end = start;
+      auto inside = [&](char c) { return quote != '\0' ? c != quote : c != ')' && !is_space(c); };
+      while (end < text.size() && inside(text[end])) ++end;
+      const auto it = renamed_.find(std::string_view(text).substr(start, end - start));
+      if (it == renamed_.end()) continue;
+      out.append(text, from, start - from);
+      out += it->second;
+      from = end;
+      at = end - 1;
+    }
+    out.append(text, from, std::string::npos);
+    return out;
+  }
+
   void skip(const xml::Event& e) {
     if (e.kind == xml::EventKind::StartTag) skip_until_ = reader_.depth() - 1;
   }
@@ -314,13 +426,23 @@ class SvgRewriter {
         xlink_namespace = xlink_namespace || a.name == "xmlns:xlink";
       }
       switch (kind) {
-        case SvgAttribute::Reference: text = href(*local, *text); break;
-        case SvgAttribute::Style: text = clean_declarations(*text); break;
+        case SvgAttribute::Reference:
+          text = href(*local, *text);
+          if (text && text->starts_with('#')) text = "#" + renamed(text->substr(1));
+          break;
+        case SvgAttribute::Style: text = renamed_urls(clean_declarations(*text)); break;
         case SvgAttribute::Target: text = std::string(unicode::trim_white_space(*text)); break;
         case SvgAttribute::Value:
-          if (!safe_style_value(*text, false)) text.reset();
+          if (safe_style_value(*text, false)) text = renamed_urls(*text);
+          else text.reset();
           break;
-        default: break;
+        case SvgAttribute::Aria:
+          text = aria_value(a.name, *text);
+          if (text && is_aria_reference(a.name)) text = renamed_words(*text);
+          break;
+        default:
+          if (a.name == "id") text = element_id(*text);
+          break;
       }
       if (!text || (kind == SvgAttribute::Style && text->empty())) continue;
       written += ' ';
@@ -364,7 +486,7 @@ class SvgRewriter {
       case xml::EventKind::Reference: reference(e.name, *style_); break;
       case xml::EventKind::EndTag:
         if (reader_.depth() != style_depth_) break;
-        if (const std::string sheet = clean_style_sheet(*style_); !sheet.empty()) {
+        if (const std::string sheet = renamed_urls(clean_style_sheet(*style_)); !sheet.empty()) {
           out_ += "<style>";
           append_svg_escaped(out_, sheet, false);
           out_ += "</style>";
@@ -386,6 +508,9 @@ class SvgRewriter {
   std::optional<std::string> style_;
   std::size_t style_depth_ = 0;
   std::optional<SvgRefusal> refusal_;
+  std::map<std::string, std::string, std::less<>> renamed_;
+  std::vector<std::string> ids_seen_;            // the ids of the written elements, as given
+  std::unordered_set<std::string> ids_written_;  // as written
   bool root_seen_ = false;
   bool root_closed_ = false;
 };
@@ -404,7 +529,14 @@ std::string_view svg_refusal_text(SvgRefusal refusal) {
 
 Result<std::string, SvgRefusal> ebook_svg(std::string_view bytes) {
   if (!unicode::is_valid_utf8(bytes)) return err(SvgRefusal::NotUtf8);
-  return SvgRewriter(bytes).run();
+  // Ids that are no XML ids, which the validator refuses, are renamed, and so are the references
+  // to them; those may come before the id, so the picture is written a second time.
+  SvgRewriter first(bytes, {});
+  auto written = first.run();
+  if (!written.ok()) return written;
+  auto renamed = first.renames();
+  if (renamed.empty()) return written;
+  return SvgRewriter(bytes, std::move(renamed)).run();
 }
 
 }  // namespace marrowleaf::epub

@@ -2,6 +2,8 @@
 #include "svg_names.h"
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 namespace marrowleaf::epub {
 
@@ -63,6 +65,76 @@ constexpr std::string_view kValues[]{
     "xChannelSelector", "y", "y1", "y2", "yChannelSelector"};
 static_assert(sorted(kValues));
 
+// The global ARIA states and properties, which every SVG element of an e-book may carry, with
+// the words each allows (the others depend on a role the picture's elements do not have).
+enum class AriaKind {
+  Text,        // any text
+  Word,        // one of the words
+  Words,       // one or more of the words
+  Relevant,    // "all", or one or more of the words, each once
+  Reference,   // one id
+  References,  // one or more ids
+};
+struct AriaAttribute {
+  std::string_view name;
+  AriaKind kind;
+  std::string_view words;  // separated by spaces
+};
+constexpr AriaAttribute kAria[]{
+    {"aria-atomic", AriaKind::Word, "true false"},
+    {"aria-busy", AriaKind::Word, "true false"},
+    {"aria-controls", AriaKind::References, ""},
+    {"aria-current", AriaKind::Word, "page step location date time true false"},
+    {"aria-describedby", AriaKind::References, ""},
+    {"aria-details", AriaKind::Reference, ""},
+    {"aria-disabled", AriaKind::Word, "true false"},
+    {"aria-dropeffect", AriaKind::Words, "copy execute link move none popup"},
+    {"aria-errormessage", AriaKind::Reference, ""},
+    {"aria-flowto", AriaKind::References, ""},
+    {"aria-grabbed", AriaKind::Word, "true false undefined"},
+    {"aria-haspopup", AriaKind::Word, "true false menu listbox tree grid dialog"},
+    {"aria-hidden", AriaKind::Word, "true false"},
+    {"aria-invalid", AriaKind::Word, "true false grammar spelling"},
+    {"aria-keyshortcuts", AriaKind::Text, ""},
+    {"aria-label", AriaKind::Text, ""},
+    {"aria-labelledby", AriaKind::References, ""},
+    {"aria-live", AriaKind::Word, "off polite assertive"},
+    {"aria-owns", AriaKind::References, ""},
+    {"aria-relevant", AriaKind::Relevant, "additions removals text"},
+    {"aria-roledescription", AriaKind::Text, ""},
+};
+constexpr bool aria_sorted() {
+  for (std::size_t i = 1; i < std::size(kAria); ++i) {
+    if (!(kAria[i - 1].name < kAria[i].name)) return false;
+  }
+  return true;
+}
+static_assert(aria_sorted());
+
+const AriaAttribute* aria_attribute(std::string_view name) {
+  const auto* it = std::lower_bound(std::begin(kAria), std::end(kAria), name,
+                                    [](const AriaAttribute& a, std::string_view n) { return a.name < n; });
+  return it != std::end(kAria) && it->name == name ? it : nullptr;
+}
+
+// The words of a value (separated by spaces: the reader has made every white space one).
+std::vector<std::string_view> words_of(std::string_view value) {
+  std::vector<std::string_view> out;
+  for (std::size_t at = 0; at < value.size();) {
+    const std::size_t end = std::min(value.find(' ', at), value.size());
+    if (end > at) out.push_back(value.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
+bool allowed_word(std::string_view words, std::string_view word) {
+  for (std::string_view w : words_of(words)) {
+    if (w == word) return true;
+  }
+  return false;
+}
+
 constexpr std::string_view kText[]{
     "baseProfile", "class", "id", "lang", "role", "systemLanguage", "xlink:title", "xml:lang", "xml:space",
     "xmlns", "xmlns:xlink"};
@@ -91,7 +163,8 @@ SvgAttribute svg_attribute(std::string_view name) {
   if (name == "href" || name == "xlink:href") return SvgAttribute::Reference;
   if (name == "style") return SvgAttribute::Style;
   if (name == "attributeName") return SvgAttribute::Target;
-  if (listed(kText, name) || (name.starts_with("aria-") && name.size() > 5)) return SvgAttribute::Text;
+  if (listed(kText, name)) return SvgAttribute::Text;
+  if (aria_attribute(name) != nullptr) return SvgAttribute::Aria;
   if (is_presentation_property(name) || listed(kValues, name)) {
     return SvgAttribute::Value;
   }
@@ -100,6 +173,32 @@ SvgAttribute svg_attribute(std::string_view name) {
 
 bool is_animatable(std::string_view name) {
   return svg_attribute(name) == SvgAttribute::Value && !listed(kNotAnimatable, name);
+}
+
+std::optional<std::string> aria_value(std::string_view name, std::string_view value) {
+  const AriaAttribute* aria = aria_attribute(name);
+  if (aria == nullptr) return std::nullopt;
+  if (aria->kind == AriaKind::Text) return std::string(value);
+  const std::vector<std::string_view> words = words_of(value);
+  if (words.empty()) return std::nullopt;
+  const bool one = aria->kind == AriaKind::Word || aria->kind == AriaKind::Reference;
+  if (one && words.size() > 1) return std::nullopt;
+  if (aria->kind == AriaKind::Relevant && words.size() == 1 && words[0] == "all") return std::string(words[0]);
+  std::string out;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const bool listed_word = aria->words.empty() || allowed_word(aria->words, words[i]);
+    const bool repeated = aria->kind == AriaKind::Relevant && std::find(words.begin(), words.begin() + i, words[i]) !=
+                                                                  words.begin() + i;
+    if (!listed_word || repeated) return std::nullopt;
+    if (!out.empty()) out += ' ';
+    out += words[i];
+  }
+  return out;
+}
+
+bool is_aria_reference(std::string_view name) {
+  const AriaAttribute* aria = aria_attribute(name);
+  return aria != nullptr && (aria->kind == AriaKind::Reference || aria->kind == AriaKind::References);
 }
 
 }  // namespace marrowleaf::epub

@@ -129,6 +129,53 @@ TEST(EbookSvg, JudgesWhatTheReaderDecodes) {
   }
 }
 
+// What the validator refuses in ARIA attributes and ids: only the ARIA attributes every element
+// may carry, with the words each allows; ids that are XML names without colons, each given once,
+// others renamed with every reference to them (references may come first).
+TEST(EbookSvg, KeepsAriaAttributesAndIdsTheValidatorTakes) {
+  const std::string open = "<svg " + kNs + kXlink + ">";
+  const struct {
+    const char* name;
+    std::string in;    // what stands between the root's tags
+    std::string body;  // what the e-book writes there
+  } cases[] = {
+      {"ARIA attributes of every element, their words as allowed",
+       "<g aria-label=\" A  label \" aria-hidden=\" true\" aria-dropeffect=\"copy \t move\" "
+       "aria-relevant=\"text additions\" aria-live=\"polite\" aria-labelledby=\"t  d\"/>",
+       "<g aria-label=\" A  label \" aria-hidden=\"true\" aria-dropeffect=\"copy move\" "
+       "aria-relevant=\"text additions\" aria-live=\"polite\" aria-labelledby=\"t d\"/>"},
+      {"ARIA attributes no element here may carry, or words they do not allow",
+       "<g aria-made-up=\"x\" aria-checked=\"true\" aria-hidden=\"maybe\" aria-live=\"polite assertive\" "
+       "aria-dropeffect=\"copy fly\" aria-relevant=\"text text\" aria-details=\"a b\" aria-owns=\" \" aria-=\"x\"/>",
+       "<g/>"},
+      {"aria-relevant for everything", "<g aria-relevant=\"all\"/>", "<g aria-relevant=\"all\"/>"},
+      {"an id with a space, and references to it",
+       "<use href=\"#Layer 1\"/><g id=\"Layer 1\"/>", "<use href=\"#Layer_1\"/><g id=\"Layer_1\"/>"},
+      {"ids that are no names, referenced before they stand",
+       "<rect fill=\"url(#1st)\" style=\"stroke: url( '#1st' )\" clip-path=\"url(&quot;#a:b&quot;)\"/>"
+       "<style>rect { fill: url(#1st) } g { fill: url(#other) }</style>"
+       "<linearGradient id=\"1st\"/><clipPath id=\"a:b\"/><g aria-labelledby=\"a:b 1st x\"/>",
+       "<rect fill=\"url(#_1st)\" style=\"stroke: url( '#_1st' )\" clip-path=\"url(&quot;#a_b&quot;)\"/>"
+       "<style>rect { fill: url(#_1st) }\ng { fill: url(#other) }\n</style>"
+       "<linearGradient id=\"_1st\"/><clipPath id=\"a_b\"/><g aria-labelledby=\"a_b _1st x\"/>"},
+      {"a new name unlike every id given",
+       "<g id=\"a b\"/><g id=\"a_b\"/><use href=\"#a b\"/><use href=\"#a_b\"/>",
+       "<g id=\"a_b_2\"/><g id=\"a_b\"/><use href=\"#a_b_2\"/><use href=\"#a_b\"/>"},
+      {"an id given twice, kept the first time as a reader finds it",
+       "<g id=\"g\"/><rect id=\"g\"/><g id=\"x y\"/><g id=\"x y\"/>",
+       "<g id=\"g\"/><rect/><g id=\"x_y\"/><g/>"},
+      {"an id of white space alone", "<g id=\" \"/>", "<g/>"},
+  };
+  for (const auto& c : cases) {
+    auto out = ebook_svg("<svg " + kNs + ">" + c.in + "</svg>");
+    ASSERT_TRUE(out.ok()) << c.name << ": " << svg_refusal_text(out.error());
+    EXPECT_EQ(*out, open + c.body + "</svg>\n") << c.name;
+    auto again = ebook_svg(*out);
+    ASSERT_TRUE(again.ok()) << c.name;
+    EXPECT_EQ(*again, *out) << c.name;
+  }
+}
+
 TEST(EbookSvg, RefusesWhatCannotBeMadeSafe) {
   std::string laughs = "<!DOCTYPE svg [<!ENTITY a \"ha\">";
   for (char n = 'b'; n <= 'j'; ++n) {

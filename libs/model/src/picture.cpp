@@ -1,6 +1,7 @@
 // Picture recognition: signatures in a fixed order, then the SVG test on the first 1024 bytes;
 // sizes from the header fields of each raster format, without decoding anything; PNG colour
-// profiles kept within a budget, inflated only as far as the budget into a buffer thrown away.
+// profiles and compressed texts kept within a budget, inflated only as far as the budget into a
+// buffer thrown away.
 #include "model/picture.h"
 
 #include <utility>
@@ -61,13 +62,30 @@ std::optional<PictureSize> png_size(std::string_view b) {
   return size;
 }
 
-// Whether an iCCP chunk's profile inflates to no more than the budget. A profile that does not
-// read is left for the decoders to judge.
-bool profile_fits(std::string_view data) {
+// The zlib stream of a compressed header chunk (a colour profile, a compressed text), or none
+// when the chunk does not say it holds one: a keyword ended by NUL, then for an iTXt chunk its
+// compression flag, then the compression method, which must be deflate (0).
+std::optional<std::string_view> compressed_stream(std::string_view type, std::string_view data) {
   const std::size_t nul = data.find('\0');
-  if (nul == std::string_view::npos || nul + 2 > data.size()) return true;
-  const auto size = base::zip::zlib_inflated_size(data.substr(nul + 2), kProfileBudget);
-  return !size || *size <= kProfileBudget;
+  if (nul == std::string_view::npos) return std::nullopt;
+  std::size_t at = nul + 1;
+  if (type == "iTXt") {
+    if (at + 2 > data.size() || data[at] != '\1') return std::nullopt;
+    ++at;
+  }
+  if (at >= data.size() || data[at] != '\0') return std::nullopt;
+  const std::string_view rest = data.substr(at + 1);
+  if (type != "iTXt") return rest;
+  // The language tag and the translated keyword stand before the text.
+  const std::size_t tag_end = rest.find('\0');
+  const std::size_t keyword_end = tag_end == std::string_view::npos ? tag_end : rest.find('\0', tag_end + 1);
+  if (keyword_end == std::string_view::npos) return std::nullopt;
+  return rest.substr(keyword_end + 1);
+}
+
+bool is_uncompressed_text(std::string_view type, std::string_view data) {
+  const std::size_t nul = data.find('\0');
+  return type == "iTXt" && nul != std::string_view::npos && nul + 1 < data.size() && data[nul + 1] == '\0';
 }
 
 bool is_start_of_frame(unsigned marker) {
@@ -171,20 +189,36 @@ std::optional<PictureSize> picture_size(std::string_view b) {
   return std::nullopt;
 }
 
-std::optional<std::string> png_without_large_profile(std::string_view b) {
+std::optional<std::string> png_without_costly_chunks(std::string_view b) {
   constexpr std::string_view kSignature = "\x89PNG\r\n\x1a\n";
   if (!starts(b, 0, kSignature)) return std::nullopt;
   std::vector<std::pair<std::size_t, std::size_t>> dropped;  // chunk start, chunk end
   bool profile = false;  // one profile has been judged: any other is left out unread
+  // What the chunks kept may still inflate to, and how much more inflating may take to find
+  // out (many chunks that each inflate past the budget would take long): past that, the rest
+  // are left out unread.
+  std::uint64_t kept_room = kProfileBudget, work_room = 2 * kProfileBudget;
   std::size_t at = kSignature.size();
   while (at + 12 <= b.size()) {
     const std::uint64_t length = be32(b, at);
     const std::string_view type = b.substr(at + 4, 4);
     if (length > b.size() - at - 12) break;  // a damaged chunk: the decoders judge the rest
     const std::size_t end = at + 12 + static_cast<std::size_t>(length);
-    if (type == "iCCP") {
-      if (profile || !profile_fits(b.substr(at + 8, static_cast<std::size_t>(length)))) dropped.emplace_back(at, end);
-      profile = true;
+    const std::string_view data = b.substr(at + 8, static_cast<std::size_t>(length));
+    if ((type == "iCCP" || type == "zTXt" || type == "iTXt") && !is_uncompressed_text(type, data)) {
+      // Kept only when zlib reads the stream whole within the room left: one it refuses from
+      // its header, or that breaks off, another reader might still inflate without end.
+      const auto stream = compressed_stream(type, data);
+      bool keep = false;
+      if (stream && !(type == "iCCP" && profile) && work_room > 0) {
+        const std::uint64_t limit = std::min(kept_room, work_room);
+        const auto size = base::zip::zlib_inflated_size(*stream, limit);
+        work_room -= std::min(work_room, size.value_or(limit) + 1);
+        keep = size && *size <= limit;
+        if (keep) kept_room -= *size;
+      }
+      if (!keep) dropped.emplace_back(at, end);
+      profile = profile || type == "iCCP";
     }
     if (type == "IEND") break;
     at = end;

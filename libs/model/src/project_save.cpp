@@ -28,15 +28,12 @@ ProjectError io(base::IoError e) { return ProjectError{ProjectError::Io{std::mov
 Result<base::Committed, ProjectError> write_atomically(const ProjectFile& project,
                                                        const std::string& target,
                                                        std::string_view modified,
-                                                       base::AtomicOptions options, bool through_link) {
+                                                       base::AtomicOptions options) {
   // Saving through a link replaces the file it names, in that file's folder, and keeps the
-  // link. The autosave copy, a name of our own, is replaced whatever stands there.
-  std::string file_path = target;
-  if (through_link) {
-    auto destination = base::link_destination(target);
-    if (!destination.ok()) return err(io(std::move(destination).error()));
-    file_path = std::move(destination).value();
-  }
+  // link; what is no regular file (a device, a pipe, a folder) is refused, as by an export.
+  auto destination = base::file_to_replace(target);
+  if (!destination.ok()) return err(io(std::move(destination).error()));
+  const std::string& file_path = destination.value();
   auto file = base::AtomicFile::create(file_path, file_path + ".saving", std::move(options));
   if (!file.ok()) return err(io(std::move(file).error()));
   FileOutput out(*file);
@@ -57,7 +54,7 @@ Result<SaveOutcome, ProjectError> save_project_with(ProjectFile& project, const 
 Result<SaveOutcome, ProjectError> save_project_as_with(ProjectFile& project, const std::string& path,
                                                        base::AtomicOptions options, bool remove_copy) {
   const std::string modified = utc_timestamp();
-  auto done = write_atomically(project, path, modified, std::move(options), true);
+  auto done = write_atomically(project, path, modified, std::move(options));
   if (!done.ok()) return err(std::move(done).error());
   project.meta.modified = modified;
   SaveOutcome outcome;
@@ -72,7 +69,7 @@ Result<SaveOutcome, ProjectError> save_project_as_with(ProjectFile& project, con
 Status<ProjectError> save_autosave_copy_with(const ProjectFile& project, const std::string& path,
                                              base::AtomicOptions options) {
   if (options.mode_from.empty()) options.mode_from = path;  // the copy as private as the project
-  auto done = write_atomically(project, path + ".autosave", utc_timestamp(), std::move(options), false);
+  auto done = write_atomically(project, path + ".autosave", utc_timestamp(), std::move(options));
   if (!done.ok()) return err(std::move(done).error());
   return ok_unit();
 }

@@ -106,35 +106,65 @@ std::string png_chunk(const std::string& type, const std::string& data) {
   return be32_text(static_cast<std::uint32_t>(data.size())) + body + be32_text(base::zip::crc32(body));
 }
 
-// An iCCP chunk whose profile (zeros) inflates to `size` bytes: a zlib stream around raw
-// deflate, with the Adler-32 of the zeros (1 + 0 bytes, and the running sum of those ones).
-std::string profile_chunk(std::size_t size) {
+// A zlib stream of `size` zeros behind the given two header bytes, with the Adler-32 of the
+// zeros (1 + 0 bytes, and the running sum of those ones).
+std::string zeros_stream(std::size_t size, const std::string& header = "\x78\xda") {
   const std::uint32_t b = static_cast<std::uint32_t>(size % 65521);
-  const std::string stream = "\x78\xda" + base::zip::deflate(std::string(size, '\0'), 9) + be32_text((b << 16) | 1);
-  return png_chunk("iCCP", std::string("icc\0\0", 5) + stream);
+  return header + base::zip::deflate(std::string(size, '\0'), 9) + be32_text((b << 16) | 1);
 }
 
-TEST(Picture, ColourProfilesBeyondTheBudgetAreLeftOut) {
+// An iCCP chunk whose profile (zeros) inflates to `size` bytes.
+std::string profile_chunk(std::size_t size) {
+  return png_chunk("iCCP", std::string("icc\0\0", 5) + zeros_stream(size));
+}
+
+TEST(Picture, CompressedChunksThatDoNotInflateWithinTheBudgetAreLeftOut) {
   const std::string signature = "\x89PNG\r\n\x1a\n";
   const std::string header = png_chunk("IHDR", be32_text(8) + be32_text(8) + std::string("\x08\x00\x00\x00\x00", 5));
   const std::string pixels = png_chunk("IDAT", "pixels") + png_chunk("IEND", "");
   const std::string fits = profile_chunk(kProfileBudget), beyond = profile_chunk(kProfileBudget + 1);
+  const std::string plain = signature + header + pixels;
+  // Streams zlib refuses from their two header bytes, which a laxer reader may inflate anyway.
+  auto refused_profile = [&](const std::string& zlib_header) {
+    return png_chunk("iCCP", std::string("icc\0\0", 5) + zeros_stream(1000, zlib_header));
+  };
+  const std::string cut = zeros_stream(1000);
+  const std::string text = png_chunk("zTXt", std::string("Comment\0\0", 9) + zeros_stream(100));
+  const std::string huge_text = png_chunk("zTXt", std::string("Comment\0\0", 9) + zeros_stream(kProfileBudget + 1));
+  const std::string international = std::string("Title\0\1\0en\0Titel\0", 17);
   const struct {
     const char* name;
     std::string png;
     std::optional<std::string> lean;
   } cases[] = {
       {"a profile within the budget", signature + header + fits + pixels, std::nullopt},
-      {"a profile beyond it", signature + header + beyond + pixels, signature + header + pixels},
+      {"a profile beyond it", signature + header + beyond + pixels, plain},
       {"a second profile", signature + header + fits + profile_chunk(10) + pixels, signature + header + fits + pixels},
-      {"a second profile after one beyond", signature + header + beyond + fits + pixels, signature + header + pixels},
-      {"a profile that does not inflate", signature + header + png_chunk("iCCP", std::string("icc\0\0xyz", 8)) + pixels,
-       std::nullopt},
+      {"a second profile after one beyond", signature + header + beyond + fits + pixels, plain},
+      {"a profile whose stream has a bad check", signature + header + refused_profile("\x78\x79") + pixels, plain},
+      {"a profile whose stream claims a larger window", signature + header + refused_profile("\x88\x1c") + pixels,
+       plain},
+      {"a profile whose stream needs a dictionary", signature + header + refused_profile("\x78\x20") + pixels, plain},
+      {"a profile whose stream breaks off",
+       signature + header + png_chunk("iCCP", std::string("icc\0\0", 5) + cut.substr(0, cut.size() - 6)) + pixels,
+       plain},
       {"a profile chunk cut short", signature + header + beyond.substr(0, beyond.size() - 1), std::nullopt},
+      {"a small compressed text", signature + header + text + pixels, std::nullopt},
+      {"a compressed text beyond the budget", signature + header + huge_text + pixels, plain},
+      {"a small compressed international text",
+       signature + header + png_chunk("iTXt", international + zeros_stream(100)) + pixels, std::nullopt},
+      {"a compressed international text beyond it",
+       signature + header + png_chunk("iTXt", international + zeros_stream(kProfileBudget + 1)) + pixels, plain},
+      {"an uncompressed international text",
+       signature + header + png_chunk("iTXt", std::string("Title\0\0\0en\0Titel\0", 17) + std::string(5000, 'x')) +
+           pixels,
+       std::nullopt},
+      {"a text past the room the profile left", signature + header + fits + text + pixels,
+       signature + header + fits + pixels},
       {"no PNG", "GIF89a" + beyond, std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(png_without_large_profile(c.png), c.lean) << c.name;
+    EXPECT_EQ(png_without_costly_chunks(c.png), c.lean) << c.name;
     if (c.lean) EXPECT_EQ(picture_size(*c.lean)->width_px, 8u) << c.name;
   }
 }

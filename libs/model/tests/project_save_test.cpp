@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <functional>
 
 #include "fixture_dir.h"
 #include "project_save_internal.h"
@@ -188,6 +192,60 @@ TEST_F(SaveTest, PathsWithNulAndLinks) {
   auto missing = save_project(project_, dir_ + "/no/such.mlf");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().message(), "No such file or directory (os error 2)");
+}
+
+// A save follows links as an export does and refuses, before it writes anything, a target that
+// is no regular file: renaming the project over a pipe or a device would replace it. The pipe
+// and the device are made in the test's own folder (the device with the numbers of the null
+// device, which needs the right to make device nodes).
+TEST_F(SaveTest, RefusesPipesAndDevicesThroughLinks) {
+  using Save = std::function<bool(const std::string& path)>;
+  const Save save = [&](const std::string& path) { return save_project(project_, path).ok(); };
+  const Save save_copy = [&](const std::string& path) { return save_autosave_copy(project_, path).ok(); };
+  struct Case {
+    const char* name;
+    bool device;            // a device node, else a pipe
+    bool through_link;      // the save's name is a link to it
+    const Save* write;
+    const char* suffix;     // what the write puts at the path given it
+  };
+  const Case cases[] = {
+      {"a save onto a pipe", false, false, &save, ""},
+      {"a save through a link to a pipe", false, true, &save, ""},
+      {"an autosave copy onto a pipe", false, false, &save_copy, ".autosave"},
+      {"an autosave copy through a link to a pipe", false, true, &save_copy, ".autosave"},
+      {"a save onto a device", true, false, &save, ""},
+      {"a save through a link to a device", true, true, &save, ""},
+      {"an autosave copy through a link to a device", true, true, &save_copy, ".autosave"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = dir_ + "/" + std::to_string(&c - cases);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string special = folder + "/special", path = folder + "/book.mlf";
+    if (c.device && mknod(special.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0) {
+      GTEST_SKIP() << "no right to make a device node: " << std::strerror(errno);
+    }
+    if (!c.device) ASSERT_EQ(mkfifo(special.c_str(), 0600), 0);
+    const std::string named = path + c.suffix;
+    if (c.through_link) ASSERT_EQ(symlink("special", named.c_str()), 0);
+    else ASSERT_EQ(rename(special.c_str(), named.c_str()), 0);
+    const std::string target = c.through_link ? special : named;
+    struct stat before;
+    ASSERT_EQ(lstat(target.c_str(), &before), 0);
+    EXPECT_FALSE((*c.write)(path));
+    struct stat after;
+    ASSERT_EQ(lstat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_rdev, before.st_rdev);
+    if (c.through_link) EXPECT_TRUE(S_ISLNK((lstat(named.c_str(), &after), after.st_mode)));
+    EXPECT_FALSE(exists(named + ".saving"));
+    EXPECT_FALSE(exists(special + ".saving"));
+  }
+  auto refused = save_project(project_, dir_ + "/0/book.mlf");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message(), "not a regular file");
 }
 
 TEST_F(SaveTest, RefusesWhatTheReaderWouldRefuse) {

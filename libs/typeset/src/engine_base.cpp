@@ -59,8 +59,9 @@ LoadedPicture EngineBase::load_picture(std::string_view id, std::string_view byt
     if (it != cache_->pictures.end() && *it->second.first == bytes) return it->second.second;
   }
   auto given = std::make_shared<const std::string>(bytes);
-  // The engine never sees a colour profile beyond the budget: its decoders would inflate it whole.
-  auto lean = model::png_without_large_profile(bytes);
+  // The engine never sees a colour profile or compressed text that zlib does not read whole
+  // within the budget: its decoders would inflate it whole.
+  auto lean = model::png_without_costly_chunks(bytes);
   auto served = lean ? std::make_shared<const std::string>(std::move(*lean)) : given;
   LoadedPicture loaded{served, sniff_picture(id, *served)};
   std::lock_guard guard(cache_->lock);

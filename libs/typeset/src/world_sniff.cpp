@@ -59,9 +59,9 @@ bool svg_refers_outside(std::string_view bytes) {
 }  // namespace
 
 bool sniff_picture(std::string_view id, std::string_view bytes) {
-  // The engine is never given a colour profile beyond the budget (the file world leaves it out),
-  // so the picture is judged without it; its decoders would inflate it whole.
-  if (auto lean = model::png_without_large_profile(bytes)) return sniff_picture(id, *lean);
+  // The engine is never given a colour profile or compressed text beyond the budget (the file
+  // world leaves it out), so the picture is judged without it; its decoders would inflate it whole.
+  if (auto lean = model::png_without_costly_chunks(bytes)) return sniff_picture(id, *lean);
   if (vellar_raster_format(u8(bytes), bytes.size()) != 0) {
     return !vellar_raster_decodes(u8(bytes), bytes.size(), kBudget);
   }

@@ -265,6 +265,17 @@ TEST(SniffPicture, FilterWorkBeyondTheLimitsIsRefused) {
     return out;
   };
   const std::string kernel3 = "<feConvolveMatrix order=\"3\" kernelMatrix=\"" + repeated("1 ", 9) + "\"/>";
+  const std::string octaves16 = "<feTurbulence baseFrequency=\"0.05\" numOctaves=\"16\"/>";
+  // `count` small rectangles, each drawn through one filter with the given region.
+  auto regions = [&](const std::string& units, const std::string& region, int count) {
+    std::string out = "<svg " + ns + " width=\"100\" height=\"100\"><filter id=\"f\" filterUnits=\"" + units + "\" " +
+                      region + ">" + octaves16 + "</filter>";
+    for (int i = 0; i < count; ++i) {
+      out += "<rect x=\"" + std::to_string(i * 10) + "\" width=\"10\" height=\"10\" filter=\"url(#f)\"/>";
+    }
+    return out + "</svg>";
+  };
+  const std::string wide = "x=\"-500\" y=\"-500\" width=\"1100\" height=\"1100\"";
   const std::string kernel300 = "<feConvolveMatrix order=\"300\" kernelMatrix=\"" + repeated("1 ", 90'000) + "\"/>";
   struct Case {
     const char* name;
@@ -287,6 +298,27 @@ TEST(SniffPicture, FilterWorkBeyondTheLimitsIsRefused) {
        "<svg " + ns + " width=\"100\" height=\"100\"><filter id=\"f\"><feOffset dx=\"1\"/></filter><defs><rect id=\"r\" "
        "width=\"1\" height=\"1\" filter=\"url(#f)\"/></defs>" + repeated("<use xlink:href=\"#r\"/>", 300) + "</svg>",
        true},
+      // The work of the pixels drawn: the filter region in device pixels times each primitive's.
+      {"the longest turbulence over the whole of a page-sized picture",
+       "<svg " + ns + " width=\"794\" height=\"1123\"><filter id=\"f\">" + octaves16 +
+       "</filter><rect width=\"794\" height=\"1123\" filter=\"url(#f)\"/></svg>",
+       false},
+      {"a turbulence over a region ten million units beyond the picture",
+       regions("userSpaceOnUse", "x=\"-1e7\" y=\"-1e7\" width=\"2e7\" height=\"2e7\"", 1), true},
+      {"the same region in the element's own units",
+       regions("objectBoundingBox", "x=\"-1e5\" y=\"-1e5\" width=\"2e5\" height=\"2e5\"", 1), true},
+      {"a region five times beyond the picture", regions("userSpaceOnUse", wide, 1), false},
+      {"two elements with that region", regions("userSpaceOnUse", wide, 2), true},
+      {"the same region made large by a transform",
+       filtered("<feTurbulence baseFrequency=\"0.05\" numOctaves=\"16\"/>", " transform=\"scale(12)\""), true},
+      {"the largest morphology over the whole of a page-sized picture",
+       "<svg " + ns + " width=\"794\" height=\"1123\"><filter id=\"f\"><feMorphology radius=\"16\"/></filter><rect "
+       "width=\"794\" height=\"1123\" filter=\"url(#f)\"/></svg>",
+       true},
+      {"a small morphology on a picture of a large natural size",
+       "<svg " + ns + " width=\"20000\" height=\"20000\"><filter id=\"f\"><feMorphology radius=\"4\"/></filter><rect "
+       "width=\"20000\" height=\"20000\" filter=\"url(#f)\"/></svg>",
+       false},
   };
   for (const auto& c : cases) EXPECT_EQ(sniff_picture("pic.svg", c.bytes), c.damaged) << c.name;
 }

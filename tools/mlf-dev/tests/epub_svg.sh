@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Command-line checks of SVG pictures in the e-book: an author's SVG full of what e-books must
 # not carry (script, event handlers, DOCTYPE and entities, foreign content, remote and outside
-# references) goes in rewritten, one that cannot be made safe (a billion-laughs SVG) is left out
+# references, ARIA attributes and ids the validator refuses) goes in rewritten, one that cannot be made safe (a billion-laughs SVG) is left out
 # with an e-book finding, and the EPUB passes the validator.
 set -euo pipefail
 tool="$1"
@@ -32,7 +32,11 @@ hostile = f"""<?xml version="1.0" encoding="UTF-8" standalone="no"?>
   <style>@\\69mport "http://example.org/imported.css"; rect {{ fill: image-set("http://example.org/set.png" 1x) }}</style>
   <defs><linearGradient id="g"><stop offset="0" stop-color="#fff"/><stop offset="1" stop-color="#000"/></linearGradient></defs>
   <rect width="120" height="80" fill="url(#g)" onclick="alert('click')" style="stroke: url(http://example.org/p.svg#x)"/>
-  <g inkscape:label="Layer 1">
+  <g inkscape:label="Layer 1" id="Layer 1" aria-label="The first layer" aria-hidden="maybe" aria-made-up="x">
+    <path id="1st:path" d="M0 0h10v10z" aria-describedby="1st:path g"/>
+    <use xlink:href="#1st:path" x="40" aria-hidden="true"/>
+    <linearGradient id="1st:grad"><stop offset="0" stop-color="#f00"/></linearGradient>
+    <circle id="g" r="1" fill="url(#1st:grad)"/>
     <image xlink:href="http://example.org/remote.png" width="10" height="10"/>
     <image href="data:image/png;base64,{base64.b64encode(png).decode()}" x="20" width="10" height="10"/>
     <foreignObject width="40" height="20"><div xmlns="http://www.w3.org/1999/xhtml">HTML</div></foreignObject>
@@ -66,10 +70,13 @@ python3 - "$dir/book.epub" <<'PY' || fail "the rewritten picture"
 import sys, zipfile
 svg = zipfile.ZipFile(sys.argv[1]).read("OEBPS/images/hostile.svg").decode()
 for gone in ("<script", "onload", "onclick", "DOCTYPE", "<!ENTITY", "foreignObject", "<?", "remote.png", "javascript",
-             "http://example.org/p.svg", "<!--", "inkscape:", "imported.css", "set.png", "<set"):
+             "http://example.org/p.svg", "<!--", "inkscape:", "imported.css", "set.png", "<set", "maybe",
+             "aria-made-up", '<circle id="g"'):
     assert gone not in svg, gone + " in " + svg
 for kept in ('fill="url(#g)"', "data:image/png;base64,", 'xlink:href="https://example.org/more"', "A &amp; B",
-             'viewBox="0 0 120 80"', 'stop-color="#000"'):
+             'viewBox="0 0 120 80"', 'stop-color="#000"', 'id="Layer_1"', 'aria-label="The first layer"',
+             '<path id="_1st_path"', 'xlink:href="#_1st_path"', 'aria-describedby="_1st_path g"',
+             'aria-hidden="true"', 'fill="url(#_1st_grad)"'):
     assert kept in svg, kept + " missing from " + svg
 PY
 # Left alone, the validator spends minutes expanding the laughs; a minute is plenty now.

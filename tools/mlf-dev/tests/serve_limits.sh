@@ -2,8 +2,8 @@
 # Checks of what keeps `mlf-dev serve` to the pages of this machine and alive under abuse: the
 # Host header (421 for any other name or port, 400 when repeated), nosniff on every answer,
 # bare-LF and HTTP/0.9 requests answered at once, requests that stop short timed out, event
-# streams for the page's origin only, and idle connections past the cap and the descriptor limit
-# neither spinning the loop nor stalling it.
+# streams for the page's origin only and a few at most, and idle connections past the cap and the
+# descriptor limit neither spinning the loop nor stalling it.
 set -euo pipefail
 tool="$1"
 dir="$(mktemp -d)"
@@ -90,6 +90,28 @@ for fd in "${fds[@]}"; do
   [[ "$reply" == "HTTP/1.1 403 "* ]] || fail "a stream without an Origin: $reply"
   exec {fd}>&-
 done
+
+# Any program here can send the page's origin: past eight streams a stream is refused, and the
+# request behind seventy of them is answered.
+fds=()
+for _ in $(seq 70); do
+  exec {fd}<>"/dev/tcp/127.0.0.1/$cmd"
+  printf 'GET /events HTTP/1.1\r\nHost: 127.0.0.1:%s\r\nOrigin: http://127.0.0.1:%s\r\n\r\n' "$cmd" "$page" >&"$fd"
+  fds+=("$fd")
+done
+[ "$(status "http://127.0.0.1:$cmd/test/calls")" = 200 ] || fail "streams with the page's origin fill the pool"
+open_streams=0
+for fd in "${fds[@]}"; do
+  reply=""
+  read -r -t 5 reply <&"$fd" || true
+  case "$reply" in
+    "HTTP/1.1 200 "*) open_streams=$((open_streams + 1)) ;;
+    "HTTP/1.1 503 "*) ;;
+    *) fail "a stream past the cap: $reply" ;;
+  esac
+done
+[ "$open_streams" = 8 ] || fail "$open_streams streams open"
+for fd in "${fds[@]}"; do exec {fd}>&-; done
 
 # Eighty idle connections: past the cap and the descriptors, the loop neither spins nor stalls.
 fds=()

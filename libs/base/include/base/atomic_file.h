@@ -72,15 +72,19 @@ class AtomicFile {
 // gives the path it names). Replacing that file keeps the links. Fails with ELOOP past 40 links.
 Result<std::string, IoError> link_destination(const std::string& path);
 
-// Replaces the file that `path` names with `bytes`, through a temporary file beside it (its name
-// followed by ".saving"). Through symbolic links the file at the end of the chain is replaced,
-// in its own folder, and the links stay (a dangling link gets the file it names). A target that
-// exists and is not a regular file is refused before anything is written: a folder with EISDIR,
-// anything else (a pipe, a device, a socket) with kNotRegularFile, so that no write waits for a
-// pipe's reader.
+// The one rule of every write to a path the author chose (exports, saves, autosave copies): the
+// link_destination of `path`, refused when something exists there that is not a regular file (a
+// folder with EISDIR, anything else, such as a pipe or a device, with kNotRegularFile), before
+// anything is written: renaming a file over a device or a pipe would replace it, and writing to
+// one would wait for its reader. Only the name is looked at, never opened.
+Result<std::string, IoError> file_to_replace(const std::string& path);
+inline constexpr std::string_view kNotRegularFile = "not a regular file";
+
+// Replaces the file that file_to_replace(path) names with `bytes`, through a temporary file
+// beside it (its name followed by ".saving"); the links stay (a dangling link gets the file it
+// names).
 Result<Committed, IoError> replace_file(const std::string& path, std::string_view bytes,
                                         AtomicOptions options = {});
-inline constexpr std::string_view kNotRegularFile = "not a regular file";
 
 // True when the path holds a NUL byte, which no system call can take.
 bool has_nul(std::string_view path);

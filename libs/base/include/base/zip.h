@@ -121,7 +121,7 @@ class Reader {
   static Result<Opened, ZipError> open_source(void* libzip_source);
   static Result<Reader, ZipError> adopt(Result<Opened, ZipError> opened, std::uint64_t size,
                                         int fd, std::string_view bytes,
-                                        std::optional<std::vector<std::uint64_t>> local_offsets);
+                                        std::vector<std::uint64_t> local_offsets);
   static Result<Reader, ZipError> over(void* source_state, int fd, std::string_view bytes);
   std::unique_ptr<Impl> impl_;
 };

@@ -46,14 +46,16 @@ inline constexpr PixelBudget kPixelBudget{};
 // Whether a picture of this size stays within the budget's sides and pixels.
 bool within_pixel_budget(std::uint32_t width, std::uint32_t height);
 
-// A PNG's colour profile (its iCCP chunk) may inflate to this much. Real profiles take a few
-// kilobytes, large printer profiles a few megabytes; a small file can inflate to gigabytes,
-// which every decoder would hold in memory before the first pixel.
+// A PNG's colour profile (its iCCP chunk) and its compressed texts (zTXt, iTXt) may together
+// inflate to this much. Real profiles take a few kilobytes, large printer profiles a few
+// megabytes, texts a few kilobytes; a small file can inflate to gigabytes, which every decoder
+// would hold in memory before the first pixel.
 inline constexpr std::uint64_t kProfileBudget = std::uint64_t{4} << 20;
-// The PNG without the colour profiles beyond the budget (the picture keeps its pixels and is
-// shown without colour management), found by inflating no further than the budget; a second
-// profile, which PNG does not allow, is left out too. None when nothing is left out.
-std::optional<std::string> png_without_large_profile(std::string_view bytes);
+// The PNG without the compressed header chunks that zlib does not read whole within the budget
+// (the picture keeps its pixels and is shown without colour management): a profile or text
+// beyond it, one whose stream zlib refuses or that breaks off, a second profile (which PNG does
+// not allow); each is inflated no further than the budget left. None when nothing is left out.
+std::optional<std::string> png_without_costly_chunks(std::string_view bytes);
 
 PictureKind picture_kind(std::string_view bytes);
 // None for SVG, refused kinds and headers too short for the size fields.
