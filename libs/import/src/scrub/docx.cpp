@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "base/siphash.h"
-#include "base/xml.h"
 #include "base/zip.h"
 #include "docx/package.h"
 #include "docx/stories.h"
@@ -506,14 +505,15 @@ class Check {
       case PartRole::Main:
       case PartRole::Footnotes:
       case PartRole::Endnotes: {
+        // A story the manuscript does not have holds text that is none of the copy's.
         const Story* ours = story(m_, p.role);
         const Story* theirs = story(c_, p.role);
-        if (!ours || !theirs) return false;
+        if (!ours || !theirs) return true;
         return story_keeps_runs(*ours, *theirs, m_.seed, p.role == PartRole::Main ? kScrubLanguageWords : 0);
       }
       case PartRole::StoryRelationships: {
         const Story* ours = story(m_, c_.stories[p.story].role);
-        if (!ours) return false;
+        if (!ours) return true;
         const auto& theirs = c_.stories[p.story].kept;
         if (ours->kept.size() != theirs.size()) return true;
         ScrubState state{m_.seed, 0};
@@ -525,7 +525,7 @@ class Check {
         return false;
       }
       case PartRole::Core: {
-        if (!m_.core) return false;
+        if (!m_.core) return true;
         ScrubState state{m_.seed, 0};
         for (auto field : {&docx::CoreProperties::title, &docx::CoreProperties::creator}) {
           const std::optional<std::string>& ours = (*m_.core).*field;

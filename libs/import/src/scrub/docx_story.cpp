@@ -4,8 +4,6 @@
 // tags (its content stays), and what the reader skips whole is left out with its content;
 // comments, processing instructions, CDATA sections and declarations of the source go.
 #include <algorithm>
-#include <array>
-#include <limits>
 #include <unordered_map>
 
 #include <fmt/format.h>
