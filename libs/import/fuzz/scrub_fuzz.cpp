@@ -1,7 +1,8 @@
 // Fuzz target of the anonymised copies: any bytes go through the Markdown copy, the XML part
 // rewriter, the placeholder pictures and the Word copy without a crash; a Markdown copy keeps
 // every line and every character that is not a letter, an XML part keeps its non-letters, and a
-// Word copy is an archive with the source's entries.
+// Word copy is an archive of no more entries than the source's that its own check finds
+// holding nothing beyond what a copy keeps.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -56,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto docx = scramble_docx(bytes)) {
     auto in = base::zip::Reader::from_bytes(bytes);
     auto out = base::zip::Reader::from_bytes(docx.value());
-    check(in && out && in->entries().size() == out->entries().size());
+    check(in && out && out->entries().size() <= in->entries().size());
+    check(docx_copy_leaks(bytes, docx.value()).empty());
   }
   return 0;
 }

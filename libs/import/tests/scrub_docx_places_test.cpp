@@ -1,6 +1,6 @@
-// The Word copy and the places beside the text where a manuscript keeps its author's words: a
-// marker word in each, none of which may survive in the copy, and the copy's check that finds
-// one left in place.
+// The Word copy against a manuscript with a marker word in every place beside the text where a
+// manuscript keeps its author's words: none survives anywhere in the copy's bytes, the copy
+// reads as the manuscript does, and its check names each part of a copy that keeps more.
 #include "import/scrub.h"
 
 #include <gtest/gtest.h>
@@ -8,170 +8,181 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/unicode.h"
 #include "base/zip.h"
 #include "import/report_copy.h"
 #include "support/docx_fixture.h"
-#include "support/markdown_support.h"
+#include "support/docx_manuscripts.h"
+#include "support/docx_marked.h"
 
 namespace marrowleaf::import {
 namespace {
 
 const char* kMarker = "zebulon";
 
-const std::string kW = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
-
-std::string document_part() {
-  return "<?xml version=\"1.0\"?><?mso-note Zebulon wrote this?><w:document " + kW +
-         " xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:wp=\"wp\" xmlns:a=\"a\" xmlns:pic=\"pic\" xmlns:r=\"r\">"
-         "<w:body>"
-         "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>Chapter One</w:t></w:r></w:p>"
-         // A bookmark, a link to it, and a form field with its name and texts.
-         "<w:p><w:bookmarkStart w:id=\"0\" w:name=\"Zebulon_mark\"/><w:r><w:t>The harbour lay quiet.</w:t></w:r>"
-         "<w:bookmarkEnd w:id=\"0\"/><w:hyperlink w:anchor=\"Zebulon_mark\"><w:r><w:t>Back</w:t></w:r></w:hyperlink>"
-         "<w:r><w:instrText> REF Zebulon_mark \\h </w:instrText></w:r>"
-         "<w:fldSimple w:instr=\" HYPERLINK \\l &quot;Zebulon_mark&quot; \"><w:r><w:t>there</w:t></w:r></w:fldSimple>"
-         "<w:r><w:fldChar w:fldCharType=\"begin\"><w:ffData><w:name w:val=\"ZebulonField\"/>"
-         "<w:helpText w:type=\"text\" w:val=\"Zebulon help\"/><w:statusText w:type=\"text\" w:val=\"Zebulon status\"/>"
-         "<w:textInput><w:default w:val=\"Zebulon default\"/></w:textInput></w:ffData></w:fldChar></w:r>"
-         "<w:r><w:instrText> FORMTEXT </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>"
-         "<w:r><w:t>typed</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>"
-         // Fields that show the author's words.
-         "<w:p><w:fldSimple w:instr=\" QUOTE &quot;Zebulon quoted&quot; \\* MERGEFORMAT\"><w:r><w:t>q</w:t></w:r>"
-         "</w:fldSimple><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> AUTHOR Zebulon </w:instrText>"
-         "</w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>a</w:t></w:r>"
-         "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r><w:fldSimple w:instr=\" TITLE Zebulon \"><w:r><w:t>t</w:t></w:r>"
-         "</w:fldSimple></w:p>"
-         // A content control, a smart tag and a custom XML element.
-         "<w:sdt><w:sdtPr><w:alias w:val=\"Zebulon alias\"/><w:tag w:val=\"Zebulon tag\"/>"
-         "<w:dataBinding w:xpath=\"/root[1]/Zebulon[1]\" w:storeItemID=\"{00000000-0000-0000-0000-000000000000}\"/>"
-         "</w:sdtPr><w:sdtContent><w:p><w:r><w:t>Inside the control.</w:t></w:r></w:p></w:sdtContent></w:sdt>"
-         "<w:p><w:smartTag w:uri=\"urn:Zebulon\" w:element=\"Zebulon\"><w:smartTagPr>"
-         "<w:attr w:uri=\"urn:Zebulon\" w:name=\"Zebulon\" w:val=\"Zebulon\"/></w:smartTagPr><w:r><w:t>Tagged</w:t>"
-         "</w:r></w:smartTag><w:customXml w:uri=\"urn:ZebulonNs\" w:element=\"ZebulonElement\"><w:customXmlPr>"
-         "<w:attr w:name=\"ZebulonName\" w:val=\"ZebulonValue\"/></w:customXmlPr><w:r><w:t> words.</w:t></w:r>"
-         "</w:customXml></w:p>"
-         // A picture under the author's file name, and a VML shape with its text alternative.
-         "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"914400\" cy=\"914400\"/>"
-         "<wp:docPr id=\"1\" name=\"Zebulon picture\"/><a:graphic><a:graphicData><pic:pic><pic:nvPicPr>"
-         "<pic:cNvPr id=\"1\" name=\"Zebulon.png\"/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"img\"/></pic:blipFill>"
-         "</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>"
-         "<w:p><w:r><w:pict><v:shape alt=\"Zebulon shape\" style=\"width:10pt;height:10pt\"/></w:pict></w:r>"
-         "<w:r><w:t>After the shape.</w:t></w:r></w:p>"
-         "</w:body></w:document>";
-}
-
-std::string manuscript() {
-  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
-  const std::string package_rel = "http://schemas.openxmlformats.org/package/2006/relationships/";
-  return docxtest::zip_of({
-      {"[Content_Types].xml",
-       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-       "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-       "<Override PartName=\"/word/media/Zebulon.png\" ContentType=\"image/png\"/></Types>"},
-      {"_rels/.rels",
-       "<Relationships xmlns=\"" + package_rel + "\"><Relationship Id=\"r1\" Type=\"" + rel +
-           "officeDocument\" Target=\"word/document.xml\"/><Relationship Id=\"r2\" Type=\"" + rel +
-           "extended-properties\" Target=\"docProps/app.xml\"/><Relationship Id=\"r3\" Type=\"" + rel +
-           "custom-properties\" Target=\"docProps/custom.xml\"/><Relationship Id=\"r4\" Type=\"" + package_rel +
-           "metadata/thumbnail\" Target=\"docProps/thumbnail.jpeg\"/></Relationships>"},
-      {"word/document.xml", document_part()},
-      {"word/_rels/document.xml.rels",
-       "<Relationships xmlns=\"" + package_rel + "\"><Relationship Id=\"img\" Type=\"" + rel +
-           "image\" Target=\"media/Zebulon.png\"/><Relationship Id=\"set\" Type=\"" + rel +
-           "settings\" Target=\"settings.xml\"/><Relationship Id=\"g\" Type=\"" + rel +
-           "glossaryDocument\" Target=\"glossary/document.xml\"/></Relationships>"},
-      {"word/settings.xml", "<w:settings " + kW +
-                                "><w:zoom w:percent=\"100\"/><w:docVars><w:docVar w:name=\"Zebulon\" "
-                                "w:val=\"Zebulon value\"/></w:docVars></w:settings>"},
-      {"word/glossary/document.xml",
-       "<w:glossaryDocument " + kW +
-           "><w:docParts><w:docPart><w:docPartPr><w:name w:val=\"Zebulon block\"/><w:category><w:name "
-           "w:val=\"Zebulon category\"/></w:category><w:description w:val=\"Zebulon description\"/></w:docPartPr>"
-           "<w:docPartBody><w:p/></w:docPartBody></w:docPart></w:docParts></w:glossaryDocument>"},
-      {"word/media/Zebulon.png", mdtest::png_bytes(4, 3)},
-      {"docProps/app.xml",
-       "<Properties><Template>Zebulon.dotm</Template><HyperlinkBase>https://zebulon.example/</HyperlinkBase>"
-       "<Application>Microsoft Office Word</Application></Properties>"},
-      {"docProps/custom.xml",
-       "<Properties xmlns:vt=\"vt\"><property fmtid=\"{D5CDD505-2E9C-101B-9397-08002B2CF9AE}\" pid=\"2\" "
-       "name=\"Zebulon property\"><vt:lpwstr>Zebulon value</vt:lpwstr></property></Properties>"},
-      // A thumbnail cut short: no placeholder can be made of it.
-      {"docProps/thumbnail.jpeg", mdtest::jpeg_bytes()},
-  });
-}
-
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
 }
 
-// The archive with the entry of that name (as listed) replaced.
-std::string with_entry(const std::string& archive, std::string_view name, const std::string& data) {
-  auto reader = base::zip::Reader::from_bytes(archive);
-  std::vector<std::pair<std::string, std::string>> entries;
-  for (std::size_t i = 0; i < reader->entries().size(); ++i) {
-    const std::string& n = reader->entries()[i].name;
-    entries.emplace_back(n, n == name ? data : reader->read(i, 1 << 20).value());
+// The text of a part as its reader sees it, UTF-16 decoded, lower-cased.
+std::string readable(const std::string& data) {
+  if (!data.starts_with("\xFF\xFE") && !data.starts_with("\xFE\xFF")) return lower(data);
+  std::string out;
+  const bool little = data[0] == '\xFF';
+  for (std::size_t i = 2; i + 1 < data.size(); i += 2) {
+    auto a = static_cast<unsigned char>(data[i]), b = static_cast<unsigned char>(data[i + 1]);
+    base::unicode::append_utf8(out, little ? (b << 8 | a) : (a << 8 | b));
   }
-  return docxtest::zip_of(entries);
+  return lower(out);
+}
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+Entries entries_of(const std::string& archive) {
+  Entries out;
+  auto reader = base::zip::Reader::from_bytes(archive);
+  for (std::size_t i = 0; reader && i < reader->entries().size(); ++i) {
+    out.emplace_back(reader->entries()[i].name, reader->read(i, 1 << 24).value());
+  }
+  return out;
 }
 
 std::string entry(const std::string& archive, std::string_view name) {
-  auto reader = base::zip::Reader::from_bytes(archive);
-  for (std::size_t i = 0; i < reader->entries().size(); ++i) {
-    if (reader->entries()[i].name == name) return reader->read(i, 1 << 20).value();
+  for (auto& [n, data] : entries_of(archive)) {
+    if (n == name) return data;
   }
   return {};
 }
 
+// The archive with the named entry's data replaced (or the entry added at the end).
+std::string with_entry(const std::string& archive, std::string_view name, const std::string& data) {
+  Entries entries = entries_of(archive);
+  auto found = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == name; });
+  if (found == entries.end()) {
+    entries.emplace_back(std::string(name), data);
+  } else {
+    found->second = data;
+  }
+  return docxtest::zip_of(entries);
+}
+
+std::string with_entry_renamed(const std::string& archive, std::string_view from, const std::string& to) {
+  Entries entries = entries_of(archive);
+  for (auto& e : entries) {
+    if (e.first == from) e.first = to;
+  }
+  return docxtest::zip_of(entries);
+}
+
+std::string replaced(std::string text, std::string_view from, std::string_view to) {
+  std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from << " in " << text;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
 TEST(ScrubDocxPlaces, NoMarkerSurvives) {
-  const std::string source = manuscript();
-  // The manuscript holds the marker in every place the copy must take it out of.
+  const std::string source = docxtest::marked_docx(kMarker);
   auto copy = scramble_docx(source);
   ASSERT_TRUE(copy) << copy.error().text();
-  auto reader = base::zip::Reader::from_bytes(copy.value());
-  ASSERT_TRUE(reader);
-  std::vector<std::string> names;
-  for (std::size_t i = 0; i < reader->entries().size(); ++i) {
-    const std::string& name = reader->entries()[i].name;
-    names.push_back(name);
+  // Nowhere: not in the archive's own bytes (names, headers, stored data), not in any part.
+  EXPECT_EQ(lower(copy.value()).find(kMarker), std::string::npos);
+  for (const auto& [name, data] : entries_of(copy.value())) {
     EXPECT_EQ(lower(name).find(kMarker), std::string::npos) << name;
-    std::string data = lower(reader->read(i, 1 << 20).value());
-    EXPECT_EQ(data.find(kMarker), std::string::npos) << name << ": " << data;
+    std::string text = readable(data);
+    EXPECT_EQ(text.find(kMarker), std::string::npos) << name << ": " << text;
   }
-  // The picture's new name is the one every reference to it uses; the cut thumbnail is empty.
-  EXPECT_NE(std::find(names.begin(), names.end(), "word/media/picture6.png"), names.end());
-  EXPECT_NE(entry(copy.value(), "word/_rels/document.xml.rels").find("Target=\"media/picture6.png\""), std::string::npos);
-  EXPECT_NE(entry(copy.value(), "[Content_Types].xml").find("PartName=\"/word/media/picture6.png\""), std::string::npos);
-  EXPECT_EQ(entry(copy.value(), "docProps/thumbnail.jpeg"), "");
-  // What a reader of the structure needs stays: the switches of a field, the application.
-  EXPECT_NE(entry(copy.value(), "word/document.xml").find("\\* MERGEFORMAT"), std::string::npos);
-  EXPECT_NE(entry(copy.value(), "docProps/app.xml").find("Microsoft Office Word"), std::string::npos);
-
   // The copy reads as the manuscript does, and its check finds nothing left.
   Verification clean = verify_scrambled_copy_shapes(ManuscriptKind::Docx, source, "", copy.value(), {});
-  EXPECT_TRUE(clean.same);
+  EXPECT_TRUE(clean.same) << import_shape_json(clean.manuscript) << "\n" << import_shape_json(clean.copy);
   EXPECT_EQ(clean.leaks, std::vector<std::string>{});
+  EXPECT_EQ(clean.manuscript.error, std::nullopt);
+  EXPECT_GT(clean.manuscript.lines.size(), 10u);
+  // What the import reads stays: a hyperlink field's name and address form, a format switch,
+  // the verse style's role, the language.
+  const std::string document = entry(copy.value(), "word/document.xml");
+  EXPECT_NE(document.find(" HYPERLINK &quot;https://"), std::string::npos);
+  EXPECT_NE(document.find("\\* MERGEFORMAT"), std::string::npos);
+  EXPECT_NE(entry(copy.value(), "word/styles.xml").find("<w:name w:val=\"verse\"/>"), std::string::npos);
+  EXPECT_NE(entry(copy.value(), "docProps/core.xml").find("<dc:language>en-GB</dc:language>"), std::string::npos);
+}
 
-  // A copy that keeps one of the places as the manuscript has it is named by the check: a whole
-  // part put back, one attribute put back in a part otherwise scrambled, the picture's name.
-  std::string document = entry(copy.value(), "word/document.xml");
-  const std::string docpr = "<wp:docPr id=\"1\" name=\"";
-  const std::size_t at = document.find(docpr) + docpr.size();
-  document.replace(at, document.find('"', at) - at, "Zebulon picture");
-  const std::string picture = entry(copy.value(), "word/media/picture6.png");
+// Whole manuscripts of every structure the import finds: their copies read as they do.
+TEST(ScrubDocxPlaces, WholeManuscriptsReadAsTheirCopies) {
+  for (const std::string& manuscript : {docxtest::english_manuscript(), docxtest::german_manuscript()}) {
+    auto copy = scramble_docx(manuscript);
+    ASSERT_TRUE(copy) << copy.error().text();
+    Verification v = verify_scrambled_copy_shapes(ManuscriptKind::Docx, manuscript, "", copy.value(), {});
+    EXPECT_TRUE(v.same) << import_shape_json(v.manuscript) << "\n" << import_shape_json(v.copy);
+    EXPECT_EQ(v.leaks, std::vector<std::string>{});
+  }
+}
+
+TEST(ScrubDocxPlaces, CheckNamesWhatACopyKeepsBeyondItsOwn) {
+  const std::string source = docxtest::marked_docx(kMarker);
+  const std::string copy = scramble_docx(source).value();
+  const std::string document = entry(copy, "word/document.xml");
+  const std::string rels = entry(copy, "word/_rels/document.xml.rels");
+  const std::size_t picture_at = rels.find("/word/media/picture");
+  const std::string picture = rels.substr(picture_at + 1, rels.find('"', picture_at) - picture_at - 1);
+  // The first word of the first paragraph of the first chapter, "Zebulon" in the manuscript.
+  const std::size_t text_at = document.find("preserve\">", document.find("Chapter One")) + 10;
   struct Case {
+    std::string what;
     std::string copy;
     std::vector<std::string> leaks;
   } cases[] = {
-      {with_entry(copy.value(), "word/settings.xml", entry(source, "word/settings.xml")), {"word/settings.xml"}},
-      {with_entry(copy.value(), "docProps/custom.xml", entry(source, "docProps/custom.xml")), {"docProps/custom.xml"}},
-      {with_entry(copy.value(), "word/document.xml", document), {"word/document.xml"}},
-      {docxtest::zip_of({{"word/document.xml", entry(copy.value(), "word/document.xml")},
-                         {"word/media/Zebulon.png", picture}}),
-       {"word/media/Zebulon.png"}},
+      {"a part the import does not read", with_entry(copy, "word/settings.xml", entry(source, "word/settings.xml")),
+       {"word/settings.xml"}},
+      {"a part under its author's name", with_entry(copy, "extra/zebulon.txt", "Zebulon"), {"extra/zebulon.txt"}},
+      {"the manuscript's numbering", with_entry(copy, "word/numbering.xml", entry(source, "word/numbering.xml")),
+       {"word/numbering.xml"}},
+      {"the manuscript's styles", with_entry(copy, "word/styles.xml", entry(source, "word/styles.xml")),
+       {"word/styles.xml"}},
+      {"the manuscript's core properties", with_entry(copy, "docProps/core.xml", entry(source, "docProps/core.xml")),
+       {"docProps/core.xml"}},
+      {"the manuscript's content types",
+       with_entry(copy, "[Content_Types].xml", entry(source, "[Content_Types].xml")), {"[Content_Types].xml"}},
+      {"an XML comment", with_entry(copy, "word/document.xml", replaced(document, "<w:body>", "<w:body><!-- x -->")),
+       {"word/document.xml"}},
+      {"a processing instruction",
+       with_entry(copy, "word/document.xml", replaced(document, "<w:body>", "<w:body><?x y?>")), {"word/document.xml"}},
+      {"an attribute the import does not read",
+       with_entry(copy, "word/document.xml", replaced(document, "<wp:docPr ", "<wp:docPr name=\"x\" ")),
+       {"word/document.xml"}},
+      {"an element the import does not read",
+       with_entry(copy, "word/document.xml", replaced(document, "<w:body>", "<w:body><w:bookmarkStart/>")),
+       {"word/document.xml"}},
+      {"a namespace of the author's",
+       with_entry(copy, "word/document.xml", replaced(document, "<w:document ", "<w:document xmlns:x=\"urn:x\" ")),
+       {"word/document.xml"}},
+      {"a value of another spelling",
+       with_entry(copy, "word/document.xml", replaced(document, "w:val=\"center\"", "w:val=\"centre\"")),
+       {"word/document.xml"}},
+      {"a relationship id of the author's",
+       with_entry(copy, "word/document.xml", replaced(document, "r:embed=\"rId", "r:embed=\"x")),
+       {"word/document.xml"}},
+      {"a word as the manuscript has it",
+       with_entry(copy, "word/document.xml", document.substr(0, text_at) + "Zebulon" + document.substr(text_at + 7)),
+       {"word/document.xml"}},
+      {"an address as the manuscript has it",
+       with_entry(copy, "word/_rels/document.xml.rels",
+                  rels.substr(0, rels.find("https://")) + "https://zebulon.example/Zebulon?q=zebulon" +
+                      rels.substr(rels.find('"', rels.find("https://")))),
+       {"word/_rels/document.xml.rels"}},
+      {"the manuscript's picture", with_entry(copy, picture, entry(source, "word/media/zebulon.png")), {picture}},
+      {"a picture under its author's name",
+       with_entry(with_entry_renamed(copy, picture, "word/media/zebulon.png"), "word/_rels/document.xml.rels",
+                  replaced(rels, "/" + picture, "/word/media/zebulon.png")),
+       {"word/_rels/document.xml.rels", "word/media/zebulon.png"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(docx_copy_leaks(source, c.copy), c.leaks);
+  for (const Case& c : cases) EXPECT_EQ(docx_copy_leaks(source, c.copy), c.leaks) << c.what;
+  // A copy whose story its reading cannot follow vouches for none of its parts.
+  std::vector<std::string> all;
+  for (const auto& [name, data] : entries_of(copy)) all.push_back(name);
+  EXPECT_EQ(docx_copy_leaks(source, with_entry(copy, "word/document.xml", "<w:document><w:p></w:document>")), all);
+  EXPECT_EQ(docx_copy_leaks(source, copy), std::vector<std::string>{});
 }
 
 }  // namespace

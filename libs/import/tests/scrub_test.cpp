@@ -346,17 +346,16 @@ TEST(ScrubXml, SplicesOnlyChangedText) {
   EXPECT_NE(refs.find("&amp; &nbsp;"), std::string::npos) << refs;
   EXPECT_EQ(refs.find("caf"), std::string::npos) << refs;
 
-  std::string attrs = rewrite(
-      "<w:p><w:ins w:author='Anna Smith' w:id=\"1\"/><wp:docPr name=\"Picture Anna\" descr=\"Anna here\"/></w:p>");
-  EXPECT_NE(attrs.find("w:author='"), std::string::npos);
-  EXPECT_EQ(attrs.find("Anna Smith"), std::string::npos);
-  EXPECT_NE(attrs.find("name=\""), std::string::npos);
-  EXPECT_EQ(attrs.find("Picture Anna"), std::string::npos);
-  EXPECT_EQ(attrs.find("Anna here"), std::string::npos);
+  // Of the attributes only a drawing's text alternative is the author's text left in a story.
+  std::string attrs = rewrite("<w:p><wp:docPr id=\"1\" descr=\"Anna here\" title='Anna there'/></w:p>");
+  EXPECT_NE(attrs.find("id=\"1\" descr=\""), std::string::npos);
+  EXPECT_NE(attrs.find("title='"), std::string::npos);
+  EXPECT_EQ(attrs.find("Anna"), std::string::npos) << attrs;
 
+  // A field's name is masked but for the two the import reads; its arguments are scrambled.
   std::string fields = rewrite("<w:p><w:r><w:instrText> TOC \\o Anna</w:instrText></w:r><b:Tag>Anna</b:Tag></w:p>");
-  EXPECT_NE(fields.find(" TOC \\o Anna"), std::string::npos);
-  EXPECT_NE(fields.find("<b:Tag>Anna</b:Tag>"), std::string::npos);
+  EXPECT_NE(fields.find(" TOC \\o "), std::string::npos) << fields;
+  EXPECT_EQ(fields.find("Anna"), std::string::npos) << fields;
 }
 
 TEST(ScrubXml, Failures) {
@@ -366,8 +365,8 @@ TEST(ScrubXml, Failures) {
   };
   const Case cases[] = {
       {"<w:p><w:t>a<!-- c --></w:t></w:p>", "markup inside text (CDATA or a comment)"},
-      {"<w:ins w:author=\"&#x;\"/>", "a character reference that is no char"},
-      {"<w:ins w:author=\"a & b\"/>", "an '&' that starts no reference"},
+      {"<wp:docPr descr=\"&#x;\"/>", "a character reference that is no char"},
+      {"<wp:docPr descr=\"a & b\"/>", "an '&' that starts no reference"},
       {"<w:p><w:t>text</w:t>", "the part ends inside an element"},
       {std::string("\xFF\xFE<\0", 4) + "a", "UTF-16 with an odd number of bytes"},
       {std::string("\xFF\xFE\x00\xD8", 4), "not valid UTF-16"},
@@ -383,39 +382,37 @@ TEST(ScrubXml, Failures) {
     ASSERT_FALSE(out) << c.part;
     EXPECT_EQ(out.error(), c.message);
   }
-  EXPECT_EQ(rewrite("<w:ins w:author=\"&#x+41;\"/>").find("&#x+41;"), std::string::npos);
+  EXPECT_EQ(rewrite("<wp:docPr descr=\"&#x+41;\"/>").find("&#x+41;"), std::string::npos);
 }
 
 TEST(ScrubXml, EncodingsStay) {
   std::string le = std::string("\xFF\xFE", 2);
-  for (char c : std::string("<dc:title>Harbour</dc:title>")) {
+  for (char c : std::string("<w:t>Harbour</w:t>")) {
     le.push_back(c);
     le.push_back('\0');
   }
-  std::string out = rewrite(le, core_property_rules());
+  std::string out = rewrite(le);
   ASSERT_EQ(out.size(), le.size());
   EXPECT_TRUE(out.starts_with("\xFF\xFE"));
   EXPECT_NE(out, le);
-  std::string bom = rewrite("\xEF\xBB\xBF<dc:title>Harbour</dc:title>", core_property_rules());
-  EXPECT_TRUE(bom.starts_with("\xEF\xBB\xBF<dc:title>"));
+  std::string bom = rewrite("\xEF\xBB\xBF<w:t>Harbour</w:t>");
+  EXPECT_TRUE(bom.starts_with("\xEF\xBB\xBF<w:t>"));
   EXPECT_EQ(bom.find("Harbour"), std::string::npos);
-  // Outside the listed elements a property part keeps its text, comments included.
-  EXPECT_EQ(rewrite("<cp:x><!-- Anna --><cp:revision>Anna</cp:revision></cp:x>", core_property_rules()),
-            "<cp:x><!-- Anna --><cp:revision>Anna</cp:revision></cp:x>");
 }
 
-TEST(ScrubXml, FieldInstructionsAndTooltips) {
+TEST(ScrubXml, FieldInstructions) {
   struct Case {
     std::string part;
     std::vector<std::string_view> kept;
     std::vector<std::string_view> gone;
   };
   const Case cases[] = {
-      // The address, the tooltip and the bookmark of a hyperlink field; a frame stays.
+      // The address and the tooltip of a hyperlink field are scrambled as addresses, its other
+      // arguments as words; the switches stay.
       {"<w:p><w:r><w:instrText> HYPERLINK \"https://anna.example/page\" \\o \"Secret tooltip\" \\l \"mark\" \\t "
        "\"frame\"</w:instrText></w:r></w:p>",
-       {" HYPERLINK \"https://", "\" \\o \"", "\\l \"", "\" \\t \"frame\""},
-       {"anna", "Secret", "tooltip", "mark"}},
+       {" HYPERLINK \"https://", "\" \\o \"", "\\l \"", "\" \\t \""},
+       {"anna", "Secret", "tooltip", "mark", "frame"}},
       // An instruction in pieces between the field's begin and separate marks is read whole.
       {"<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>HYPER</w:instrText></w:r>"
        "<w:r><w:instrText>LINK \"https://anna.example\" \\o \"Sec</w:instrText></w:r><w:r><w:instrText>ret "
@@ -428,17 +425,16 @@ TEST(ScrubXml, FieldInstructionsAndTooltips) {
        "</w:fldSimple></w:p>",
        {"w:instr=' HYPERLINK \"http://", "\\o \""},
        {"anna", "Secret", "tip"}},
-      // Other fields keep their instruction; tooltips of links and drawings are scrambled.
-      {"<w:p><w:r><w:instrText> TOC \\o \"1-3\" Anna</w:instrText></w:r><w:hyperlink w:tooltip=\"Secret tip\" "
-       "r:id=\"r1\"><w:r><w:t>1</w:t></w:r></w:hyperlink><a:hlinkClick tooltip=\"Secret hint\"/></w:p>",
-       {" TOC \\o \"1-3\" Anna", "r:id=\"r1\""},
-       {"Secret", "tip\"", "hint"}},
-      // Fields that show the author's words: their text is scrambled, the switches stay.
+      // A contents field keeps its name and switches and the numbers of its arguments.
+      {"<w:p><w:r><w:instrText> TOC \\o \"1-3\" Anna</w:instrText></w:r></w:p>", {" TOC \\o \"1-3\" "}, {"Anna"}},
+      // Any other field's name is masked, so that no scrambling spells one the import reads;
+      // its arguments are scrambled, the switches and Word's general formats stay.
       {"<w:p><w:fldSimple w:instr=' QUOTE \"Secret words\" \\* MERGEFORMAT'><w:r><w:t>1</w:t></w:r></w:fldSimple>"
        "<w:r><w:instrText> AUTHOR Secret \\* Upper</w:instrText></w:r><w:r><w:instrText> TITLE \"Hidden\"</w:instrText>"
-       "</w:r></w:p>",
-       {" QUOTE \"", "\" \\* MERGEFORMAT'", " AUTHOR ", " \\* Upper<", " TITLE \""},
-       {"Secret", "words", "Hidden"}},
+       "</w:r><w:r><w:instrText> INCLUDEPICTURE \"C:\\\\Hidden\\\\map.png\" \\d</w:instrText></w:r></w:p>",
+       {" XXXXX \"", "\" \\* MERGEFORMAT'", " XXXXXX ", " \\* Upper<", " XXXXX \"", " XXXXXXXXXXXXXX \"",
+        "\" \\d<"},
+       {"Secret", "words", "Hidden", "map", "QUOTE", "AUTHOR", "TITLE", "INCLUDE"}},
   };
   for (const Case& c : cases) {
     std::string out = rewrite(c.part);
@@ -454,57 +450,57 @@ TEST(ScrubXml, FieldInstructionsAndTooltips) {
 TEST(ScrubDocx, PackageWalk) {
   using docxtest::zip_of;
   const std::string document =
-      "<w:document xmlns:w=\"w\"><w:body><w:p><w:r><w:t>Secret harbour</w:t></w:r></w:p></w:body></w:document>";
+      "<w:document xmlns:w=\"w\" xmlns:r=\"r\"><w:body><w:p><w:pPr><w:pStyle w:val=\"Secret\"/></w:pPr>"
+      "<w:hyperlink r:id=\"r2\"><w:r><w:t>Secret harbour</w:t></w:r></w:hyperlink></w:p></w:body></w:document>";
   const std::string rels =
       "<Relationships><Relationship Id=\"r1\" Type=\"x/officeDocument\" Target=\"/Word/Document.xml\"/></Relationships>";
   const std::string doc_rels =
       "<Relationships><Relationship Id=\"r2\" Type=\"x/hyperlink\" Target=\"https://anna.example/Anna%20B\" "
-      "TargetMode=\"External\"/><Relationship Id=\"r3\" Type=\"x/styles\" Target=\"styles.xml\"/></Relationships>";
-  const std::string styles = "<w:styles><w:style w:styleId=\"Secret\"/></w:styles>";
+      "TargetMode=\"External\"/><Relationship Id=\"r3\" Type=\"x/styles\" Target=\"styles.xml\"/>"
+      "<Relationship Id=\"r4\" Type=\"x/theme\" Target=\"theme/theme1.xml\"/></Relationships>";
+  const std::string styles = "<w:styles><w:style w:type=\"paragraph\" w:styleId=\"Secret\"><w:name w:val=\"Secret\"/>"
+                             "<w:pPr><w:jc w:val=\"center\"/></w:pPr></w:style></w:styles>";
   const std::string package = zip_of({{"[Content_Types].xml", "<Types/>"},
                                       {"_rels/.rels", rels},
-                                      {"word/document.xml", document},
+                                      {"Word/Document.xml", document},
                                       {"word/_rels/document.xml.rels", doc_rels},
                                       {"word/styles.xml", styles},
                                       {"word/theme/theme1.xml", "<a:theme name=\"Secret\"/>"},
                                       {"word/footnotes.xml", "<w:footnotes><w:p><w:t>Secret</w:t></w:p></w:footnotes>"},
                                       {"word/embeddings/oleObject1.bin", "Secret embedded"},
-                                      {"word/fonts/font1.odttf", "Secret font"},
                                       {"word/chunk.htm", "<html><body>Secret chunk</body></html>"},
-                                      {"word/vbaProject.bin", "Secret macros"},
                                       {"customXml/item1", "Secret item"}});
   auto copy = scramble_docx(package);
   ASSERT_TRUE(copy) << copy.error().text();
-  auto in = base::zip::Reader::from_bytes(package);
   auto out = base::zip::Reader::from_bytes(copy.value());
-  ASSERT_TRUE(in && out);
-  ASSERT_EQ(in->entries().size(), out->entries().size());
-  struct Expect {
-    std::string_view name;
-    bool same;
-  };
-  const Expect expects[] = {{"[Content_Types].xml", true}, {"_rels/.rels", true},     {"word/document.xml", false},
-                            {"word/_rels/document.xml.rels", false}, {"word/styles.xml", true},
-                            {"word/theme/theme1.xml", true}, {"word/footnotes.xml", false},
-                            {"word/embeddings/oleObject1.bin", false}, {"word/fonts/font1.odttf", false},
-                            {"word/chunk.htm", false}, {"word/vbaProject.bin", false}, {"customXml/item1", false}};
-  for (std::size_t i = 0; i < in->entries().size(); ++i) {
-    EXPECT_EQ(in->entries()[i].name, out->entries()[i].name);
-    EXPECT_EQ(in->entries()[i].method, out->entries()[i].method);
-    auto a = in->read(i, 1 << 20);
-    auto b = out->read(i, 1 << 20);
-    ASSERT_TRUE(a && b);
-    EXPECT_EQ(a.value() == b.value(), expects[i].same) << expects[i].name << ": " << b.value();
-    EXPECT_EQ(b->find("Secret"), expects[i].same ? b->find("Secret") : std::string::npos) << expects[i].name;
+  ASSERT_TRUE(out);
+  // The parts the import reads, in the manuscript's order and under their names; the others
+  // (a theme, notes the document does not name, embedded objects, chunks, custom XML) are left out.
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < out->entries().size(); ++i) {
+    names.push_back(out->entries()[i].name);
+    EXPECT_EQ(out->entries()[i].method, 8);
+    EXPECT_EQ(out->read(i, 1 << 20)->find("Secret"), std::string::npos) << names.back();
   }
-  auto rels_copy = out->read(3, 1 << 20);
-  EXPECT_NE(rels_copy->find("Target=\"https://"), std::string::npos);
-  EXPECT_NE(rels_copy->find("%20"), std::string::npos);
-  EXPECT_EQ(rels_copy->find("anna"), std::string::npos);
-  EXPECT_NE(rels_copy->find("Target=\"styles.xml\""), std::string::npos);
-  // What the copy does not read goes empty: embedded objects, fonts, chunks in other formats,
-  // macros and parts of no known kind.
-  for (std::size_t i = 7; i < in->entries().size(); ++i) EXPECT_EQ(out->read(i, 100).value(), "") << expects[i].name;
+  EXPECT_EQ(names, (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "Word/Document.xml",
+                                             "word/_rels/document.xml.rels", "word/styles.xml"}));
+  std::string rels_copy = out->read(3, 1 << 20).value();
+  EXPECT_NE(rels_copy.find("Target=\"https://"), std::string::npos) << rels_copy;
+  EXPECT_NE(rels_copy.find("%20"), std::string::npos);
+  EXPECT_EQ(rels_copy.find("anna"), std::string::npos);
+  EXPECT_NE(rels_copy.find("Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
+                           "Target=\"/word/styles.xml\""),
+            std::string::npos)
+      << rels_copy;
+  EXPECT_EQ(rels_copy.find("theme"), std::string::npos);
+  // The style keeps its id's use and what it does; the paragraph still reads centred.
+  std::string document_copy = out->read(2, 1 << 20).value();
+  std::string styles_copy = out->read(4, 1 << 20).value();
+  const std::size_t id_at = document_copy.find("<w:pStyle w:val=\"") + 17;
+  const std::string id = document_copy.substr(id_at, 17);
+  EXPECT_NE(styles_copy.find("w:styleId=\"" + id + "\""), std::string::npos) << styles_copy;
+  EXPECT_NE(styles_copy.find("<w:jc w:val=\"center\"/>"), std::string::npos) << styles_copy;
+  EXPECT_TRUE(verify_scrambled_copy(ManuscriptKind::Docx, package, "", copy.value(), {}));
   // The same input scrambles the same way.
   EXPECT_EQ(scramble_docx(package).value(), copy.value());
 }
@@ -526,23 +522,26 @@ TEST(ScrubDocx, VerificationNamesLeakedParts) {
   EXPECT_TRUE(clean.leaks.empty());
   auto reader = base::zip::Reader::from_bytes(copy.value());
   ASSERT_TRUE(reader);
+  ASSERT_EQ(reader->entries().size(), 2u);
+  std::string copied_rels = reader->read(0, 1 << 20).value();
   std::string copied_document = reader->read(1, 1 << 20).value();
-  const std::string chunk_left = zip_of({{"_rels/.rels", "<Relationships/>"},
+  const std::string chunk_left = zip_of({{"_rels/.rels", copied_rels},
                                          {"word/document.xml", copied_document},
                                          {"word/chunk.htm", "<p>Secret confession</p>"}});
+  // A document without letters: its copy holds its texts as they are, and leaks nothing.
+  const std::string numbers = package("", "12, 34");
   struct Case {
+    std::string manuscript;
     std::string copy;
     std::vector<std::string> leaks;
   };
   const Case cases[] = {
-      {chunk_left, {"word/chunk.htm"}},
-      {manuscript, {"word/document.xml", "word/chunk.htm"}},
-      // A document without letters comes out as it went in: no leak.
-      {package("", "12, 34"), {}},
+      {manuscript, chunk_left, {"word/chunk.htm"}},
+      {manuscript, manuscript, {"_rels/.rels", "word/document.xml", "word/chunk.htm"}},
+      {numbers, scramble_docx(numbers).value(), {}},
   };
   for (const Case& c : cases) {
-    const std::string& source = c.leaks.empty() ? c.copy : manuscript;
-    Verification v = verify_scrambled_copy_shapes(ManuscriptKind::Docx, source, "", c.copy, {});
+    Verification v = verify_scrambled_copy_shapes(ManuscriptKind::Docx, c.manuscript, "", c.copy, {});
     EXPECT_EQ(v.leaks, c.leaks);
     EXPECT_EQ(v.same, c.leaks.empty());
   }
@@ -568,13 +567,21 @@ TEST(ScrubDocx, Failures) {
     EXPECT_EQ(out.error().kind, DocxScrubError::Kind::Invalid);
     EXPECT_TRUE(out.error().message.starts_with(c.message_start)) << out.error().message;
   }
+  // A story the reader cannot read fails the copy with the part's name.
+  auto broken = scramble_docx(docxtest::zip_of({{"word/document.xml", "<w:document><w:p></w:document>"}}));
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error().kind, DocxScrubError::Kind::Part);
+  EXPECT_EQ(broken.error().part, "word/document.xml");
   // A picture that no placeholder can be made for is written empty.
-  auto picture = scramble_docx(docxtest::zip_of(
-      {{"word/document.xml", "<w:document/>"}, {"word/media/image1.png", std::string("\x89PNG\r\n\x1a\n", 8)}}));
+  auto picture = scramble_docx(docxtest::make_docx(
+      {.body = docxtest::p(docxtest::drawing("p")),
+       .rels = {{"p", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image", "media/image1.png"}},
+       .parts = {{"word/media/image1.png", std::string("\x89PNG\r\n\x1a\n", 8)}}}));
   ASSERT_TRUE(picture) << picture.error().text();
   auto reader = base::zip::Reader::from_bytes(picture.value());
   ASSERT_TRUE(reader);
-  EXPECT_EQ(reader->read(1, 100).value(), "");
+  ASSERT_EQ(reader->entries().back().name, "word/media/image1.png");
+  EXPECT_EQ(reader->read(reader->entries().size() - 1, 100).value(), "");
 }
 
 // ---- Placeholders ----

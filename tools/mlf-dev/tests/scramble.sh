@@ -106,23 +106,33 @@ if [ "$(id -u)" -ne 0 ]; then
   err="$("$tool" report-attachment "$dir/locked.md" 2>&1)" || status=$?
   [ "$status" -eq 1 ] && [[ "$err" == "could not read the manuscript: "* ]] || fail "locked: $status $err"
 fi
-# A Word manuscript: a stored UTF-16 footnotes part, a split run and a picture.
+# A Word manuscript: a stored UTF-16 footnotes part, a split run and a picture, and parts the
+# import does not read (settings, a header under its author's name).
 python3 - "$dir" <<'PY'
 import sys, zipfile
 d = sys.argv[1]
-W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"'
-rels = ('<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-        '<Relationship Id="r1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>')
+W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" xmlns:r="r" xmlns:wp="wp" xmlns:a="a"'
+R = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
+def rels(*entries):
+    return ('<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">' +
+            ''.join(f'<Relationship Id="{i}" Type="{R}{t}" Target="{g}"/>' for i, t, g in entries) + '</Relationships>')
 body = ('<w:p><w:pPr><w:pStyle w:val="Heading1"/></w:pPr><w:r><w:t>Chapter 1</w:t></w:r></w:p>'
-        '<w:p><w:r><w:t>Anna wal</w:t></w:r><w:r><w:t>ked to the harbour.</w:t></w:r></w:p>')
+        '<w:p><w:r><w:t>Anna wal</w:t></w:r><w:r><w:t>ked to the harbour.</w:t></w:r><w:r><w:footnoteReference w:id="1"/></w:r></w:p>'
+        '<w:p><w:r><w:drawing><wp:inline><wp:extent cx="914400" cy="685800"/><wp:docPr id="1" name="Anna at the harbour"/>'
+        '<a:graphic><a:graphicData><a:blip r:embed="p1"/></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>')
 doc = f'<?xml version="1.0"?><w:document {W}><w:body>{body}</w:body></w:document>'
 foot = b'\xff\xfe' + f'<w:footnotes {W}><w:footnote w:id="1"><w:p><w:r><w:t>Hidden note</w:t></w:r></w:p></w:footnote></w:footnotes>'.encode('utf-16-le')
 z = zipfile.ZipFile(f'{d}/book.docx', 'w')
 z.writestr('[Content_Types].xml', '<Types/>', zipfile.ZIP_DEFLATED)
-z.writestr('_rels/.rels', rels, zipfile.ZIP_DEFLATED)
+z.writestr('_rels/.rels', rels(('r1', 'officeDocument', 'word/document.xml')), zipfile.ZIP_DEFLATED)
 z.writestr('word/document.xml', doc, zipfile.ZIP_DEFLATED)
+z.writestr('word/_rels/document.xml.rels', rels(('f1', 'footnotes', 'footnotes.xml'), ('p1', 'image', 'media/image1.png'),
+                                                ('s1', 'settings', 'settings.xml'), ('h1', 'header', 'anna-header.xml')),
+           zipfile.ZIP_DEFLATED)
 z.writestr('word/footnotes.xml', foot, zipfile.ZIP_STORED)
 z.writestr('word/media/image1.png', open(f'{d}/north.png', 'rb').read(), zipfile.ZIP_STORED)
+z.writestr('word/settings.xml', f'<w:settings {W}><w:docVars><w:docVar w:name="Anna" w:val="Anna"/></w:docVars></w:settings>')
+z.writestr('word/anna-header.xml', f'<w:hdr {W}><w:p><w:r><w:t>Anna</w:t></w:r></w:p></w:hdr>')
 z.close()
 PY
 out="$("$tool" scramble "$dir/book.docx" --out "$dir/copy.docx")"
@@ -130,10 +140,12 @@ grep -q '^{"kind":"docx",' <<<"$out" || fail "scramble docx: $out"
 python3 - "$dir/book.docx" "$dir/copy.docx" <<'PY' || fail "docx copy"
 import sys, zipfile
 a, b = zipfile.ZipFile(sys.argv[1]), zipfile.ZipFile(sys.argv[2])
-assert [i.filename for i in a.infolist()] == [i.filename for i in b.infolist()]
-assert [i.compress_type for i in a.infolist()] == [i.compress_type for i in b.infolist()]
+kept = [i for i in a.infolist() if i.filename not in ('word/settings.xml', 'word/anna-header.xml')]
+assert [i.filename for i in kept] == [i.filename for i in b.infolist()], b.namelist()
+assert [i.compress_type for i in kept] == [i.compress_type for i in b.infolist()]
 doc = b.read('word/document.xml').decode()
 assert 'Anna' not in doc and 'harbour' not in doc and 'Chapter 1' in doc, doc
+assert 'anna' not in b.read('word/_rels/document.xml.rels').decode().lower()
 foot = b.read('word/footnotes.xml')
 assert foot.startswith(b'\xff\xfe') and 'Hidden' not in foot.decode('utf-16'), foot
 assert b.read('word/media/image1.png') != a.read('word/media/image1.png')
@@ -142,7 +154,7 @@ PY
 out="$("$tool" report-attachment "$dir/book.docx")"
 python3 -c 'import json,sys; a=json.loads(sys.argv[1]); assert a["type"]=="ready" and [f["name"] for f in a["files"]]==["manuscript.docx"], a["type"]' "$out" || fail "docx attachment"
 # A chunk of HTML the document names: the import says its text is not imported, the copy and
-# the attachment hold it empty, and a copy that still holds it does not verify.
+# the attachment leave it out, and a copy that still holds it does not verify.
 python3 - "$dir" <<'PY'
 import sys, zipfile
 d = sys.argv[1]
@@ -158,14 +170,15 @@ PY
 "$tool" import "$dir/chunk.docx" | grep -q 'in another format (HTML or RTF that another program put into it) was skipped: its text is not imported' \
   || fail "chunk warning"
 "$tool" scramble "$dir/chunk.docx" --out "$dir/chunk-copy.docx" > /dev/null
-[ -z "$(unzip -p "$dir/chunk-copy.docx" word/chunk.htm)" ] || fail "chunk copied"
+python3 -c 'import sys, zipfile; assert "word/chunk.htm" not in zipfile.ZipFile(sys.argv[1]).namelist()' \
+  "$dir/chunk-copy.docx" || fail "chunk copied"
 out="$("$tool" report-attachment "$dir/chunk.docx")"
 python3 -c '
 import base64, io, json, sys, zipfile
 a = json.loads(sys.argv[1])
 assert a["type"] == "ready", a["type"]
 z = zipfile.ZipFile(io.BytesIO(base64.b64decode(a["files"][0]["data"])))
-assert z.read("word/chunk.htm") == b"", z.read("word/chunk.htm")' "$out" || fail "chunk in the attachment"
+assert "word/chunk.htm" not in z.namelist(), z.namelist()' "$out" || fail "chunk in the attachment"
 "$tool" verify-scrambled "$dir/chunk.docx" "$dir/chunk-copy.docx" | grep -q '^{"verdict":"same",' || fail "verify chunk copy"
 python3 - "$dir" <<'PY'
 import sys, zipfile
@@ -173,7 +186,8 @@ d = sys.argv[1]
 a, b = zipfile.ZipFile(f'{d}/chunk.docx'), zipfile.ZipFile(f'{d}/chunk-copy.docx')
 z = zipfile.ZipFile(f'{d}/leaky.docx', 'w')
 for i in b.infolist():
-    z.writestr(i.filename, a.read(i.filename) if i.filename == 'word/chunk.htm' else b.read(i.filename))
+    z.writestr(i.filename, b.read(i.filename))
+z.writestr('word/chunk.htm', a.read('word/chunk.htm'))
 z.close()
 PY
 "$tool" verify-scrambled "$dir/chunk.docx" "$dir/leaky.docx" | grep -q '^{"verdict":"differs",.*"leaks":\["word/chunk.htm"\]}$' \

@@ -101,40 +101,27 @@ struct DocxScrubRules {
   std::vector<std::pair<std::string_view, std::string_view>> attributes;  // "*": any element
   std::vector<std::string_view> verbatim_elements;
   bool all_text = false;
-  // Relationship parts: the targets of external relationships are scrambled as addresses.
-  bool external_targets = false;
 };
 
+// The story parts of the copy: the text of runs, field instructions, text alternatives.
 const DocxScrubRules& document_rules();
-const DocxScrubRules& core_property_rules();
-const DocxScrubRules& app_property_rules();
-// External relationship targets scrambled like link targets; everything else kept.
-const DocxScrubRules& relationship_rules();
-// The settings part: only the names and values of document variables.
-const DocxScrubRules& settings_rules();
 
 // One XML part rewritten under a rule set: only the bytes of changed text are replaced, the
 // part's encoding is kept.
 Result<std::string, std::string> rewrite_xml_part(std::string_view bytes, const DocxScrubRules& rules,
                                                   ScrubState& state);
 
-// One text the rules scramble: a hash of it as the part holds it (SipHash-1-3 of its code points),
-// and whether scrambling changes it.
-struct ScrubPlace {
-  std::uint64_t hash = 0;
-  bool changes = false;
-};
-// The texts a rewriting under the rules visits, in the order it visits them: two parts of the
-// same markup have theirs at the same positions.
-Result<std::vector<ScrubPlace>, std::string> xml_scrub_places(std::string_view bytes, const DocxScrubRules& rules,
-                                                             ScrubState& state);
-
+// The copy of a Word manuscript: only the parts the Word import reads, each under a name of the
+// copy's own and holding only the elements and attributes its reader reads, the author's text
+// scrambled and the pictures grey; the entries in the manuscript's order.
 Result<std::string, DocxScrubError> scramble_docx(std::string_view bytes);
 
-// The parts of a Word copy that still hold what the copy of the manuscript takes out: a part
-// the copy writes empty that is not, a text the copy scrambles that stands in it as in the
-// manuscript, a picture equal to the manuscript's or under the name its author gave it. None
-// when either is no package.
+// The parts of a Word copy that hold more than the copy keeps, in the copy's order: a part its
+// own import does not read, one under a name that is not the copy's, one that holds anything
+// the copy does not write (an element, attribute, value, comment or name of another form), one
+// with a text the copy scrambles standing in it as in the manuscript, a picture of the
+// manuscript's own. None when the manuscript is no package; all of a copy's parts when the copy
+// is an archive whose package cannot be read.
 std::vector<std::string> docx_copy_leaks(std::string_view manuscript, std::string_view copy);
 
 }  // namespace marrowleaf::import

@@ -4,7 +4,6 @@
 #include "docx/story_state.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 
 #include "docx/inline_runs.h"
@@ -35,18 +34,6 @@ std::int64_t saturate(__int128 v) {
   constexpr __int128 kMax = std::numeric_limits<std::int64_t>::max();
   constexpr __int128 kMin = std::numeric_limits<std::int64_t>::min();
   return static_cast<std::int64_t>(std::clamp(v, kMin, kMax));
-}
-
-// A signed decimal integer with nothing else around it and no overflow.
-std::optional<std::int64_t> strict_integer(std::string_view v) {
-  if (v.starts_with('+')) {
-    v.remove_prefix(1);
-    if (v.starts_with('-')) return std::nullopt;
-  }
-  std::int64_t out = 0;
-  auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
-  if (ec != std::errc() || end != v.data() + v.size() || v.empty()) return std::nullopt;
-  return out;
 }
 
 bool runs_have_content(const StoryItem& item) {

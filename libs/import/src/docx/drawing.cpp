@@ -13,16 +13,6 @@
 
 namespace marrowleaf::import::docx {
 
-namespace {
-
-// VML's boolean attribute values: "t", "true", "1", "on" in any case.
-bool is_vml_true(std::string_view v) {
-  const std::string lower = text::lower_case(v);
-  return lower == "t" || lower == "true" || lower == "1" || lower == "on";
-}
-
-}  // namespace
-
 void StoryState::drawing_element(std::string_view local, std::string_view attrs, bool empty) {
   DrawingRecord& d = *drawing;
   if (auto hr = attribute_value(attrs, "hr"); hr && is_vml_true(*hr)) d.rule = true;

@@ -230,20 +230,23 @@ std::string resolve_target(std::string_view base_folder, std::string_view target
   return out;
 }
 
+std::string_view part_folder(std::string_view part_name) {
+  std::size_t slash = part_name.size() > 1 ? part_name.find('/', 1) : std::string_view::npos;
+  if (slash == std::string_view::npos) return {};
+  return part_name.substr(0, part_name.rfind('/'));
+}
+
+std::string relationships_part_name(std::string_view part_name) {
+  std::string_view folder = part_folder(part_name);
+  if (!folder.empty()) return std::string(folder) + "/_rels/" + std::string(part_name.substr(folder.size() + 1)) + ".rels";
+  std::string_view file = part_name.starts_with('/') ? part_name.substr(1) : part_name;
+  return "_rels/" + std::string(file) + ".rels";
+}
+
 Relationships read_relationships(DocxPackage& package, std::string_view part_name) {
   Relationships out;
-  std::string rels_name;
-  std::string_view folder;
-  std::size_t slash = part_name.size() > 1 ? part_name.find('/', 1) : std::string_view::npos;
-  if (slash != std::string_view::npos) {
-    std::size_t last = part_name.rfind('/');
-    folder = part_name.substr(0, last);
-    rels_name = std::string(folder) + "/_rels/" + std::string(part_name.substr(last + 1)) + ".rels";
-  } else {
-    std::string_view file = part_name.starts_with('/') ? part_name.substr(1) : part_name;
-    rels_name = "_rels/" + std::string(file) + ".rels";
-  }
-  PartRead<std::string> text = read_part_text(package, rels_name);
+  std::string_view folder = part_folder(part_name);
+  PartRead<std::string> text = read_part_text(package, relationships_part_name(part_name));
   if (!text.ok()) return out;
   base::xml::Tokenizer tokens(text.content);
   while (true) {
@@ -335,6 +338,22 @@ std::optional<std::int64_t> parse_integer(std::string_view raw) {
   if (value >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
   if (value <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
   return static_cast<std::int64_t>(std::trunc(value));
+}
+
+std::optional<std::int64_t> strict_integer(std::string_view v) {
+  if (v.starts_with('+')) {
+    v.remove_prefix(1);
+    if (v.starts_with('-')) return std::nullopt;
+  }
+  std::int64_t out = 0;
+  auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
+  if (ec != std::errc() || end != v.data() + v.size() || v.empty()) return std::nullopt;
+  return out;
+}
+
+bool is_vml_true(std::string_view v) {
+  const std::string lower = text::lower_case(v);
+  return lower == "t" || lower == "true" || lower == "1" || lower == "on";
 }
 
 std::optional<std::int64_t> integer_attribute(std::string_view attributes, std::string_view local) {

@@ -90,6 +90,10 @@ class Relationships {
 RelationshipKind relationship_kind(std::string_view type);
 // "percent-decoded, resolved against the folder, '.' and '..' applied"
 std::string resolve_target(std::string_view base_folder, std::string_view target);
+// The folder a part's relationship targets are relative to: "word" for "word/document.xml".
+std::string_view part_folder(std::string_view part_name);
+// The relationships part of a part: "word/_rels/document.xml.rels", "_rels/.rels" for the root.
+std::string relationships_part_name(std::string_view part_name);
 Relationships read_relationships(DocxPackage& package, std::string_view part_name);
 std::optional<std::string> related_part_text(DocxPackage& package, const Relationships& relationships,
                                              RelationshipKind kind);
@@ -100,6 +104,10 @@ const Relationship* relationship_by_id(const Relationships& relationships, std::
 // Attribute readings by local name over a tag's raw attribute text.
 std::optional<std::string> attribute_value(std::string_view attributes, std::string_view local);
 std::optional<std::int64_t> parse_integer(std::string_view text);
+// A signed decimal integer with nothing else around it and no overflow.
+std::optional<std::int64_t> strict_integer(std::string_view text);
+// VML's boolean attribute values: "t", "true", "1", "on" in any case.
+bool is_vml_true(std::string_view text);
 std::optional<std::int64_t> integer_attribute(std::string_view attributes, std::string_view local);
 bool toggle_attribute(std::string_view attributes);
 std::optional<char32_t> entity_character(std::string_view name);

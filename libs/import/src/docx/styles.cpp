@@ -16,6 +16,8 @@ using base::xml::EventKind;
 using base::xml::local_name;
 using base::xml::Tokenizer;
 
+}  // namespace
+
 std::optional<std::uint8_t> unsigned_byte(std::string_view t) {
   if (t.starts_with('+')) t.remove_prefix(1);
   if (t.empty() || t.size() > 3) return std::nullopt;
@@ -27,6 +29,8 @@ std::optional<std::uint8_t> unsigned_byte(std::string_view t) {
   if (v > 255) return std::nullopt;
   return static_cast<std::uint8_t>(v);
 }
+
+namespace {
 
 bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
   return a.size() == b.size() && text::ascii_lower(a) == text::ascii_lower(b);
@@ -332,6 +336,21 @@ std::optional<std::pair<StyleRole, std::uint8_t>> role_of_name(const std::string
 
 }  // namespace
 
+StyleNameReading read_style_name(std::string_view style_name) {
+  std::string name = text::lower_case(text::trim_white_space(style_name));
+  StyleNameReading out;
+  if (auto role = role_of_name(name)) {
+    out.role = role->first;
+    out.level = role->second;
+  }
+  if (name == "motto" || name == "epigraph") {
+    out.hint = StyleHint::Epigraph;
+  } else if (name == "widmung" || name == "dedication") {
+    out.hint = StyleHint::Dedication;
+  }
+  return out;
+}
+
 ResolvedStyle resolve_style(const StyleTable& table, const std::optional<std::string>& id) {
   std::string key = id ? *id : table.default_paragraph_style.value_or("Normal");
   std::vector<const StyleRecord*> chain = style_chain(table, key);
@@ -345,22 +364,15 @@ ResolvedStyle resolve_style(const StyleTable& table, const std::optional<std::st
   bool decided = false;
   bool hinted = false;
   for (const StyleRecord* style : chain) {
-    std::string name = text::lower_case(text::trim_white_space(style->name));
-    if (!decided) {
-      if (auto role = role_of_name(name)) {
-        out.role = role->first;
-        out.level = role->second;
-        decided = true;
-      }
+    StyleNameReading reading = read_style_name(style->name);
+    if (!decided && reading.role != StyleRole::None) {
+      out.role = reading.role;
+      out.level = reading.level;
+      decided = true;
     }
-    if (!hinted) {
-      if (name == "motto" || name == "epigraph") {
-        out.hint = StyleHint::Epigraph;
-        hinted = true;
-      } else if (name == "widmung" || name == "dedication") {
-        out.hint = StyleHint::Dedication;
-        hinted = true;
-      }
+    if (!hinted && reading.hint != StyleHint::None) {
+      out.hint = reading.hint;
+      hinted = true;
     }
   }
   if (!decided && out.paragraph.outline_level && *out.paragraph.outline_level < 9) {

@@ -59,6 +59,8 @@ struct NumberingTable {
   std::map<std::pair<std::int64_t, std::uint8_t>, std::string> level_formats;
 };
 
+// "0" to "255", one "+" allowed in front: an outline level as the styles give it.
+std::optional<std::uint8_t> unsigned_byte(std::string_view text);
 void read_paragraph_property(ParagraphProperties& props, std::string_view local, std::string_view attributes);
 void read_run_property(RunProperties& props, std::string_view local, std::string_view attributes);
 bool is_dark_colour(const std::optional<std::string>& colour);
@@ -75,6 +77,14 @@ struct ResolvedStyle {
   std::uint8_t level = 0;
   StyleHint hint = StyleHint::None;
 };
+
+// What one style's name says: a role (None when it names none) with its level, and a hint.
+struct StyleNameReading {
+  StyleRole role = StyleRole::None;
+  std::uint8_t level = 0;
+  StyleHint hint = StyleHint::None;
+};
+StyleNameReading read_style_name(std::string_view name);
 
 inline constexpr std::size_t kStyleChainLimit = 33;
 

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/unicode.h"
 #include "import/scrub.h"
@@ -35,6 +37,20 @@ std::u32string draw_word(std::uint64_t seed, std::string_view lw, std::u32string
 // scramble_words appending to `out`, which the caller may reuse from call to call.
 void scramble_words_into(ScrubState& state, std::u32string_view text, std::string_view mask,
                          const ScrubOptions& options, std::u32string& out);
+// How an XML part was encoded, kept to write its copy the same way.
+enum class PartEncoding { Utf8, Utf8Bom, Utf16Le, Utf16Be };
+PartEncoding part_encoding(std::string_view bytes);
+// UTF-8 text in the encoding, its byte-order mark in front where it has one.
+std::string encoded_part(std::string utf8_text, PartEncoding encoding);
+// Called with each text a rewriting scrambles (a paragraph, an instruction, an attribute value),
+// in the order it scrambles them: its characters before and after.
+using PlaceVisitor = std::function<void(std::u32string_view text, std::u32string_view scrambled)>;
+// rewrite_xml_part over text already decoded.
+Result<std::string, std::string> rewrite_xml_text(std::string_view utf8_text, const DocxScrubRules& rules,
+                                                  ScrubState& state, const PlaceVisitor* visitor);
+// The same, only visiting the texts: nothing is written.
+Status<std::string> visit_xml_text(std::string_view utf8_text, const DocxScrubRules& rules, ScrubState& state,
+                                   const PlaceVisitor& visitor);
 // draw_word through the state's memo.
 const std::u32string& drawn_letters(ScrubState& state, std::string_view lw);
 // The same with the word's FNV-1a already computed.

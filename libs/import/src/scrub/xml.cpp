@@ -7,7 +7,6 @@
 
 #include <fmt/format.h>
 
-#include "base/siphash.h"
 #include "base/xml.h"
 #include "scrub/scrub_internal.h"
 #include "unicode_text.h"
@@ -38,8 +37,6 @@ struct TextReplacement {
   std::size_t end = 0;
   std::string bytes;
 };
-
-enum class PartEncoding { Utf8, Utf8Bom, Utf16Le, Utf16Be };
 
 std::string_view local(std::string_view qualified) {
   std::size_t colon = qualified.rfind(':');
@@ -171,8 +168,10 @@ std::string piece_bytes(std::string_view raw, const TextPiece& piece, std::u32st
 class PartRewriter {
  public:
   PartRewriter(std::string_view text, const DocxScrubRules& rules, ScrubState& state,
-               std::vector<ScrubPlace>* places = nullptr)
-      : text_(text), rules_(rules), state_(state), places_(places) {}
+               const scrub::PlaceVisitor* visitor = nullptr)
+      : text_(text), rules_(rules), state_(state), visitor_(visitor) {}
+
+  void visit_only() { visit_only_ = true; }
 
   Result<std::string, std::string> run() {
     base::xml::Tokenizer tokens(text_);
@@ -196,6 +195,7 @@ class PartRewriter {
       last = end;
       current = following;
     }
+    if (visit_only_) return std::string();
     return apply_replacements();
   }
 
@@ -206,7 +206,7 @@ class PartRewriter {
     if (!rules_.all_text || text_element_) return std::nullopt;
     std::string_view top = stack_.empty() ? std::string_view() : stack_.back();
     if (!stack_.empty() && listed(rules_.verbatim_elements, top)) {
-      if (top == "instrText" || top == "delInstrText") return instruction_text(last, start);
+      if (top == "instrText") return instruction_text(last, start);
       return std::nullopt;
     }
     std::string_view gap = text_.substr(last, start - last);
@@ -339,10 +339,8 @@ class PartRewriter {
   // A replacement for every piece whose characters changed; markers are never written back.
   void write_back(const ParagraphBuffer& buffer, std::u32string_view scrambled) {
     std::u32string_view points = buffer.points;
-    if (places_) {
-      const std::string_view bytes(reinterpret_cast<const char*>(points.data()), points.size() * sizeof(char32_t));
-      places_->push_back({base::siphash13(bytes), points != scrambled.substr(0, std::min(scrambled.size(), points.size()))});
-    }
+    if (visitor_) (*visitor_)(points, scrambled.substr(0, std::min(scrambled.size(), points.size())));
+    if (visit_only_) return;
     for (const TextPiece& piece : buffer.pieces) {
       if (piece.first + piece.count > scrambled.size()) continue;
       std::u32string_view old_chars = points.substr(piece.first, piece.count);
@@ -382,9 +380,10 @@ class PartRewriter {
     return std::nullopt;
   }
 
-  // In a HYPERLINK instruction the address and the tooltip (the argument of \o) are the
-  // author's: both are scrambled as addresses are, and a bookmark (\l) as bookmark names are.
-  // Other switches and their arguments (a frame) stay.
+  // Of an instruction the import reads only the field's name, and of a hyperlink field the
+  // address in quotes: a name other than HYPERLINK or TOC is masked, so that no scrambling can
+  // spell one; a hyperlink's address and tooltip are scrambled as addresses are; every other
+  // argument as words, the switches and the names of general formats kept.
   void scramble_instruction(const ParagraphBuffer& buffer) {
     const std::u32string& points = buffer.points;
     if (points.empty()) return;
@@ -397,18 +396,17 @@ class PartRewriter {
     for (char32_t& c : first) {
       if (c >= U'a' && c <= U'z') c = c - U'a' + U'A';
     }
-    // The author's words, or the name of a bookmark the author gave.
-    if (first == U"QUOTE" || first == U"AUTHOR" || first == U"TITLE" || first == U"REF" || first == U"PAGEREF" ||
-        first == U"NOTEREF") {
-      scramble_field_arguments(buffer, i);
-      return;
-    }
-    if (first != U"HYPERLINK") return;
     std::u32string scrambled = points;
+    const bool hyperlink = first == U"HYPERLINK";
+    if (!hyperlink && first != U"TOC") {
+      for (std::size_t k = word; k < i; ++k) {
+        if (scrub::is_letter(scrambled[k])) scrambled[k] = U'X';
+      }
+    }
+    // Each argument from here: quoted, or up to white space; a switch is a backslash and what follows.
     bool target_seen = false;
-    bool next_is_tooltip = false;
-    bool next_is_kept = false;
-    bool next_is_bookmark = false;
+    bool next_is_address = false;
+    bool next_is_format = false;
     while (i < points.size()) {
       while (white(i)) ++i;
       if (i >= points.size()) break;
@@ -424,74 +422,31 @@ class PartRewriter {
         to = i;
         if (points[from] == U'\\') {
           std::u32string_view flag = std::u32string_view(points).substr(from + 1, to - from - 1);
-          next_is_tooltip = flag == U"o";
-          next_is_bookmark = flag == U"l";
-          next_is_kept = flag == U"t";
+          next_is_address = hyperlink && flag == U"o";
+          next_is_format = flag == U"*";
           continue;
         }
       }
-      if (next_is_bookmark) {
-        // The bookmark the link leads to, named as the bookmark itself is scrambled.
-        std::u32string_view name = std::u32string_view(points).substr(from, to - from);
-        scrambled.replace(from, to - from, scramble_words(state_, name, std::string(name.size(), '\0'), ScrubOptions{}));
-        next_is_bookmark = false;
-        continue;
-      }
-      bool scramble = next_is_tooltip || (!next_is_kept && !target_seen);
-      if (!next_is_tooltip && !next_is_kept) target_seen = true;
-      next_is_tooltip = next_is_kept = false;
-      if (!scramble || to <= from) continue;
-      std::u32string part = scramble_target(state_, std::u32string_view(points).substr(from, to - from));
+      std::u32string_view argument = std::u32string_view(points).substr(from, to - from);
+      bool address = next_is_address || (hyperlink && !target_seen && !next_is_format);
+      if (hyperlink && !next_is_address && !next_is_format) target_seen = true;
+      bool format = next_is_format && is_format_name(argument);
+      next_is_address = next_is_format = false;
+      if (format || to <= from) continue;
+      std::u32string part = address ? scramble_target(state_, argument)
+                                    : scramble_words(state_, argument, std::string(argument.size(), '\0'), ScrubOptions{});
       scrambled.replace(from, to - from, part);
     }
     write_back(buffer, scrambled);
   }
 
-  // The arguments of a field that shows the author's text (QUOTE "…", AUTHOR, TITLE) from
-  // `from` on, scrambled as words; switches and the argument of a format switch stay.
-  void scramble_field_arguments(const ParagraphBuffer& buffer, std::size_t from) {
-    const std::u32string& points = buffer.points;
-    std::string mask(points.size(), '\1');
-    bool format_argument = false;
-    std::size_t i = from;
-    while (i < points.size()) {
-      if (text::is_white_space(points[i])) {
-        ++i;
-        continue;
-      }
-      std::size_t start = i;
-      if (points[i] == U'"') {
-        i = points.find(U'"', i + 1);
-        i = i == std::u32string::npos ? points.size() : i + 1;
-      } else {
-        while (i < points.size() && !text::is_white_space(points[i])) ++i;
-      }
-      bool keep = format_argument;
-      format_argument = false;
-      if (points[start] == U'\\') {
-        keep = true;
-        format_argument = i - start == 2 && (points[start + 1] == U'*' || points[start + 1] == U'@' || points[start + 1] == U'#');
-      }
-      if (!keep) {
-        for (std::size_t k = start; k < i; ++k) mask[k] = '\0';
-      }
-    }
-    std::u32string scrambled = scramble_words(state_, points, mask, ScrubOptions{});
-    write_back(buffer, scrambled);
-  }
-
-  // Scrambles an address (scheme and escapes kept) in place; with `zero_digits` digits become 0.
-  Failure replace_address(std::size_t start, std::size_t end, bool zero_digits) {
-    ParagraphBuffer& value = spare();
-    if (auto failed = push_text(value, start, end)) return failed;
-    std::u32string scrambled = scramble_target(state_, value.points);
-    if (zero_digits) {
-      for (char32_t& c : scrambled) {
-        if (c >= U'1' && c <= U'9') c = U'0';
-      }
-    }
-    write_back(value, scrambled);
-    return std::nullopt;
+  // The general formats of a field's "\*" switch: Word's own words, not the author's.
+  static bool is_format_name(std::u32string_view argument) {
+    static constexpr std::u32string_view kFormats[] = {
+        U"MERGEFORMAT", U"CHARFORMAT", U"Caps", U"FirstCap", U"Lower", U"Upper", U"Arabic", U"ArabicDash",
+        U"alphabetic", U"ALPHABETIC", U"roman", U"ROMAN", U"Ordinal", U"OrdText", U"CardText", U"DollarText",
+        U"Hex"};
+    return std::find(std::begin(kFormats), std::end(kFormats), argument) != std::end(kFormats);
   }
 
   struct Attribute {
@@ -539,28 +494,11 @@ class PartRewriter {
     for (const auto& [el, attribute] : rules_.attributes) {
       if (el == "*" || el == element) names.push_back(attribute);
     }
-    bool relationship = rules_.external_targets && element == "Relationship";
-    bool presence = rules_.all_text && element == "presenceInfo";
     bool simple_field = rules_.all_text && element == "fldSimple";
-    if (names.empty() && !relationship && !presence && !simple_field) return std::nullopt;
-    std::vector<Attribute> found = tag_attributes(start, end);
-    if (relationship) {
-      bool external = false;
-      for (const Attribute& f : found) external = external || (f.name == "TargetMode" && text_.substr(f.start, f.end - f.start) == "External");
-      for (const Attribute& f : found) {
-        if (external && f.name == "Target") {
-          if (auto failed = replace_address(f.start, f.end, false)) return failed;
-        }
-      }
-      return std::nullopt;
-    }
-    for (const Attribute& f : found) {
+    if (names.empty() && !simple_field) return std::nullopt;
+    for (const Attribute& f : tag_attributes(start, end)) {
       if (simple_field && f.name == "instr") {
         if (auto failed = instruction_value(f.start, f.end)) return failed;
-        continue;
-      }
-      if (presence && f.name == "userId") {
-        if (auto failed = replace_address(f.start, f.end, true)) return failed;
         continue;
       }
       if (!listed(names, f.name)) continue;
@@ -592,7 +530,8 @@ class PartRewriter {
   std::string_view text_;
   const DocxScrubRules& rules_;
   ScrubState& state_;
-  std::vector<ScrubPlace>* places_;
+  const scrub::PlaceVisitor* visitor_;
+  bool visit_only_ = false;  // no text is written: the visitor is all the caller wants
   std::vector<TextReplacement> replacements_;
   std::vector<ParagraphBuffer> paragraphs_;
   std::optional<std::string_view> text_element_;
@@ -652,107 +591,87 @@ std::string utf8_to_utf16(std::string_view text, bool little) {
 
 }  // namespace
 
+// The rules of a story part of the copy (the main document and its notes), which holds only
+// what the import reads: the text of "t" elements, field instructions, and a drawing's text
+// alternative; the drawing's position words and numbers stay.
 const DocxScrubRules& document_rules() {
   static const DocxScrubRules rules{
-      {"t", "delText"},
+      {"t"},
       {"p"},
       {{"br", U'\n'}, {"cr", U'\n'}, {"tab", U'\n'}, {"ptab", U'\n'}, {"sym", U'\n'}, {"drawing", U'\n'},
        {"pict", U'\n'}, {"object", U'\n'}, {"footnoteReference", U'\n'}, {"endnoteReference", U'\n'},
        {"footnoteRef", U'\n'}, {"endnoteRef", U'\n'}, {"annotationRef", U'\n'}, {"commentReference", U'\n'},
        {"fldChar", U'\n'}, {"instrText", U'\n'}, {"noBreakHyphen", U'\u2011'}, {"softHyphen", U'\u00AD'}},
-      {{"*", "author"}, {"*", "initials"}, {"docPr", "descr"}, {"docPr", "title"}, {"cNvPr", "descr"},
-       {"cNvPr", "title"}, {"tblCaption", "val"}, {"tblDescription", "val"}, {"textpath", "string"},
-       {"hyperlink", "tooltip"}, {"hlinkClick", "tooltip"}, {"hlinkHover", "tooltip"},
-       // Names the author gave: pictures, bookmarks and links to them, form fields and their
-       // texts, content controls, building blocks, custom properties.
-       {"docPr", "name"}, {"cNvPr", "name"}, {"bookmarkStart", "name"}, {"hyperlink", "anchor"},
-       {"name", "val"}, {"helpText", "val"}, {"statusText", "val"}, {"default", "val"}, {"listEntry", "val"},
-       {"alias", "val"}, {"tag", "val"}, {"dataBinding", "xpath"}, {"description", "val"}, {"property", "name"},
-       // Smart tags and custom XML elements with their properties.
-       {"smartTag", "uri"}, {"smartTag", "element"}, {"customXml", "uri"}, {"customXml", "element"},
-       {"attr", "uri"}, {"attr", "name"}, {"attr", "val"},
-       // The text alternative of VML shapes, and the title of a VML picture.
-       {"shape", "alt"}, {"rect", "alt"}, {"roundrect", "alt"}, {"oval", "alt"}, {"line", "alt"},
-       {"polyline", "alt"}, {"arc", "alt"}, {"curve", "alt"}, {"image", "alt"}, {"group", "alt"},
-       {"imagedata", "title"}},
-      {"instrText", "delInstrText", "fldData", "bool", "filetime", "date", "align", "LinkType", "LockedField",
-       "FieldCodes", "formatCode", "f", "SourceType", "Tag", "Guid", "LCID"},
-      true,
-      false};
+      {{"docPr", "descr"}, {"docPr", "title"}},
+      {"instrText", "align", "posOffset"},
+      true};
   return rules;
 }
 
-const DocxScrubRules& core_property_rules() {
-  static const DocxScrubRules rules{
-      {"title", "creator", "subject", "description", "keywords", "lastModifiedBy", "category", "contentStatus"},
-      {}, {}, {}, {}, false, false};
-  return rules;
+namespace scrub {
+
+PartEncoding part_encoding(std::string_view bytes) {
+  if (bytes.starts_with("\xFF\xFE")) return PartEncoding::Utf16Le;
+  if (bytes.starts_with("\xFE\xFF")) return PartEncoding::Utf16Be;
+  if (bytes.starts_with("\xEF\xBB\xBF")) return PartEncoding::Utf8Bom;
+  return PartEncoding::Utf8;
 }
 
-const DocxScrubRules& app_property_rules() {
-  static const DocxScrubRules rules{
-      {"Company", "Manager", "lpstr", "Template", "HyperlinkBase"}, {}, {}, {}, {}, false, false};
-  return rules;
+std::string encoded_part(std::string utf8_text, PartEncoding encoding) {
+  switch (encoding) {
+    case PartEncoding::Utf8:
+      break;
+    case PartEncoding::Utf8Bom:
+      return "\xEF\xBB\xBF" + utf8_text;
+    case PartEncoding::Utf16Le:
+      return utf8_to_utf16(utf8_text, true);
+    case PartEncoding::Utf16Be:
+      return utf8_to_utf16(utf8_text, false);
+  }
+  return utf8_text;
 }
 
-const DocxScrubRules& settings_rules() {
-  static const DocxScrubRules rules{{}, {}, {}, {{"docVar", "name"}, {"docVar", "val"}}, {}, false, false};
-  return rules;
+Result<std::string, std::string> rewrite_xml_text(std::string_view utf8_text, const DocxScrubRules& rules,
+                                                  ScrubState& state, const PlaceVisitor* visitor) {
+  return PartRewriter(utf8_text, rules, state, visitor).run();
 }
 
-const DocxScrubRules& relationship_rules() {
-  static const DocxScrubRules rules{{}, {}, {}, {}, {}, false, true};
-  return rules;
+Status<std::string> visit_xml_text(std::string_view utf8_text, const DocxScrubRules& rules, ScrubState& state,
+                                   const PlaceVisitor& visitor) {
+  PartRewriter rewriter(utf8_text, rules, state, &visitor);
+  rewriter.visit_only();
+  auto run = rewriter.run();
+  if (!run) return err(std::move(run.error()));
+  return ok_unit();
 }
+
+}  // namespace scrub
 
 namespace {
 
-Result<std::string, std::string> rewrite_part(std::string_view bytes, const DocxScrubRules& rules, ScrubState& state,
-                                              std::vector<ScrubPlace>* places) {
-  PartEncoding encoding = PartEncoding::Utf8;
+Result<std::string, std::string> rewrite_part(std::string_view bytes, const DocxScrubRules& rules, ScrubState& state) {
+  const scrub::PartEncoding encoding = scrub::part_encoding(bytes);
   std::string decoded;
   std::string_view text = bytes;
-  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
-    encoding = bytes[0] == '\xFF' ? PartEncoding::Utf16Le : PartEncoding::Utf16Be;
-    auto utf8 = utf16_to_utf8(bytes.substr(2), encoding == PartEncoding::Utf16Le);
+  if (encoding == scrub::PartEncoding::Utf16Le || encoding == scrub::PartEncoding::Utf16Be) {
+    auto utf8 = utf16_to_utf8(bytes.substr(2), encoding == scrub::PartEncoding::Utf16Le);
     if (!utf8) return err(utf8.error());
     decoded = std::move(utf8.value());
     text = decoded;
   } else {
-    if (bytes.starts_with("\xEF\xBB\xBF")) {
-      encoding = PartEncoding::Utf8Bom;
-      text.remove_prefix(3);
-    }
+    if (encoding == scrub::PartEncoding::Utf8Bom) text.remove_prefix(3);
     if (!text::is_valid_utf8(text)) return err(std::string("not valid UTF-8"));
   }
-  auto rewritten = PartRewriter(text, rules, state, places).run();
+  auto rewritten = scrub::rewrite_xml_text(text, rules, state, nullptr);
   if (!rewritten) return rewritten;
-  switch (encoding) {
-    case PartEncoding::Utf8:
-      return rewritten;
-    case PartEncoding::Utf8Bom:
-      return "\xEF\xBB\xBF" + rewritten.value();
-    case PartEncoding::Utf16Le:
-      return utf8_to_utf16(rewritten.value(), true);
-    case PartEncoding::Utf16Be:
-      return utf8_to_utf16(rewritten.value(), false);
-  }
-  return rewritten;
+  return scrub::encoded_part(std::move(rewritten.value()), encoding);
 }
 
 }  // namespace
 
 Result<std::string, std::string> rewrite_xml_part(std::string_view bytes, const DocxScrubRules& rules,
                                                   ScrubState& state) {
-  return rewrite_part(bytes, rules, state, nullptr);
-}
-
-Result<std::vector<ScrubPlace>, std::string> xml_scrub_places(std::string_view bytes, const DocxScrubRules& rules,
-                                                             ScrubState& state) {
-  std::vector<ScrubPlace> places;
-  auto rewritten = rewrite_part(bytes, rules, state, &places);
-  if (!rewritten) return err(std::move(rewritten.error()));
-  return places;
+  return rewrite_part(bytes, rules, state);
 }
 
 }  // namespace marrowleaf::import
