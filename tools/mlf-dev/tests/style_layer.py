@@ -308,6 +308,19 @@ if out:
     if any(p % 2 for p in parts):
         fail("chapter-start any: a part on a verso: %s" % parts)
 
+# The paragraph after the opening one starts indented as the one after it does, whatever the
+# initial, and the same with paragraph marks, and with marks and a pass's setting round it, as
+# without (the fixture has one chapter of each).
+for initial in ("raised", "dropped", "none"):
+    out = checked("opening", "classic", ('initial="%s"' % initial,), texts=True)
+    if not out:
+        continue
+    starts = {word: [round(run["x"], 1) for page in out["texts"] for run in page if run["text"].startswith(word)]
+              for word in ("Bellows", "Cinder")}
+    if len(starts["Bellows"]) != 3 or len(set(starts["Bellows"] + starts["Cinder"])) != 1:
+        fail("initial %s: paragraphs after the opening start at %s, the next ones at %s"
+             % (initial, starts["Bellows"], starts["Cinder"]))
+
 # Every choice of every choice parameter, one at a time, compiles in each theme.
 library = tomllib.load(open(os.path.join(FIXTURES, "..", "..", "..", "data", "params.toml"), "rb"))["param"]
 jobs = [(theme, '%s=%s' % (p["name"], json.dumps(choice, ensure_ascii=False)))
