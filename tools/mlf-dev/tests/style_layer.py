@@ -302,11 +302,19 @@ if out:
     pages = pages_of(out, "vellar-chapter")
     if pages[0] % 2 or not any(p % 2 for p in pages[1:]):
         fail("chapter-start any: chapters on %s" % pages)
-out = checked("teile", "classic", TEILE + ('chapter-start="any"',), labels=("vellar-section",))
+out = checked("teile", "classic", TEILE + ('chapter-start="any"',), labels=("vellar-section", "vellar-display"),
+              texts=True)
 if out:
     parts = [h["page"] for h in out["labels"]["vellar-section"] if h["value"] in (1, 6)]
     if any(p % 2 for p in parts):
         fail("chapter-start any: a part on a verso: %s" % parts)
+    # Every page of text has its folio, also after the strips' margins change (where no page was
+    # left empty), except display pages.
+    displays = set(pages_of(out, "vellar-display"))
+    unnumbered = [p for p in range(len(out["texts"])) if p not in displays and out["texts"][p]
+                  and not heads(out, p)[1].strip()]
+    if unnumbered:
+        fail("chapter-start any: pages of text without folio: %s" % unnumbered)
 
 # The paragraph after the opening one starts indented as the one after it does, whatever the
 # initial, and the same with paragraph marks, and with marks and a pass's setting round it, as
