@@ -153,8 +153,12 @@ for theme in THEMES:
             fail("novel/%s: no hanging quote mark: %s" % (theme, hangs))
 
     blocks = checked("blocks", theme, labels=("vellar-image", "vellar-picture-page", "vellar-table-start",
-                                               "vellar-table-end", "vellar-cols-start", "vellar-cols-end"))
+                                               "vellar-table-end", "vellar-cols-start", "vellar-cols-end", "vellar-note"))
     if blocks:
+        # The footnote's entry is labelled, which sets the notes apart from the body for the
+        # page-end checks.
+        if len(blocks["labels"]["vellar-note"]) != 1:
+            fail("blocks/%s: %d labelled note entries for one footnote" % (theme, len(blocks["labels"]["vellar-note"])))
         images = [(tuple(h["value"]["at"] or ()), h["value"]["placement"]) for h in blocks["labels"]["vellar-image"]]
         for want in [((1, 2), "inline"), ((1, 4), "beside"), ((1, 11), "page"), ((2, 0), "bleed"), ((2, 1), "page")]:
             if want not in images:
