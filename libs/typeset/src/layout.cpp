@@ -131,6 +131,37 @@ TextBand text_band(const LayoutInput& input, std::size_t page) {
   return TextBand{top + mm_to_pt(s.margin_top) - 1, top + mm_to_pt(double{s.height_mm} - s.margin_bottom) + 1};
 }
 
+double notes_top_in(const std::vector<WalkItem>& items) {
+  double top = std::numeric_limits<double>::infinity();
+  for (const WalkItem& item : items) {
+    if (item.kind == WalkKind::GroupStart && item.label == kNoteLabel) top = std::min(top, item.transform.ty);
+  }
+  return top;
+}
+
+double notes_top(const LayoutInput& input, std::size_t page) {
+  const double none = std::numeric_limits<double>::infinity();
+  const std::string label(kNoteLabel);
+  const auto read = [&] {
+    Document::WalkParts parts{.texts = false, .picture_hashes = false, .tag_label = label.c_str()};
+    return notes_top_in(input.document.walk(page, parts));
+  };
+  if (!input.texts) return input.document.query(label).empty() ? none : read();
+  PageTextCache& cache = *input.texts;
+  // A book without notes is not walked for them: an entry that runs on to a later page starts on one.
+  if (!cache.any_notes) cache.any_notes = !input.document.query(label).empty();
+  if (!*cache.any_notes) return none;
+  if (cache.notes_tops.size() <= page) cache.notes_tops.resize(page + 1);
+  if (!cache.notes_tops[page]) cache.notes_tops[page] = read();
+  return *cache.notes_tops[page];
+}
+
+TextBand body_band(const LayoutInput& input, std::size_t page) {
+  TextBand band = text_band(input, page);
+  band.high = std::min(band.high, notes_top(input, page));
+  return band;
+}
+
 std::vector<TextItem> collect_text_items(const Document& document, std::size_t page) {
   std::vector<TextItem> items;
   for (PageTextRun& run : document.text_runs(page)) {
@@ -154,7 +185,7 @@ std::optional<TextLine> last_body_line(const LayoutInput& input, std::size_t pag
   if (page >= input.document.page_count()) return std::nullopt;
   std::vector<TextLine> own;
   const std::vector<TextLine>& lines = unlimited_lines(input, page, own);
-  const TextBand band = text_band(input, page);
+  const TextBand band = body_band(input, page);
   for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
     if (!is_blank(it->text) && band.holds(it->y)) return *it;
   }

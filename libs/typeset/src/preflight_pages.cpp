@@ -152,11 +152,14 @@ FramesAndExtents frames_and_extents(const LayoutInput& input) {
   out.extents.reserve(count);
   const bool keep_texts = input.texts != nullptr;
   if (keep_texts && input.texts->items.size() < count) input.texts->items.resize(count);
+  if (keep_texts && input.texts->notes_tops.size() < count) input.texts->notes_tops.resize(count);
   for (std::size_t page = 0; page < count; ++page) {
     std::vector<WalkItem> items =
         document.walk(page, Document::WalkParts{.texts = keep_texts, .tag_label = kImageRecord});
     collect_frames(items, page, pending, out.frames);
     out.extents.push_back(page_extents(items, document, page, input.setup));
+    // The walk has the notes' frames too: the page-end checks need not walk the page again.
+    if (keep_texts && !input.texts->notes_tops[page]) input.texts->notes_tops[page] = notes_top_in(items);
     if (!keep_texts || input.texts->items[page]) continue;
     // The runs' texts move into the page's text items; the walk is done with them.
     std::vector<TextItem>& texts = input.texts->items[page].emplace();

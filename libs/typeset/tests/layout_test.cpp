@@ -108,6 +108,39 @@ TEST(PageEndWord, Cases) {
   }
 }
 
+// A footnote entry's frame as the style layer labels it, its first baseline 8 pt below its top.
+std::string placed_note(double y, const std::string& text) {
+  return fmt::format("#place(dx: 20pt, dy: {}pt, [#block(width: 160pt, inset: (top: 8pt), \"{}\")<vellar-note>])\n",
+                     y, text);
+}
+
+// The word that runs over the page turn is the last line of the body, above the notes.
+TEST(PageEndWord, TheNotesStandApart) {
+  struct Case {
+    const char* name;
+    std::string body;
+    std::optional<PageEndWord> expected;
+  };
+  const std::vector<Case> cases = {
+      {"the body ends on a hyphen above a note",
+       placed_text(20, 150, "The coun" + kShy) + placed_note(200, "A note."), PageEndWord{"The coun", 4}},
+      {"a note ends on a hyphen below a whole body line",
+       placed_text(20, 150, "The council.") + placed_note(200, "A note that runs on" + kShy), std::nullopt},
+      {"notes in two entries, the body above both",
+       placed_text(20, 150, "remem" + kShy) + placed_note(200, "One.") + placed_note(230, "Two."),
+       PageEndWord{"remem", 5}},
+      {"a page of notes alone", placed_note(30, "Runs on from the page before" + kShy), std::nullopt},
+  };
+  const std::optional<PageSetup> setup = band_setup();
+  for (const Case& c : cases) {
+    const Document doc = compile_fixture(fixture_page(200, 300) + c.body);
+    const LayoutInput input{doc, kNoTables, setup};
+    const auto word = page_end_word(input, 0);
+    EXPECT_EQ(word, c.expected) << c.name << ": " << (word ? word->context : "none");
+    EXPECT_EQ(pages_ending_on_hyphen(input).size(), c.expected ? 1u : 0u) << c.name;
+  }
+}
+
 TEST(PageEndWord, ListsOverPages) {
   const Document doc = compile_fixture(fixture_page(200, 300) + placed_text(20, 100, "infor" + kShy) +
                                        "#pagebreak()\n" + placed_text(20, 100, "none") + "#pagebreak()\n" +

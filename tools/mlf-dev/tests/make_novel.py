@@ -5,7 +5,10 @@ a line and more under a long book title, paragraphs of one line to many, dialogu
 language's long words. The text is made from a fixed seed, so the same arguments always give the
 same book.
 
-usage: make_novel.py en|de OUT.md [WORDS]
+With --notes, some paragraphs end in a footnote of a sentence or two (drawn apart, so that the
+text itself is the same with them as without).
+
+usage: make_novel.py en|de OUT.md [WORDS] [--notes]
 """
 import random
 import sys
@@ -84,11 +87,12 @@ def paragraph(w, rng):
     return " ".join(sentence(w, rng) for _ in range(rng.choice([1, 2, 3, 4, 5, 6, 8])))
 
 
-def novel(lang, target):
+def novel(lang, target, notes=False):
     w = WORDS[lang]
     rng = random.Random(46 + len(lang))
+    note_rng = random.Random(7 + len(lang))
     out = ["---", "title: " + w["title"], "author: " + w["author"], "lang: " + lang, "---", ""]
-    count, chapter = 0, 0
+    count, chapter, note = 0, 0, 0
     while count < target:
         chapter += 1
         title = w["titles"][(chapter - 1) % len(w["titles"])]
@@ -96,13 +100,19 @@ def novel(lang, target):
         for _ in range(rng.randint(25, 45)):
             p = paragraph(w, rng)
             count += len(p.split())
-            out += [p, ""]
+            if notes and note_rng.random() < 0.15:
+                note += 1
+                text = " ".join(sentence(w, note_rng) for _ in range(note_rng.choice([1, 1, 2, 3])))
+                out += [p + "[^n%d]" % note, "", "[^n%d]: %s" % (note, text), ""]
+            else:
+                out += [p, ""]
     return "\n".join(out)
 
 
 if __name__ == "__main__":
-    if len(sys.argv) not in (3, 4) or sys.argv[1] not in WORDS:
+    args = [a for a in sys.argv[1:] if a != "--notes"]
+    if len(args) not in (2, 3) or args[0] not in WORDS:
         sys.exit(__doc__)
-    target = int(sys.argv[3]) if len(sys.argv) == 4 else 40000
-    with open(sys.argv[2], "w", encoding="utf-8") as f:
-        f.write(novel(sys.argv[1], target))
+    target = int(args[2]) if len(args) == 3 else 40000
+    with open(args[1], "w", encoding="utf-8") as f:
+        f.write(novel(args[0], target, "--notes" in sys.argv[1:]))

@@ -153,8 +153,12 @@ for theme in THEMES:
             fail("novel/%s: no hanging quote mark: %s" % (theme, hangs))
 
     blocks = checked("blocks", theme, labels=("vellar-image", "vellar-picture-page", "vellar-table-start",
-                                               "vellar-table-end", "vellar-cols-start", "vellar-cols-end"))
+                                               "vellar-table-end", "vellar-cols-start", "vellar-cols-end", "vellar-note"))
     if blocks:
+        # The footnote's entry is labelled, which sets the notes apart from the body for the
+        # page-end checks.
+        if len(blocks["labels"]["vellar-note"]) != 1:
+            fail("blocks/%s: %d labelled note entries for one footnote" % (theme, len(blocks["labels"]["vellar-note"])))
         images = [(tuple(h["value"]["at"] or ()), h["value"]["placement"]) for h in blocks["labels"]["vellar-image"]]
         for want in [((1, 2), "inline"), ((1, 4), "beside"), ((1, 11), "page"), ((2, 0), "bleed"), ((2, 1), "page")]:
             if want not in images:
@@ -302,11 +306,32 @@ if out:
     pages = pages_of(out, "vellar-chapter")
     if pages[0] % 2 or not any(p % 2 for p in pages[1:]):
         fail("chapter-start any: chapters on %s" % pages)
-out = checked("teile", "classic", TEILE + ('chapter-start="any"',), labels=("vellar-section",))
+out = checked("teile", "classic", TEILE + ('chapter-start="any"',), labels=("vellar-section", "vellar-display"),
+              texts=True)
 if out:
     parts = [h["page"] for h in out["labels"]["vellar-section"] if h["value"] in (1, 6)]
     if any(p % 2 for p in parts):
         fail("chapter-start any: a part on a verso: %s" % parts)
+    # Every page of text has its folio, also after the strips' margins change (where no page was
+    # left empty), except display pages.
+    displays = set(pages_of(out, "vellar-display"))
+    unnumbered = [p for p in range(len(out["texts"])) if p not in displays and out["texts"][p]
+                  and not heads(out, p)[1].strip()]
+    if unnumbered:
+        fail("chapter-start any: pages of text without folio: %s" % unnumbered)
+
+# The paragraph after the opening one starts indented as the one after it does, whatever the
+# initial, and the same with paragraph marks, and with marks and a pass's setting round it, as
+# without (the fixture has one chapter of each).
+for initial in ("raised", "dropped", "none"):
+    out = checked("opening", "classic", ('initial="%s"' % initial,), texts=True)
+    if not out:
+        continue
+    starts = {word: [round(run["x"], 1) for page in out["texts"] for run in page if run["text"].startswith(word)]
+              for word in ("Bellows", "Cinder")}
+    if len(starts["Bellows"]) != 3 or len(set(starts["Bellows"] + starts["Cinder"])) != 1:
+        fail("initial %s: paragraphs after the opening start at %s, the next ones at %s"
+             % (initial, starts["Bellows"], starts["Cinder"]))
 
 # Every choice of every choice parameter, one at a time, compiles in each theme.
 library = tomllib.load(open(os.path.join(FIXTURES, "..", "..", "..", "data", "params.toml"), "rb"))["param"]

@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -34,10 +35,13 @@ struct TextItem {
 // One or more text items joined into a line; the same fields.
 using TextLine = TextItem;
 
-// The text items and lines (without a gap limit) of the pages read so far.
+// The text items and lines (without a gap limit) of the pages read so far, and the top of their
+// notes (+inf for a page without; see notes_top).
 struct PageTextCache {
   std::vector<std::optional<std::vector<TextItem>>> items;
   std::vector<std::optional<std::vector<TextLine>>> lines;
+  std::vector<std::optional<double>> notes_tops;
+  std::optional<bool> any_notes;  // whether a note starts anywhere in the document
 };
 
 // What the views read of a typesetting result: the document, its table spans and the page
@@ -68,12 +72,23 @@ struct TextBand {
 };
 TextBand text_band(const LayoutInput& input, std::size_t page);
 
+// The label of the frames of footnote entries (every piece of an entry, on each page it runs on).
+inline constexpr std::string_view kNoteLabel = "vellar-note";
+// The top of the notes in a page's walk: the highest frame labelled as a footnote entry; +inf when
+// the page has none.
+double notes_top_in(const std::vector<WalkItem>& items);
+// The top of a page's notes (+inf without notes), read once per input.
+double notes_top(const LayoutInput& input, std::size_t page);
+// The part of the text band that holds the body: on a page with notes it ends above them, so that
+// the page's last body line is the one above the notes, not the notes' last line.
+TextBand body_band(const LayoutInput& input, std::size_t page);
+
 // The page's text runs in frame order, not in a table.
 std::vector<TextItem> collect_text_items(const Document& document, std::size_t page);
 
 // The page's lines; nullopt when there is no such page.
 std::optional<std::vector<TextLine>> page_lines(const LayoutInput& input, std::size_t page, double gap_limit);
-// The page's last line that is not blank and stands in the text band; none when there is none.
+// The page's last line that is not blank and stands in the body band; none when there is none.
 std::optional<TextLine> last_body_line(const LayoutInput& input, std::size_t page);
 std::optional<PageEndWord> page_end_word(const LayoutInput& input, std::size_t page);
 // One per page whose page end word is not none, in page order.

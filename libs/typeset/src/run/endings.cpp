@@ -41,7 +41,7 @@ bool letters_only(std::string_view text) {
   return true;
 }
 
-// The first and the last line of body text of a page ("" for none), tables left out.
+// The first and the last line of body text of a page ("" for none), tables and notes left out.
 struct PageEdges {
   std::string first, last;
 };
@@ -50,7 +50,7 @@ PageEdges page_edges(const LayoutInput& input, std::size_t page) {
   PageEdges out;
   const auto lines = page_lines(input, page, std::numeric_limits<double>::infinity());
   if (!lines) return out;
-  const TextBand band = text_band(input, page);
+  const TextBand band = body_band(input, page);
   for (const TextLine& line : *lines) {
     if (line.in_table || !band.holds(line.y) || trimmed_start(line.text).empty()) continue;
     if (out.first.empty()) out.first = line.text;

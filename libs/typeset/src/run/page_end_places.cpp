@@ -39,7 +39,8 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> paragraph_before(const La
   for (std::size_t back = 0; back <= kPagesBack && back <= page; ++back) {
     const std::size_t p = page - back;
     const std::vector<WalkItem> items = marked_walk(input.document, p);
-    const TextBand band = text_band(input, p);
+    // The body above the notes: the notes follow it in frame order and are no part of its words.
+    const TextBand band = body_band(input, p);
     std::size_t end = items.size();
     if (back == 0) {
       // The line's last run in frame order: with columns, the lines of both stand at one height.
