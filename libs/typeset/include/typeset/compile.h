@@ -2,6 +2,7 @@
 // floating pictures when the layout does not settle, and the marks read back from the document.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +23,14 @@ enum class CompileKind { WholeBook, Window };
 // was compiled from new sources), or a trim only past the memory budget (windows alone).
 enum class MemoTrim { None, OverBudget, Full };
 MemoTrim owed_memo_trim();
+
+// The process's resident memory, and the bytes its allocator holds in live blocks. The resident
+// memory also counts the pages of blocks freed since the allocator last handed pages back,
+// which after a long book stay resident until the allocator's heap is trimmed (`malloc_trim`).
+std::size_t memory_resident();
+std::size_t memory_in_use();
+// Whether the memory in use is past `budget` bytes (the test of the memo budget).
+bool memory_in_use_past(std::size_t budget);
 
 // Trims the memoised work when it is owed: entries no compile used since the trim before go.
 // Compiles do not trim (the trim of a long book takes most of a second): a caller that stays
