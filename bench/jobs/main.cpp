@@ -109,22 +109,34 @@ struct Watch {
   }
 };
 
-// The system engine, telling when the job thread's idle trim has run and how long it took.
+// The system engine, telling when the job thread's idle trim and its rest have run and how long
+// each took.
 class IdleWatchEngine : public app::SystemJobEngine {
  public:
-  void idle() override {
+  void idle() override { timed(trims_, [this] { app::SystemJobEngine::idle(); }); }
+  // The author's pause, shortened: the job thread's own wait and rest run, sooner.
+  std::chrono::milliseconds rest_after() const override { return std::chrono::milliseconds(2000); }
+  void rest() override { timed(rests_, [this] { app::SystemJobEngine::rest(); }); }
+  // Waits for an idle trim (a rest) begun at `after` or later; answers how long it took.
+  double wait_after(Clock::time_point after) { return wait_in(trims_, after); }
+  double wait_rest_after(Clock::time_point after) { return wait_in(rests_, after); }
+
+ private:
+  using Times = std::vector<std::pair<Clock::time_point, double>>;  // when each began, how long it took
+
+  template <typename Step>
+  void timed(Times& times, Step step) {
     const Clock::time_point start = Clock::now();
-    app::SystemJobEngine::idle();
+    step();
     std::lock_guard guard(lock_);
-    trims_.emplace_back(start, seconds(Clock::now() - start));
+    times.emplace_back(start, seconds(Clock::now() - start));
     changed_.notify_all();
   }
-  // Waits for an idle trim begun at `after` or later (the end of a job); answers how long it took.
-  double wait_after(Clock::time_point after) {
+  double wait_in(const Times& times, Clock::time_point after) {
     std::unique_lock guard(lock_);
     double took = 0;
     changed_.wait(guard, [&] {
-      for (const auto& [start, length] : trims_) {
+      for (const auto& [start, length] : times) {
         if (start >= after) {
           took = length;
           return true;
@@ -135,10 +147,9 @@ class IdleWatchEngine : public app::SystemJobEngine {
     return took;
   }
 
- private:
   std::mutex lock_;
   std::condition_variable changed_;
-  std::vector<std::pair<Clock::time_point, double>> trims_;  // when each began, how long it took
+  Times trims_, rests_;
 };
 
 // The book with a few words more at the end of the first paragraph from the fourth block on of
@@ -265,6 +276,19 @@ int novel_preview(const char* name, model::Book book) {
   const Clock::time_point count_start = Clock::now();
   const struct mallinfo2 idle_heap = mallinfo2();
   const double counting = seconds(Clock::now() - count_start);
+  // The author's pause: the job thread rests, and an edit after it starts from new.
+  const double rest_took = engine->wait_rest_after(*watch.ended);
+  const double after_rest = resident_bytes();
+  const struct mallinfo2 rest_heap = mallinfo2();
+  book = with_words_in_chapter(std::move(book), 10);  // a chapter every novel has
+  const Clock::time_point rested_at = Clock::now();
+  watch.expect(app::submit_job(*runner, {std::make_shared<const model::Book>(book), pictures, 1}, task));
+  watch.wait();
+  if (watch.failed || !watch.first_page) {
+    std::fprintf(stderr, "the edit after the rest failed\n");
+    return 1;
+  }
+  const double rested_first = seconds(*watch.first_page - rested_at), rested_total = seconds(*watch.ended - rested_at);
 
   std::printf("%s: %zu pages, change in chapter 10, pages 40-41 at scale 1.5\n", name, page_count);
   if (!jobs_only) {
@@ -293,14 +317,12 @@ int novel_preview(const char* name, model::Book book) {
               after_preview / 1e9, after_edits / 1e9, edits_peak / 1e9, after_idle / 1e9,
               edits_peak > 0 ? after_idle / edits_peak : 0.0,
               static_cast<double>(idle_heap.uordblks + idle_heap.hblkhd) / 1e9, counting);
-  // The memory the engine's memo cache holds after the edits: the heap in use before and after
-  // emptying it.
-  const struct mallinfo2 full = mallinfo2();
-  vellar_evict(0);
-  const struct mallinfo2 emptied = mallinfo2();
-  const double held = static_cast<double>(full.uordblks + full.hblkhd), left = static_cast<double>(emptied.uordblks + emptied.hblkhd);
-  std::printf("memo cache             %8.0f MB  (heap in use %.0f MB, %.0f MB without it)\n", (held - left) / 1e6, held / 1e6,
-              left / 1e6);
+  const double idle_in_use = static_cast<double>(idle_heap.uordblks + idle_heap.hblkhd);
+  const double rest_in_use = static_cast<double>(rest_heap.uordblks + rest_heap.hblkhd);
+  std::printf("after the rest         %.2f GB resident (%.2fx the peak; heap in use %.2f GB, %.0f MB less; the rest "
+              "took %.3f s); the edit after it: first page %.3f s, all done %.3f s\n",
+              after_rest / 1e9, edits_peak > 0 ? after_rest / edits_peak : 0.0, rest_in_use / 1e9,
+              (idle_in_use - rest_in_use) / 1e6, rest_took, rested_first, rested_total);
   return 0;
 }
 

@@ -15,6 +15,7 @@ class SystemJobEngine : public JobEngine {
   // Trims the engine's memoised work when a compile left it owed, and hands the memory freed
   // back to the system.
   void idle() override;
+  void rest() override;
   Result<std::string, TypesetError> write_pdf(const TypesetOutput& output) override;
   std::vector<model::json::Value> preflight_print(const model::Book& book,
                                                   const std::vector<model::Asset>& pictures,

@@ -111,6 +111,13 @@ void SystemJobEngine::idle() {
   if (typeset::trim_memo()) malloc_trim(0);
 }
 
+void SystemJobEngine::rest() {
+  // The memo of the last compile is most of what stays between edits (with the tables the
+  // engine keeps at their largest size): an edit after a long pause starts from new instead.
+  typeset::release_memo();
+  malloc_trim(0);
+}
+
 Result<std::string, TypesetError> SystemJobEngine::write_pdf(const TypesetOutput& output) {
   const typeset::TypesetOutput& run = run_of(output);
   auto pdf = typeset::write_pdf(run.document, run.sources);

@@ -37,6 +37,9 @@ bool memory_in_use_past(std::size_t budget);
 // trims once its work is answered, a process about to end never. A compile past the memory
 // budget trims at once. Returns whether the engine's cache was trimmed.
 bool trim_memo();
+// Empties the memoised work whatever is owed: for a process that has had nothing to do for a
+// while, whose next compile then starts from new.
+void release_memo();
 
 // One engine compile. The output's run fields (options, setup, passes, target, provisional,
 // generate_time) keep their defaults.

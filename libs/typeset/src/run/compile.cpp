@@ -147,6 +147,13 @@ bool trim_memo() {
   return true;
 }
 
+void release_memo() {
+  MemoDebt& debt = memo_debt();
+  std::lock_guard guard(debt.lock);
+  debt.owed = MemoTrim::None;
+  vellar_evict(0);
+}
+
 Result<TypesetOutput, RenderLog> compile_once(const EngineBase& base, Sources sources,
                                               const std::vector<model::Asset>& pictures, CompileKind kind) {
   const auto start = Clock::now();
