@@ -2,11 +2,14 @@
 // first as a new book (its final pages beside one typesetting of it, and the process's peak
 // memory meanwhile), then after a change in chapter 10 (pages 40 and 41 at scale 1.5), beside the engine's own
 // incremental recompile of the same change (the old sources compiled, then the new ones) with
-// those pages rasterised; then, with the stand-in engine, 10,000 preview submits that supersede
-// each other while the job thread is held, and inserts into a full page cache of 128 MiB.
-// MLF_BENCH_SHORT=1 leaves the dense novel out.
+// those pages rasterised; then 19 edits more, one chapter each, with the idle trim after each, and
+// the process's resident memory after the first preview, after the 20 edits and after the idle
+// trim that follows them, beside the peak; then, with the stand-in engine, 10,000 preview submits
+// that supersede each other while the job thread is held, and inserts into a full page cache of
+// 128 MiB. MLF_BENCH_SHORT=1 leaves the dense novel out.
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -15,6 +18,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "app_api/job_stub.h"
 #include "app_api/jobs.h"
@@ -35,18 +39,22 @@ using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// The peak resident memory of the process (VmHWM) in bytes, and its reset to the current use.
-double peak_bytes() {
+// A line of the process's status (VmHWM: the peak resident memory, VmRSS: the current one) in
+// bytes, and the peak's reset to the current use.
+double status_bytes(const char* field) {
   std::FILE* f = std::fopen("/proc/self/status", "r");
   if (f == nullptr) return 0;
   char line[256];
   double kb = 0;
+  const std::size_t n = std::strlen(field);
   while (std::fgets(line, sizeof line, f)) {
-    if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::atof(line + 6);
+    if (std::strncmp(line, field, n) == 0) kb = std::atof(line + n);
   }
   std::fclose(f);
   return kb * 1024;
 }
+double peak_bytes() { return status_bytes("VmHWM:"); }
+double resident_bytes() { return status_bytes("VmRSS:"); }
 void reset_peak() {
   if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
     std::fputs("5", f);
@@ -101,16 +109,75 @@ struct Watch {
   }
 };
 
+// The system engine, telling when the job thread's idle trim and its rest have run and how long
+// each took.
+class IdleWatchEngine : public app::SystemJobEngine {
+ public:
+  void idle() override { timed(trims_, [this] { app::SystemJobEngine::idle(); }); }
+  // The author's pause, shortened: the job thread's own wait and rest run, sooner.
+  std::chrono::milliseconds rest_after() const override { return std::chrono::milliseconds(2000); }
+  void rest() override { timed(rests_, [this] { app::SystemJobEngine::rest(); }); }
+  // Waits for an idle trim (a rest) begun at `after` or later; answers how long it took.
+  double wait_after(Clock::time_point after) { return wait_in(trims_, after); }
+  double wait_rest_after(Clock::time_point after) { return wait_in(rests_, after); }
+
+ private:
+  using Times = std::vector<std::pair<Clock::time_point, double>>;  // when each began, how long it took
+
+  template <typename Step>
+  void timed(Times& times, Step step) {
+    const Clock::time_point start = Clock::now();
+    step();
+    std::lock_guard guard(lock_);
+    times.emplace_back(start, seconds(Clock::now() - start));
+    changed_.notify_all();
+  }
+  double wait_in(const Times& times, Clock::time_point after) {
+    std::unique_lock guard(lock_);
+    double took = 0;
+    changed_.wait(guard, [&] {
+      for (const auto& [start, length] : times) {
+        if (start >= after) {
+          took = length;
+          return true;
+        }
+      }
+      return false;
+    });
+    return took;
+  }
+
+  std::mutex lock_;
+  std::condition_variable changed_;
+  Times trims_, rests_;
+};
+
+// The book with a few words more at the end of the first paragraph from the fourth block on of
+// its n-th chapter (counted from 1); the book unchanged when there is none.
+model::Book with_words_in_chapter(model::Book book, std::size_t n) {
+  for (std::size_t s = 0, seen = 0; s < book.sections.size(); ++s) {
+    if (book.sections[s].kind != model::SectionKind::Chapter || ++seen != n) continue;
+    auto& blocks = book.sections[s].blocks;
+    for (std::size_t b = 3; b < blocks.size(); ++b) {
+      if (auto* paragraph = blocks[b].get_if<model::Block::Paragraph>()) {
+        paragraph->content.push_back(model::Inline(model::Inline::Text{"and a few words more"}));
+        break;
+      }
+    }
+  }
+  return book;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
 // Both measurements start from the same engine memory: emptied, then the book as it was compiled.
 int novel_preview(const char* name, model::Book book) {
   const auto before = std::make_shared<const model::Book>(book);
-  std::size_t chapter = 0;
-  for (std::size_t s = 0, seen = 0; s < book.sections.size(); ++s) {
-    if (book.sections[s].kind == model::SectionKind::Chapter && ++seen == 10) chapter = s;
-  }
-  auto* paragraph = book.sections[chapter].blocks[3].get_if<model::Block::Paragraph>();
-  if (paragraph == nullptr) return 1;
-  paragraph->content.push_back(model::Inline(model::Inline::Text{"and a few words more"}));
+  book = with_words_in_chapter(std::move(book), 10);
   const auto changed = std::make_shared<const model::Book>(book);
   const auto pictures = std::make_shared<const std::vector<model::Asset>>();
 
@@ -158,8 +225,8 @@ int novel_preview(const char* name, model::Book book) {
 
   const app::JobTask task{app::JobTask::Preview{{40, 41}, 1.5f, {}}};
   Watch watch;
-  auto runner = app::start_job_thread([&](app::JobEvent e) { watch.note(e); }, app::kPageCacheBudget,
-                                      std::make_shared<app::SystemJobEngine>());
+  const auto engine = std::make_shared<IdleWatchEngine>();
+  auto runner = app::start_job_thread([&](app::JobEvent e) { watch.note(e); }, app::kPageCacheBudget, engine);
   if (!runner.ok()) return 1;
   vellar_evict(0);
   // What the runs before left free goes back to the system, so that the peak is the job's.
@@ -169,6 +236,7 @@ int novel_preview(const char* name, model::Book book) {
   watch.expect(app::submit_job(*runner, {before, pictures, 1}, task));
   watch.wait();
   const double new_book = seconds(*watch.ended - opened), new_book_peak = peak_bytes();
+  const double after_preview = resident_bytes();
   std::string new_book_steps;
   for (const auto& [at, what] : watch.steps) {
     char b[64];
@@ -183,6 +251,44 @@ int novel_preview(const char* name, model::Book book) {
     return 1;
   }
   const double first = seconds(*watch.first_page - submitted), total = seconds(*watch.ended - submitted);
+  const std::vector<std::pair<Clock::time_point, std::string>> edit_steps = watch.steps;
+  const std::vector<std::uint64_t> early_pages = watch.early_pages;
+
+  // 19 edits more, each in a chapter of its own and each after the idle trim of the one before,
+  // as an author's edits come; then the idle trim after the last, the job thread's own path.
+  std::vector<double> edit_first_pages, edit_totals, idle_trims;
+  for (std::size_t n = 11; n < 30; ++n) {
+    idle_trims.push_back(engine->wait_after(*watch.ended));
+    book = with_words_in_chapter(std::move(book), n);
+    const Clock::time_point at = Clock::now();
+    watch.expect(app::submit_job(*runner, {std::make_shared<const model::Book>(book), pictures, 1}, task));
+    watch.wait();
+    if (watch.failed || !watch.first_page) {
+      std::fprintf(stderr, "edit %zu of the novel failed\n", n - 9);
+      return 1;
+    }
+    edit_first_pages.push_back(seconds(*watch.first_page - at));
+    edit_totals.push_back(seconds(*watch.ended - at));
+  }
+  const double after_edits = resident_bytes(), edits_peak = peak_bytes();
+  idle_trims.push_back(engine->wait_after(*watch.ended));
+  const double after_idle = resident_bytes();
+  const Clock::time_point count_start = Clock::now();
+  const struct mallinfo2 idle_heap = mallinfo2();
+  const double counting = seconds(Clock::now() - count_start);
+  // The author's pause: the job thread rests, and an edit after it starts from new.
+  const double rest_took = engine->wait_rest_after(*watch.ended);
+  const double after_rest = resident_bytes();
+  const struct mallinfo2 rest_heap = mallinfo2();
+  book = with_words_in_chapter(std::move(book), 10);  // a chapter every novel has
+  const Clock::time_point rested_at = Clock::now();
+  watch.expect(app::submit_job(*runner, {std::make_shared<const model::Book>(book), pictures, 1}, task));
+  watch.wait();
+  if (watch.failed || !watch.first_page) {
+    std::fprintf(stderr, "the edit after the rest failed\n");
+    return 1;
+  }
+  const double rested_first = seconds(*watch.first_page - rested_at), rested_total = seconds(*watch.ended - rested_at);
 
   std::printf("%s: %zu pages, change in chapter 10, pages 40-41 at scale 1.5\n", name, page_count);
   if (!jobs_only) {
@@ -195,20 +301,28 @@ int novel_preview(const char* name, model::Book book) {
               new_book, one_typesetting > 0 ? new_book / one_typesetting : 0.0, one_typesetting, new_book_peak / 1e9,
               new_book_steps.c_str());
   std::printf("job thread, first page %8.3f s  (provisional pages:", first);
-  for (std::uint64_t p : watch.early_pages) std::printf(" %llu", static_cast<unsigned long long>(p));
+  for (std::uint64_t p : early_pages) std::printf(" %llu", static_cast<unsigned long long>(p));
   std::printf(")\n");
   std::printf("  steps:");
-  for (const auto& [at, what] : watch.steps) std::printf(" %s %.2f s", what.c_str(), seconds(at - submitted));
+  for (const auto& [at, what] : edit_steps) std::printf(" %s %.2f s", what.c_str(), seconds(at - submitted));
   std::printf("\n");
   std::printf("job thread, all done   %8.3f s  (%.2fx the engine's recompile)\n", total, bare > 0 ? total / bare : 0.0);
-  // The memory the engine's memo cache holds after the preview: the heap in use before and after
-  // emptying it.
-  const struct mallinfo2 full = mallinfo2();
-  vellar_evict(0);
-  const struct mallinfo2 emptied = mallinfo2();
-  const double held = static_cast<double>(full.uordblks + full.hblkhd), left = static_cast<double>(emptied.uordblks + emptied.hblkhd);
-  std::printf("memo cache             %8.0f MB  (heap in use %.0f MB, %.0f MB without it)\n", (held - left) / 1e6, held / 1e6,
-              left / 1e6);
+  const auto slowest = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
+  std::printf("edits 2-20             first page %.3f s median, %.3f s slowest; all done %.3f s median, %.3f s "
+              "slowest; the idle trim after edits 1-20 %.3f s median, %.3f s slowest\n",
+              median(edit_first_pages), slowest(edit_first_pages), median(edit_totals), slowest(edit_totals),
+              median(idle_trims), slowest(idle_trims));
+  std::printf("resident memory        %.2f GB after the first preview, %.2f GB after 20 edits (peak %.2f GB), "
+              "%.2f GB after the idle trim (%.2fx the peak; heap in use %.2f GB, counted in %.3f s)\n",
+              after_preview / 1e9, after_edits / 1e9, edits_peak / 1e9, after_idle / 1e9,
+              edits_peak > 0 ? after_idle / edits_peak : 0.0,
+              static_cast<double>(idle_heap.uordblks + idle_heap.hblkhd) / 1e9, counting);
+  const double idle_in_use = static_cast<double>(idle_heap.uordblks + idle_heap.hblkhd);
+  const double rest_in_use = static_cast<double>(rest_heap.uordblks + rest_heap.hblkhd);
+  std::printf("after the rest         %.2f GB resident (%.2fx the peak; heap in use %.2f GB, %.0f MB less; the rest "
+              "took %.3f s); the edit after it: first page %.3f s, all done %.3f s\n",
+              after_rest / 1e9, edits_peak > 0 ? after_rest / edits_peak : 0.0, rest_in_use / 1e9,
+              (idle_in_use - rest_in_use) / 1e6, rest_took, rested_first, rested_total);
   return 0;
 }
 

@@ -290,6 +290,37 @@ TEST_F(Jobs, TheEngineTidiesUpWhenTheQueueIsIdle) {
   EXPECT_EQ(engine_->idle_calls(), 3u);  // after the eighth job and when the queue fell idle
 }
 
+TEST_F(Jobs, TheEngineRestsOnlyAfterAPauseWithoutJobs) {
+  start();
+  engine_->set_rest_after(std::chrono::milliseconds(300));
+  const BookSnapshot book = stub_book("One section", 1, 3);
+  submit(book, preview({0}));
+  ASSERT_TRUE(log_.wait_for("done 1"));
+  for (int i = 0; i < 5000 && engine_->rest_calls() == 0; ++i) usleep(1000);
+  EXPECT_EQ(engine_->rest_calls(), 1u);
+  EXPECT_EQ(engine_->idle_calls(), 1u);  // the quick trim came first
+  {
+    PageCache& cache = runner_->queue()->page_cache;
+    std::lock_guard guard(cache.lock);
+    EXPECT_TRUE(cache.pages.empty());
+    EXPECT_EQ(cache.used, 0u);
+  }
+
+  // The page asked for again comes from the document kept, without typesetting; a job within
+  // the pause puts the next rest off.
+  engine_->set_rest_after(std::chrono::milliseconds(60'000));
+  submit(book, preview({0}));
+  ASSERT_TRUE(log_.wait_for("done 2"));
+  EXPECT_EQ(log_.of(2), (Strings{"queued 2 preview", "started 2 preview", "rendered 2 pages=3", "progress 2 pages",
+                                 "page 2 0 283x283", "done 2"}));
+  for (int i = 0; i < 2000 && engine_->idle_calls() < 2; ++i) usleep(1000);
+  EXPECT_EQ(engine_->rest_calls(), 1u);
+  // Stopping the thread does not wait out the pause.
+  const auto stop_start = std::chrono::steady_clock::now();
+  runner_.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - stop_start, std::chrono::seconds(30));
+}
+
 TEST_F(Jobs, AQuickRunThatIsNotProvisionalIsFinal) {
   start();
   submit(stub_book("One section", 1, 3), preview({0, 7}));

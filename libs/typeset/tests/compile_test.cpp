@@ -1,8 +1,13 @@
 // One compile of generated sources: the theme check, errors with warnings, the marks read back,
-// the retry without floating pictures when the layout does not settle, and the memo trim owed.
+// the retry without floating pictures when the layout does not settle, the memo trim owed and
+// the memory budget's measure.
 #include "typeset/compile.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
 
 #include "typeset/engine_base.h"
 
@@ -121,6 +126,23 @@ TEST(Compile, TheMemoTrimIsOwedForNewWholeBookSources) {
   edited.main += " And one edit.";
   ASSERT_TRUE(compile_once(engine_base(), edited, {}).ok());
   EXPECT_EQ(owed_memo_trim(), MemoTrim::Full);
+}
+
+// The memo budget is judged by the memory in use: blocks freed leave their pages resident (the
+// allocator keeps them, the sanitizer's quarantine too), which must not count as use.
+TEST(Compile, TheMemoBudgetCountsTheMemoryInUseNotThePagesFreedBlocksLeave) {
+  constexpr std::size_t kBlock = 64 << 10, kBlocks = 1024, kMiB = 1 << 20;  // 64 MiB in all
+  const std::size_t budget = memory_in_use() + 32 * kMiB;
+  std::vector<std::unique_ptr<char[]>> blocks;
+  for (std::size_t i = 0; i < kBlocks; ++i) {
+    blocks.emplace_back(new char[kBlock]);
+    std::memset(blocks.back().get(), 1, kBlock);
+  }
+  EXPECT_TRUE(memory_in_use_past(budget));
+  // The last block stays, so that the ones below it cannot go back with the top of the heap.
+  for (std::size_t i = 0; i + 1 < kBlocks; ++i) blocks[i].reset();
+  ASSERT_GT(memory_resident(), budget);
+  EXPECT_FALSE(memory_in_use_past(budget));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // those subsystems directly. Findings pass through as their JSON form, unread.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -95,6 +96,9 @@ struct EpubJobOptions {
   bool kindle = false;
 };
 
+// How long the job thread waits, once the queue has fallen idle, before the engine rests.
+inline constexpr std::chrono::milliseconds kRestAfter{60'000};
+
 class JobEngine {
  public:
   virtual ~JobEngine() = default;
@@ -112,6 +116,11 @@ class JobEngine {
   // Called on the job thread after a job when the queue is idle (and after every few jobs when
   // it never is): the engine's memoised work is trimmed then, off the author's wait.
   virtual void idle() {}
+  // Called on the job thread when no job has come for `rest_after()` since the queue fell idle:
+  // the engine lets go of the work it keeps for the next job, and the process's memory falls
+  // to what it holds for the open book (its compiled document and preview pages).
+  virtual void rest() {}
+  virtual std::chrono::milliseconds rest_after() const { return kRestAfter; }
   virtual Result<std::string, TypesetError> write_pdf(const TypesetOutput& output) = 0;
   virtual std::vector<model::json::Value> preflight_print(const model::Book& book,
                                                           const std::vector<model::Asset>& pictures,

@@ -29,12 +29,17 @@ class StubJobEngine : public JobEngine {
   std::vector<bool> previous_given() const;
   // How often the job thread found the queue idle after a job.
   std::size_t idle_calls() const;
+  // How often the engine rested, and how long the job thread waits for it (a minute unless set).
+  std::size_t rest_calls() const;
+  void set_rest_after(std::chrono::milliseconds after);
 
   Result<std::shared_ptr<const TypesetOutput>, TypesetError> typeset(
       const model::Book& book, const std::vector<model::Asset>& pictures,
       const model::PrintTarget& target, const typeset::TypesetAssumption& assumed,
       const typeset::TypesetOptions& options, std::shared_ptr<const TypesetOutput> previous = nullptr) override;
   void idle() override;
+  void rest() override;
+  std::chrono::milliseconds rest_after() const override;
   Result<std::string, TypesetError> write_pdf(const TypesetOutput& output) override;
   std::vector<model::json::Value> preflight_print(const model::Book& book,
                                                   const std::vector<model::Asset>& pictures,

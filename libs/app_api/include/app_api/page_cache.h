@@ -95,5 +95,8 @@ void remember_document(PageCache& cache, std::shared_ptr<const PreviewSummary> s
 void insert_page(PageCache& cache, const PageKey& key, std::shared_ptr<const PreviewPage> page);
 std::shared_ptr<const PreviewSummary> find_document(const PageCache& cache, DocumentId doc);
 bool has_page(const PageCache& cache, const PageKey& key);
+// Lets go of every page's pixels; the summaries stay, so a page asked for again is rasterised
+// from its document without typesetting.
+void drop_pages(PageCache& cache);
 
 }  // namespace marrowleaf::app

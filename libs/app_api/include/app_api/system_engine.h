@@ -12,8 +12,10 @@ class SystemJobEngine : public JobEngine {
       const model::Book& book, const std::vector<model::Asset>& pictures,
       const model::PrintTarget& target, const typeset::TypesetAssumption& assumed,
       const typeset::TypesetOptions& options, std::shared_ptr<const TypesetOutput> previous = nullptr) override;
-  // Trims the engine's memoised work when a compile left it owed.
+  // Trims the engine's memoised work when a compile left it owed, and hands the memory freed
+  // back to the system.
   void idle() override;
+  void rest() override;
   Result<std::string, TypesetError> write_pdf(const TypesetOutput& output) override;
   std::vector<model::json::Value> preflight_print(const model::Book& book,
                                                   const std::vector<model::Asset>& pictures,

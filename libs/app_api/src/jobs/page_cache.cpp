@@ -74,4 +74,9 @@ std::shared_ptr<const PreviewSummary> find_document(const PageCache& cache, Docu
 
 bool has_page(const PageCache& cache, const PageKey& key) { return cache.pages.count(key) != 0; }
 
+void drop_pages(PageCache& cache) {
+  cache.pages.clear();
+  cache.used = 0;
+}
+
 }  // namespace marrowleaf::app

@@ -24,6 +24,8 @@ struct StubJobEngine::Gates {
   std::vector<typeset::TypesetAssumption> assumptions;
   std::vector<bool> previous_given;
   std::size_t idle_calls = 0;
+  std::size_t rest_calls = 0;
+  std::chrono::milliseconds rest_after = kRestAfter;
 
   void wait(const std::string& name) {
     std::unique_lock guard(lock);
@@ -50,6 +52,26 @@ std::size_t StubJobEngine::idle_calls() const {
 void StubJobEngine::idle() {
   std::lock_guard guard(gates_->lock);
   ++gates_->idle_calls;
+}
+
+std::size_t StubJobEngine::rest_calls() const {
+  std::lock_guard guard(gates_->lock);
+  return gates_->rest_calls;
+}
+
+void StubJobEngine::set_rest_after(std::chrono::milliseconds after) {
+  std::lock_guard guard(gates_->lock);
+  gates_->rest_after = after;
+}
+
+void StubJobEngine::rest() {
+  std::lock_guard guard(gates_->lock);
+  ++gates_->rest_calls;
+}
+
+std::chrono::milliseconds StubJobEngine::rest_after() const {
+  std::lock_guard guard(gates_->lock);
+  return gates_->rest_after;
 }
 
 StubJobEngine::~StubJobEngine() = default;

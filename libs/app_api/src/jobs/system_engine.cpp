@@ -2,6 +2,8 @@
 // rasteriser and the e-book builder. The compiled run rides along in the output's engine data.
 #include "app_api/system_engine.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 
 #include "app_api/epub_options.h"
@@ -104,7 +106,18 @@ Result<std::shared_ptr<const TypesetOutput>, TypesetError> SystemJobEngine::type
   return std::shared_ptr<const TypesetOutput>(std::move(out));
 }
 
-void SystemJobEngine::idle() { typeset::trim_memo(); }
+void SystemJobEngine::idle() {
+  // The allocator keeps the pages of the blocks a trim frees (and of a compile's own, freed
+  // around them): handed back, the process's memory falls to what the next compile starts from.
+  if (typeset::trim_memo()) malloc_trim(0);
+}
+
+void SystemJobEngine::rest() {
+  // The memo of the last compile is most of what stays between edits (with the tables the
+  // engine keeps at their largest size): an edit after a long pause starts from new instead.
+  typeset::release_memo();
+  malloc_trim(0);
+}
 
 Result<std::string, TypesetError> SystemJobEngine::write_pdf(const TypesetOutput& output) {
   const typeset::TypesetOutput& run = run_of(output);

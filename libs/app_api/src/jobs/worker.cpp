@@ -2,6 +2,7 @@
 // (done, or failed with the job's failure) back to the queue.
 #include <pthread.h>
 
+#include <chrono>
 #include <system_error>
 
 #include "worker_state.h"
@@ -14,9 +15,17 @@ constexpr std::size_t kJobsBetweenTidyings = 8;
 
 constexpr std::string_view kPanicMessage = "an internal error stopped the job, please report this problem";
 
+bool nothing_asked(const JobQueue& q) { return q.exports.empty() && !q.preview_slot && !q.preflight_slot; }
+
 bool queue_idle(JobQueue& q) {
   std::lock_guard guard(q.lock);
-  return !q.shutdown && q.exports.empty() && !q.preview_slot && !q.preflight_slot;
+  return !q.shutdown && nothing_asked(q);
+}
+
+// Waits up to `after` for a job or the shutdown; true when neither came.
+bool rests(JobQueue& q, std::chrono::milliseconds after) {
+  std::unique_lock guard(q.lock);
+  return !q.wake.wait_for(guard, after, [&] { return q.shutdown || !nothing_asked(q); });
 }
 
 }  // namespace
@@ -38,10 +47,22 @@ void job_worker(WorkerState state) {
     // The author has the job's last event; tidying the engine's memory waits for a moment when
     // nothing else is asked for, or for a few jobs at most, so that a stream of edits that never
     // lets the queue fall idle does not gather every state's work.
-    if (queue_idle(q) || ++untidy_jobs >= kJobsBetweenTidyings) {
+    const bool idle = queue_idle(q);
+    if (idle || ++untidy_jobs >= kJobsBetweenTidyings) {
       untidy_jobs = 0;
       try {
         state.engine->idle();
+        // A pause of the author's: what is kept for the next job goes back to the system, but
+        // for the newest document, from which a page asked for again is rasterised (the
+        // interface keeps the pixels of the pages it has shown).
+        if (idle && rests(q, state.engine->rest_after())) {
+          if (state.compiled.size() > 1) state.compiled.erase(state.compiled.begin() + 1, state.compiled.end());
+          {
+            std::lock_guard guard(q.page_cache.lock);
+            drop_pages(q.page_cache);
+          }
+          state.engine->rest();
+        }
       } catch (...) {
         // Nothing may reach std::terminate; a trim left undone is done after the next job.
       }

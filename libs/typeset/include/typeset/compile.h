@@ -2,6 +2,7 @@
 // floating pictures when the layout does not settle, and the marks read back from the document.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -23,11 +24,22 @@ enum class CompileKind { WholeBook, Window };
 enum class MemoTrim { None, OverBudget, Full };
 MemoTrim owed_memo_trim();
 
+// The process's resident memory, and the bytes its allocator holds in live blocks. The resident
+// memory also counts the pages of blocks freed since the allocator last handed pages back,
+// which after a long book stay resident until the allocator's heap is trimmed (`malloc_trim`).
+std::size_t memory_resident();
+std::size_t memory_in_use();
+// Whether the memory in use is past `budget` bytes (the test of the memo budget).
+bool memory_in_use_past(std::size_t budget);
+
 // Trims the memoised work when it is owed: entries no compile used since the trim before go.
 // Compiles do not trim (the trim of a long book takes most of a second): a caller that stays
 // trims once its work is answered, a process about to end never. A compile past the memory
 // budget trims at once. Returns whether the engine's cache was trimmed.
 bool trim_memo();
+// Empties the memoised work whatever is owed: for a process that has had nothing to do for a
+// while, whose next compile then starts from new.
+void release_memo();
 
 // One engine compile. The output's run fields (options, setup, passes, target, provisional,
 // generate_time) keep their defaults.

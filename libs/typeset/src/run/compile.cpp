@@ -2,12 +2,23 @@
 // section starts, table spans, the length of the contents, the engine's warnings.
 #include "typeset/compile.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <fmt/format.h>
+#if defined(__SANITIZE_ADDRESS__)
+#define MLF_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MLF_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(MLF_ADDRESS_SANITIZER)
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include "base/siphash.h"
 #include "typeset/marks.h"
@@ -38,18 +49,6 @@ std::size_t memo_budget() {
     return pages > 0 && size > 0 ? static_cast<std::size_t>(pages) / 4 * static_cast<std::size_t>(size) : kFallback;
   }();
   return budget;
-}
-
-// The resident memory of the process, read from the kernel's one-line account: microseconds,
-// where walking the allocator's arenas takes up to a tenth of a second on a long book.
-std::size_t resident_bytes() {
-  std::FILE* f = std::fopen("/proc/self/statm", "r");
-  if (f == nullptr) return 0;
-  unsigned long long size = 0, resident = 0;
-  const int read = std::fscanf(f, "%llu %llu", &size, &resident);
-  std::fclose(f);
-  const long page = sysconf(_SC_PAGESIZE);
-  return read == 2 && page > 0 ? static_cast<std::size_t>(resident) * static_cast<std::size_t>(page) : 0;
 }
 
 // What the engine's memo cache (one per process) is owed since its last trim. Entries age by
@@ -103,6 +102,33 @@ std::string diagnostics_text(const GeneratedSources& sources,
 
 }  // namespace
 
+// Read from the kernel's one-line account: microseconds, where counting the allocator's blocks
+// takes a few hundredths of a second on a long book.
+std::size_t memory_resident() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (f == nullptr) return 0;
+  unsigned long long size = 0, resident = 0;
+  const int read = std::fscanf(f, "%llu %llu", &size, &resident);
+  std::fclose(f);
+  const long page = sysconf(_SC_PAGESIZE);
+  return read == 2 && page > 0 ? static_cast<std::size_t>(resident) * static_cast<std::size_t>(page) : 0;
+}
+
+std::size_t memory_in_use() {
+#if defined(MLF_ADDRESS_SANITIZER)
+  return __sanitizer_get_current_allocated_bytes();  // the sanitizer's allocator serves every block
+#else
+  const struct mallinfo2 heap = mallinfo2();
+  return heap.uordblks + heap.hblkhd;
+#endif
+}
+
+bool memory_in_use_past(std::size_t budget) {
+  // Memory in use is resident unless it was swapped out (and then presses on no memory) or never
+  // touched: the resident memory is the cheap test first, the count of the blocks the true one.
+  return memory_resident() > budget && memory_in_use() > budget;
+}
+
 MemoTrim owed_memo_trim() {
   MemoDebt& debt = memo_debt();
   std::lock_guard guard(debt.lock);
@@ -115,10 +141,17 @@ bool trim_memo() {
     std::lock_guard guard(debt.lock);
     const MemoTrim owed = std::exchange(debt.owed, MemoTrim::None);
     if (owed == MemoTrim::None) return false;
-    if (owed == MemoTrim::OverBudget && resident_bytes() <= memo_budget()) return false;
+    if (owed == MemoTrim::OverBudget && !memory_in_use_past(memo_budget())) return false;
   }
   vellar_evict(1);
   return true;
+}
+
+void release_memo() {
+  MemoDebt& debt = memo_debt();
+  std::lock_guard guard(debt.lock);
+  debt.owed = MemoTrim::None;
+  vellar_evict(0);
 }
 
 Result<TypesetOutput, RenderLog> compile_once(const EngineBase& base, Sources sources,
@@ -148,7 +181,7 @@ Result<TypesetOutput, RenderLog> compile_once(const EngineBase& base, Sources so
   CompileOutcome outcome = compile_world(BookWorld(base, generated, std::move(views)));
   note_compile(sources, kind);
   // Past the budget the caller's trim cannot wait.
-  if (resident_bytes() > memo_budget()) trim_memo();
+  if (memory_in_use_past(memo_budget())) trim_memo();
 
   std::string warnings = diagnostics_text(generated, outcome.diagnostics, false);
   if (!outcome.document) {
