@@ -73,16 +73,16 @@ Novel novel(std::string_view marker) {
         out.themed += "#subheading(level: 1)[" + head + "]\n\n";
         out.bare += head + "\n\n";
       } else if (p == 30) {
-        out.themed += "#table-block(align: (left, right, ), header-rows: 1, breakable: false";
+        out.themed += "#table-block(align: (left, right, ), header-rows: 1, breakable: false, cells: (";
         for (int row = 0; row < 5; ++row) {
           for (int col = 0; col < 2; ++col) {
             const std::string cell = row == 0 ? (col ? "Height" : "Place") : words(random, 1);
-            out.themed += ",\n  table.cell(x: " + std::to_string(col) + ", y: " + std::to_string(row) +
-                          ", breakable: false)[" + cell + "]";
+            out.themed += "\n  table.cell(x: " + std::to_string(col) + ", y: " + std::to_string(row) +
+                          ", breakable: false)[" + cell + "],";
             out.bare += cell + " ";
           }
         }
-        out.themed += ")\n\n";
+        out.themed += "\n))\n\n";
         out.bare += "\n\n";
       }
     }

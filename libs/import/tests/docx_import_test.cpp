@@ -69,8 +69,15 @@ TEST(DocxImport, Failures) {
        "imported; move it into the body of the document"},
       {"<w:tbl><w:tr><w:tc>" + para("a") + "</w:tc><w:tc>" + para("b") + "</w:tc></w:tr></w:tbl>", "ok"},
       {p(drawing("img")), "ok"},
-      // A title page and nothing after it: the book makes its own title page, and nothing is left.
+      // A title page and nothing after it: the book makes its own title page, and nothing is left;
+      // its author line, and a short centred line on the page, are the title page's too.
       {para("The Book", style("Title")) + para("by A. Writer", style("Subtitle")), "the file is empty"},
+      {para("The Empty House", style("Title")) + para("A Novel", style("Subtitle")) +
+           p(r("by Ann Reed") + "<w:r><w:br w:type=\"page\"/></w:r>", "<w:jc w:val=\"center\"/>"),
+       "the file is empty"},
+      {para("The Empty House", style("Title")) + para("Ann Reed", "<w:jc w:val=\"center\"/>"), "the file is empty"},
+      {para("The Empty House", style("Title")) + para("by Ann Reed"), "the file is empty"},
+      {para("The Empty House", style("Title")) + para("Ann Reed"), "ok"},
       {p(drawing("gone")),
        "the document has no text, and none of its pictures could be imported: an image is missing from the file"},
   };
@@ -178,6 +185,7 @@ TEST(DocxImport, TitlePages) {
     std::string title, subtitle, author;
     std::string warning;  // the title-page warning, or empty
     std::string sections;
+    std::string first = {};  // the last section's first block, when given
   } cases[] = {
       {para("The Road", "<w:jc w:val=\"center\"/>") + para("by Jane Smith", "<w:jc w:val=\"center\"/>") +
            para("About 85,000 words", "<w:jc w:val=\"center\"/>") + para("Chapter 1", "<w:pageBreakBefore/>") +
@@ -216,6 +224,18 @@ TEST(DocxImport, TitlePages) {
            para("Chapter 1", "<w:pageBreakBefore/>") + para(std::string(100, 'x')),
        "Ida Brenn", "The Salt Road", "", "Ida Brenn",
        "The manuscript's title page was replaced by one generated from the book's title and author.", "chapter"},
+      // Without chapter headings: the first page is the title page when it holds nothing else;
+      // the author line under the title is the title page's even when the text follows at once;
+      // a first page of text keeps it.
+      {para("The Empty House", style("Title")) + para("by Ann Reed", "<w:jc w:val=\"center\"/>") +
+           para("It was a dark night.", "<w:pageBreakBefore/>"),
+       "", "The Empty House", "", "Ann Reed",
+       "The manuscript's title page was replaced by one generated from the book's title and author.", "chapter",
+       "p(\"It was a dark night.\")"},
+      {para("The Empty House", style("Title")) + para("by Ann Reed") + para("It was a dark night."), "",
+       "The Empty House", "", "Ann Reed", "", "chapter", "p(\"It was a dark night.\")"},
+      {para("The Empty House", style("Title")) + para("It was a dark night.") + para("More.", "<w:pageBreakBefore/>"),
+       "", "The Empty House", "", "", "", "chapter", "p(\"It was a dark night.\")"},
   };
   for (const Case& c : cases) {
     DocxSpec doc_parts;
@@ -232,6 +252,10 @@ TEST(DocxImport, TitlePages) {
     }
     EXPECT_EQ(warning, c.warning) << c.body;
     EXPECT_EQ(kinds(o.book), c.sections) << c.body;
+    if (!c.first.empty()) {
+      ASSERT_FALSE(o.book.sections.empty() || o.book.sections.back().blocks.empty()) << c.body;
+      EXPECT_EQ(mdtest::render({o.book.sections.back().blocks[0]}), c.first) << c.body;
+    }
   }
 }
 

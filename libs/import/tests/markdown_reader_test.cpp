@@ -212,6 +212,27 @@ TEST(Reader, Tables) {
   auto wide = read_ok("Title: T\n\n# C\n\n| a | b |\n|--|--|\n| 1 | 2 | 3 |\n| 4 | 5 |  |\n");
   EXPECT_EQ(body(wide, 0), "table1[\"a\" | \"b\" / \"1\" | \"2\" br \"3\" / \"4\" | \"5\"]");
   EXPECT_EQ(warnings(wide), "table-simplified@5#0");
+
+  // Past 64 columns the table is cut, the cells past them (and past the header) going to the
+  // last cell, with one warning.
+  string header = "|", delimiter = "|", row = "|";
+  for (int c = 0; c < 66; ++c) {
+    header += " h" + std::to_string(c) + " |";
+    delimiter += ":--|";
+    row += " " + std::to_string(c) + " |";
+  }
+  auto cut = read_ok("Title: T\n\n# C\n\n" + header + "\n" + delimiter + "\n" + row + " x |\n");
+  const auto* table = cut.book.sections.at(0).blocks.at(0).get_if<model::Table>();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->columns.size(), 64u);
+  EXPECT_EQ(table->rows.at(1).size(), 64u);
+  const string shown = body(cut, 0);
+  EXPECT_NE(shown.find("\"h62\" | \"h63\" br \"h64\" br \"h65\" /"), string::npos) << shown;
+  EXPECT_TRUE(shown.ends_with("\"62\" | \"63\" br \"64\" br \"65\" br \"x\"]")) << shown;
+  EXPECT_EQ(warnings(cut), "table-simplified@5#0");
+  EXPECT_EQ(cut.warnings[0].message,
+            "This table has more than 64 columns, so it was cut to that many; the text of the cells past them was "
+            "added to the last cell of their row.");
 }
 
 TEST(Reader, Footnotes) {

@@ -282,7 +282,8 @@ TEST(Tables, EmptyTablesWriteNothing) {
   EXPECT_NE(after.find("]\n\n#[#set par(first-line-indent: 0em)\n#\"a\"]\n\n"), std::string::npos);
   model::Table captioned = model::set_table_caption(table_of({{cell(" ")}}), {text("Cap")});
   EXPECT_EQ(block_markup(w, {captioned}),
-            "#table-block(align: (left,), caption: [#\"Cap\"], breakable: false,\n  table.cell(x: 0, y: 0, breakable: false)[])\n\n");
+            "#table-block(align: (left,), caption: [#\"Cap\"], breakable: false, cells: (\n"
+            "  table.cell(x: 0, y: 0, breakable: false)[],\n))\n\n");
 }
 
 TEST(Tables, BreakRules) {
@@ -293,7 +294,7 @@ TEST(Tables, BreakRules) {
     return out;
   };
   const std::string six = block_markup(w, {table_of(rows(7), 1)});
-  EXPECT_NE(six.find("header-rows: 1, breakable: false,\n"), std::string::npos);
+  EXPECT_NE(six.find("header-rows: 1, breakable: false, cells: (\n"), std::string::npos);
   EXPECT_NE(six.find("table.cell(x: 0, y: 6, breakable: false)"), std::string::npos);
   const std::string seven = block_markup(w, {table_of(rows(8), 1)});
   EXPECT_EQ(seven.find("header-rows: 1, breakable: false"), std::string::npos);
@@ -326,18 +327,19 @@ TEST(Tables, AlignmentsCaptionsAndNesting) {
   wide.colspan = 2;
   const model::Table t = table_of({{centred, same}, {wide}}, 0, {model::TableColumn{}, right});
   EXPECT_EQ(block_markup(w, {t}),
-            "#table-block(align: (left, right), breakable: false,\n"
+            "#table-block(align: (left, right), breakable: false, cells: (\n"
             "  table.cell(x: 0, y: 0, align: center, breakable: false)[#\"c\"],\n"
             "  table.cell(x: 1, y: 0, breakable: false)[#\"s\"],\n"
-            "  table.cell(x: 0, y: 1, colspan: 2, breakable: false)[#\"w\"])\n\n");
+            "  table.cell(x: 0, y: 1, colspan: 2, breakable: false)[#\"w\"],\n))\n\n");
   const model::Table small = table_of({{cell("a")}});
   const Block list = Block::List{false, {{small}, {Block::BlockQuote{{paragraph("q")}}, small}}};
   const std::string markup = block_markup(w, {list});
   EXPECT_EQ(markup,
-            "#list-block(ordered: false, nested: false, [#table-block(align: (left,), breakable: false, nested: true,\n"
-            "  table.cell(x: 0, y: 0, breakable: false)[#\"a\"])\n\n], [#block-quote[\n#\"q\"\n\n]\n\n"
-            "#table-block(follows: true, align: (left,), breakable: false, nested: true,\n"
-            "  table.cell(x: 0, y: 0, breakable: false)[#\"a\"])\n\n], )\n\n");
+            "#list-block(ordered: false, nested: false, [#table-block(align: (left,), breakable: false, nested: true, "
+            "cells: (\n"
+            "  table.cell(x: 0, y: 0, breakable: false)[#\"a\"],\n))\n\n], [#block-quote[\n#\"q\"\n\n]\n\n"
+            "#table-block(follows: true, align: (left,), breakable: false, nested: true, cells: (\n"
+            "  table.cell(x: 0, y: 0, breakable: false)[#\"a\"],\n))\n\n], )\n\n");
   // A table in a footnote is nested too.
   w.out.clear();
   write_inline_markup(w, {Inline::Footnote{{small}}});
@@ -364,8 +366,8 @@ TEST(SectionBody, ColumnRunsAroundTables) {
   const std::vector<Block> blocks{paragraph("a"), table_of({{cell("t")}}), paragraph("b")};
   write_section_body(w, 2, 1, blocks, false, nullptr);
   EXPECT_EQ(w.out,
-            "#columns-block[\n#\"a\"\n\n]\n\n#table-block(align: (left,), breakable: false,\n"
-            "  table.cell(x: 0, y: 0, breakable: false)[#\"t\"])\n\n#columns-block[\n#\"b\"\n\n]\n\n");
+            "#columns-block[\n#\"a\"\n\n]\n\n#table-block(align: (left,), breakable: false, cells: (\n"
+            "  table.cell(x: 0, y: 0, breakable: false)[#\"t\"],\n))\n\n#columns-block[\n#\"b\"\n\n]\n\n");
   EXPECT_FALSE(w.current_block);
   // A pending opening paragraph opens the first run; a beside picture in a run is set inline.
   w.out.clear();

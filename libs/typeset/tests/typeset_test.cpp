@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "model/project.h"
+#include "model/table.h"
 #include "typeset/engine_base.h"
 
 namespace marrowleaf::typeset {
@@ -104,6 +105,33 @@ TEST(Typeset, APredictionMeasuredOnAChapterFindsTheStep) {
   EXPECT_GT(real, 150) << "the book no longer straddles the step";
   EXPECT_NEAR(static_cast<double>(*predicted), real, 0.1 * real);
   EXPECT_EQ(run->passes, 1u) << *predicted << " predicted, " << real << " pages";
+}
+
+// A table's rows weigh what they take on the page: a line of text and its padding each, a line
+// more for every line break in a cell.
+TEST(Typeset, ATablePredictsThePagesItTakes) {
+  model::Book book = chapters_book(1, 127.0f, 203.2f, R"("hyphenation": "off")");
+  auto cell = [](std::vector<model::Inline> content) {
+    model::TableCell c;
+    c.content = std::move(content);
+    return c;
+  };
+  std::vector<std::vector<model::TableCell>> rows;
+  for (int i = 0; i < 400; ++i) {
+    std::vector<model::Inline> value{model::Inline(model::Inline::Text{"value " + std::to_string(i)})};
+    for (int k = 0; i % 10 == 0 && k < 7; ++k) {
+      value.push_back(model::Inline(model::Inline::LineBreak{}));
+      value.push_back(model::Inline(model::Inline::Text{"and more"}));
+    }
+    rows.push_back({cell({model::Inline(model::Inline::Text{"Row"})}), cell(std::move(value))});
+  }
+  book.sections[0].blocks.push_back(model::Block(model::new_table({{}, {}}, 0, std::move(rows))));
+  const auto predicted = predicted_page_count(engine_base(), book, {}, false, model::Retailer::Kdp);
+  ASSERT_TRUE(predicted.has_value());
+  auto run = typeset(engine_base(), book, {}, false, model::Retailer::Kdp, std::nullopt, {});
+  ASSERT_TRUE(run.ok()) << run.error().details;
+  const auto real = static_cast<double>(run->document.page_count());
+  EXPECT_NEAR(static_cast<double>(*predicted), real, 0.1 * real) << *predicted << " predicted, " << real << " pages";
 }
 
 // The full run after a quick one of the same book state takes the quick run's document when its

@@ -6,13 +6,12 @@
 #include <algorithm>
 
 #include "docx/inline_runs.h"
+#include "table_columns.h"
 #include "unicode_text.h"
 
 namespace marrowleaf::import::docx {
 
 namespace {
-
-constexpr std::uint64_t kMaxColumns = 64;
 
 bool invisible(char32_t c) {
   return text::is_white_space(c) || c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xFEFF || c == 0x200B;
@@ -20,7 +19,7 @@ bool invisible(char32_t c) {
 
 std::uint64_t capped(std::int64_t v) {
   if (v <= 0) return 0;
-  return std::min<std::uint64_t>(static_cast<std::uint64_t>(v), kMaxColumns);
+  return std::min<std::uint64_t>(static_cast<std::uint64_t>(v), kMaxTableColumns);
 }
 
 struct Cell {
@@ -139,16 +138,16 @@ void StoryState::end_table() {
   std::uint64_t widest = 0;
   // Without a declared grid the column limit stands for it, so that no span takes the columns
   // of the cells after it.
-  const std::uint64_t grid = grid_columns > 0 ? std::min(grid_columns, kMaxColumns) : kMaxColumns;
+  const std::uint64_t grid = grid_columns > 0 ? std::min(grid_columns, kMaxTableColumns) : kMaxTableColumns;
   for (Row& row : kept) {
     const std::uint64_t cell_room = row.cells.empty() ? 0 : 1;
-    row.before = std::min<std::uint64_t>(row.record->grid_before, kMaxColumns - cell_room);
-    row.after = std::min<std::uint64_t>(row.record->grid_after, kMaxColumns - cell_room - row.before);
+    row.before = std::min<std::uint64_t>(row.record->grid_before, kMaxTableColumns - cell_room);
+    row.after = std::min<std::uint64_t>(row.record->grid_after, kMaxTableColumns - cell_room - row.before);
     std::uint64_t position = row.before;
     const std::uint64_t after = row.after;
     // Where the row's cells must end: a row of more cells than the limit has columns is cut
     // there, the text of the cells past it going to the last cell kept.
-    const std::uint64_t limit = kMaxColumns - after;
+    const std::uint64_t limit = kMaxTableColumns - after;
     std::vector<Cell> cells;
     for (std::size_t c = 0; c < row.cells.size(); ++c) {
       Cell& cell = row.cells[c];
@@ -188,7 +187,7 @@ void StoryState::end_table() {
     widths.push_back(position);
     widest = std::max(widest, position + after);
   }
-  std::uint64_t columns = std::max<std::uint64_t>(std::min<std::uint64_t>(widest, kMaxColumns), 1);
+  std::uint64_t columns = std::max<std::uint64_t>(std::min<std::uint64_t>(widest, kMaxTableColumns), 1);
 
   // Vertical merges.
   struct Merge {
@@ -290,7 +289,7 @@ void StoryState::end_table() {
   if (found.moved) reasons.push_back("text in a covered cell of a merge went to the merged cell");
   if (found.span_cut) reasons.push_back("a cell spanning more columns than the table has was cut to the table's width");
   if (found.columns_cut) {
-    reasons.push_back("it had more than " + std::to_string(kMaxColumns) +
+    reasons.push_back("it had more than " + std::to_string(kMaxTableColumns) +
                       " columns, so it was cut to that many, the text of the cells past them going to the last cell "
                       "of their row");
   }

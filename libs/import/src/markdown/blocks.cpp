@@ -2,6 +2,7 @@
 // lists, each with its warnings.
 #include "markdown/blocks.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "markdown/inline.h"
 #include "model/picture.h"
 #include "model/table.h"
+#include "table_columns.h"
 #include "unicode_text.h"
 
 namespace marrowleaf::import::markdown {
@@ -230,7 +232,9 @@ void push_table(MarkdownReader& reader, const TableParse& table, const std::opti
   } else {
     first_row = 1;
   }
-  const std::size_t columns = table.alignments.size();
+  // Past the column limit the cells go to the last cell of their row, as past the header's end.
+  const std::size_t declared = table.alignments.size();
+  const std::size_t columns = std::min<std::size_t>(declared, kMaxTableColumns);
   bool extra_text = false;
   ReadBudget* budget = reader.footnotes.budget;
   for (std::size_t r = first_row; r < table.rows.size(); ++r) {
@@ -245,16 +249,21 @@ void push_table(MarkdownReader& reader, const TableParse& table, const std::opti
       model::TableCell cell;
       cell.content = parse_inlines(texts[c], reader.footnotes);
       cells.push_back(std::move(cell));
-      if (c >= columns && !texts[c].empty()) extra_text = true;
+      if (c >= declared && !texts[c].empty()) extra_text = true;
     }
     stored.rows.push_back(std::move(cells));
   }
-  for (model::Align a : table.alignments) stored.columns.push_back(model::TableColumn{a, {}});
+  for (std::size_t c = 0; c < columns; ++c) stored.columns.push_back(model::TableColumn{table.alignments[c], {}});
   model::Table normalized = model::normalize_table(stored);
   if (caption && !caption->before) caption_runs = parse_inlines(caption->text, reader.footnotes);
   if (caption_runs) normalized = model::set_table_caption(std::move(normalized), std::move(*caption_runs));
   push_block(reader, Block(std::move(normalized)), first_line);
-  if (extra_text) {
+  if (columns < declared) {
+    reader.warn(WarningKind::TableSimplified, first_line, reader.current_body_section(),
+                "This table has more than " + std::to_string(kMaxTableColumns) +
+                    " columns, so it was cut to that many; the text of the cells past them was added to the last "
+                    "cell of their row.");
+  } else if (extra_text) {
     reader.warn(WarningKind::TableSimplified, first_line, reader.current_body_section(),
                 "Some rows of this table have more cells than its header row; the text of the extra cells was "
                 "added to the last cell of the row.");

@@ -71,9 +71,11 @@ bool write_table(MainWriter& w, const model::Table& table, bool follows) {
   }
   if (whole && grid.row_count - grid.header_rows <= kWholeTableBodyRows) w.out.append(", breakable: false");
   if (w.container_depth != 0) w.out.append(", nested: true");
+  // The cells as one array, each followed by a comma, so that a single cell is an array too.
+  w.out.append(", cells: (");
   for (std::size_t c = 0; c < grid.cells.size(); ++c) {
     const model::GridCell& cell = grid.cells[c];
-    w.out.append(",\n  table.cell(x: " + std::to_string(cell.column) + ", y: " + std::to_string(cell.row));
+    w.out.append("\n  table.cell(x: " + std::to_string(cell.column) + ", y: " + std::to_string(cell.row));
     if (cell.colspan >= 2) w.out.append(", colspan: " + std::to_string(cell.colspan));
     if (cell.rowspan >= 2) w.out.append(", rowspan: " + std::to_string(cell.rowspan));
     if (cell.column >= grid.column_aligns.size() || grid.column_aligns[cell.column] != cell.align) {
@@ -85,9 +87,9 @@ bool write_table(MainWriter& w, const model::Table& table, bool follows) {
     w.follows_display = false;
     model::QuoteState state;
     write_inlines(w, contents[c], state);
-    w.out.push_back(']');
+    w.out.append("],");
   }
-  w.out.append(")\n\n");
+  w.out.append("\n))\n\n");
   w.follows_display = true;
   return true;
 }

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/block.h"
 #include "model/identity.h"
+#include "model/inline.h"
 #include "run/passes.h"
 #include "typeset/geometry.h"
 #include "typeset/typeset.h"
@@ -38,6 +40,11 @@ constexpr double kPagesPerPlainSection = 2;
 constexpr double kFrontPages = 4;
 constexpr double kContentsLinesPerPage = 30;
 
+// A table row, in body lines: its cells' text at the table's smaller size shares the text width,
+// and every line of the row comes with the padding above and below it.
+constexpr double kTableSize = 0.9;
+constexpr double kRowLines = 1.15;
+
 bool same_generation(const PageSetup& a, const PageSetup& b) {
   return same_layout(a, b) && std::fabs(a.hang_inside - b.hang_inside) <= kSetupTolerance &&
          std::fabs(a.hang_outside - b.hang_outside) <= kSetupTolerance;
@@ -56,8 +63,8 @@ bool pageless(const model::Section& s) {
 
 // A section's text in characters of running text: every character of the text, and for each
 // block the room it takes beyond its characters (a paragraph's last line half empty on the
-// average, a verse line or table row a line however short it is, headings and breaks a few
-// lines). Footnotes count at their smaller size. Walked with a stack of its own, never by
+// average, a verse line a line however short it is, a table row a little more, headings and
+// breaks a few lines). Footnotes count at their smaller size. Walked with a stack of its own, never by
 // recursion.
 double section_weight(const model::Section& s, double line) {
   struct Work {
@@ -127,7 +134,20 @@ double section_weight(const model::Section& s, double line) {
             } else if constexpr (std::is_same_v<T, model::Block::List>) {
               for (const auto& item : v.items) stack.push_back({&item, nullptr, f});
             } else if constexpr (std::is_same_v<T, model::Table>) {
-              w += f * (1 + 1.5 * static_cast<double>(v.rows.size())) * line;
+              w += f * 2 * line;
+              for (const auto& row : v.rows) {
+                // The row's text shares the line; a cell takes a line for each of its line breaks.
+                std::uint64_t chars = 0;
+                std::uint64_t tallest = 1;
+                for (const model::TableCell& cell : row) {
+                  chars += model::plain_text(cell.content).size();
+                  std::uint64_t lines = 1;
+                  for (const model::Inline& run : cell.content) lines += run.get_if<model::Inline::LineBreak>() ? 1 : 0;
+                  tallest = std::max(tallest, lines);
+                }
+                const double shared = std::ceil(kTableSize * static_cast<double>(chars) / line);
+                w += f * kRowLines * std::max(static_cast<double>(tallest), shared) * line;
+              }
               if (v.caption) stack.push_back({nullptr, &*v.caption, f});
             } else {
               w += f * 10 * line;  // a page break: half a page on the average

@@ -46,22 +46,11 @@ std::uint64_t chapter_gap(const std::vector<ParagraphInfo>& records, std::size_t
 void one_chapter_fallback(StructureState& s) {
   const auto& recs = s.records;
   if (recs.empty()) return;
-  std::optional<std::size_t> start;
-  for (std::size_t i = 0; i < recs.size(); ++i) {
-    StyleRole role = recs[i].item.role;
-    if (role == StyleRole::Subtitle) {
-      if (s.candidates.subtitle.empty()) s.candidates.subtitle = recs[i].text;
-    } else if (role == StyleRole::Title) {
-      if (s.candidates.styled_title.empty()) s.candidates.styled_title = recs[i].text;
-    } else {
-      start = i;
-      break;
-    }
-  }
-  if (start) {
+  const std::size_t start = take_title_lines(s);
+  if (start < recs.size()) {
     s.notes.description.clear();
-    auto blocks = paragraphs_to_blocks(recs, s.marks, *start, recs.size(), s.gap, true, s.notes);
-    std::uint64_t index = push_section(s.sections, s.starts, s.notes, recs[*start].item.paragraph,
+    auto blocks = paragraphs_to_blocks(recs, s.marks, start, recs.size(), s.gap, true, s.notes);
+    std::uint64_t index = push_section(s.sections, s.starts, s.notes, recs[start].item.paragraph,
                                        SectionKind::Chapter, std::move(blocks));
     s.sections[index].numbering = model::Numbering::automatic();
   }

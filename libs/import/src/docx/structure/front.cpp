@@ -17,9 +17,16 @@ namespace {
 // again (a contact line in capitals, say), which loses nothing.
 enum class AuthorLine { No, Taken, Later, Repeated };
 
-AuthorLine take_author_line(TitleCandidates& c, const std::string& line, const std::optional<std::string>& creator) {
+// The name an author line gives: after "by" or "von", or the whole line when it is the
+// document's creator.
+std::optional<std::string> author_name(const std::string& line, const std::optional<std::string>& creator) {
   std::optional<std::string> name = parse_author_line(line);
   if (!name && creator && !text::trim_white_space(*creator).empty() && same_words(*creator, line)) name = line;
+  return name;
+}
+
+AuthorLine take_author_line(TitleCandidates& c, const std::string& line, const std::optional<std::string>& creator) {
+  std::optional<std::string> name = author_name(line, creator);
   if (!name) return AuthorLine::No;
   if (!c.page_author.empty()) return same_words(c.page_author, *name) ? AuthorLine::Repeated : AuthorLine::Later;
   c.page_author = *name;
@@ -164,7 +171,67 @@ bool typed_title_page(StructureState& s, std::size_t a, std::size_t b) {
   return true;
 }
 
+void warn_title_page_replaced(StructureState& s) {
+  const TitleCandidates& c = s.candidates;
+  if (!c.replaced) return;
+  ImportWarning w;
+  w.kind = WarningKind::TitlePageReplaced;
+  w.location = c.replaced_at;
+  w.message = "The manuscript's title page was replaced by one generated from the book's title and author.";
+  if (c.subtitle_from_page && !c.subtitle.empty()) w.message += " \u201C" + c.subtitle + "\u201D became the subtitle.";
+  if (!c.not_in_book.empty()) {
+    w.message += " Not in the book: ";
+    for (std::size_t i = 0; i < c.not_in_book.size(); ++i) {
+      w.message += (i ? ", " : "") + std::string("\u201C") + c.not_in_book[i] + "\u201D";
+    }
+    w.message += ".";
+  }
+  s.warnings.push_back(std::move(w));
+}
+
+// A line a title page is made of: Title- or Subtitle-styled, or short and centred, in capitals or
+// naming the author.
+bool title_page_line(const StructureState& s, const ParagraphInfo& r) {
+  if (r.item.role == StyleRole::Title || r.item.role == StyleRole::Subtitle) return true;
+  if (r.item.table || r.has_picture()) return false;
+  const std::size_t count = char_count(r.text);
+  return count >= 1 && count <= 80 && (r.centred || r.capitals || author_name(r.text, s.core_creator));
+}
+
 }  // namespace
+
+std::size_t take_title_lines(StructureState& s) {
+  const auto& recs = s.records;
+  constexpr std::size_t kTitlePageLines = 6;
+  std::size_t end = 1;
+  while (end < recs.size() && !recs[end].page_break) ++end;
+  bool styled = false, title_lines = end <= kTitlePageLines;
+  for (std::size_t i = 0; i < end && title_lines; ++i) {
+    styled = styled || recs[i].item.role == StyleRole::Title || recs[i].item.role == StyleRole::Subtitle;
+    title_lines = title_page_line(s, recs[i]);
+  }
+  if (styled && title_lines) {
+    styled_title_page(s, 0, end);
+    warn_title_page_replaced(s);
+    return end;
+  }
+  // Otherwise only the styled lines at the start, and the author lines among them, which are
+  // the title page's too.
+  TitleCandidates& c = s.candidates;
+  std::size_t i = 0;
+  for (; i < recs.size(); ++i) {
+    const StyleRole role = recs[i].item.role;
+    if (role == StyleRole::Subtitle) {
+      if (c.subtitle.empty()) c.subtitle = recs[i].text;
+    } else if (role == StyleRole::Title) {
+      if (c.styled_title.empty()) c.styled_title = recs[i].text;
+    } else if (i == 0 || !author_name(recs[i].text, s.core_creator) ||
+               take_author_line(c, recs[i].text, s.core_creator) == AuthorLine::Later) {
+      break;
+    }
+  }
+  return i;
+}
 
 void classify_front_pages(StructureState& s, std::size_t first_heading) {
   s.notes.description = "before the first heading";
@@ -264,21 +331,7 @@ void classify_front_pages(StructureState& s, std::size_t first_heading) {
     a = b;
     ++page;
   }
-  const TitleCandidates& c = s.candidates;
-  if (!c.replaced) return;
-  ImportWarning w;
-  w.kind = WarningKind::TitlePageReplaced;
-  w.location = c.replaced_at;
-  w.message = "The manuscript's title page was replaced by one generated from the book's title and author.";
-  if (c.subtitle_from_page && !c.subtitle.empty()) w.message += " \u201C" + c.subtitle + "\u201D became the subtitle.";
-  if (!c.not_in_book.empty()) {
-    w.message += " Not in the book: ";
-    for (std::size_t i = 0; i < c.not_in_book.size(); ++i) {
-      w.message += (i ? ", " : "") + std::string("\u201C") + c.not_in_book[i] + "\u201D";
-    }
-    w.message += ".";
-  }
-  s.warnings.push_back(std::move(w));
+  warn_title_page_replaced(s);
 }
 
 }  // namespace marrowleaf::import::docx

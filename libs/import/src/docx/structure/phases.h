@@ -31,5 +31,10 @@ struct StructureState {
 void classify_front_pages(StructureState& state, std::size_t first_heading);
 void build_chapter_sections(StructureState& state);
 void one_chapter_fallback(StructureState& state);
+// The title lines a manuscript without chapter headings begins with, taken into the book's
+// details: its first page when that holds a Title- or Subtitle-styled line and nothing but title
+// page lines, else the styled lines at its start and the author lines among them. Gives the
+// index of the first record after them.
+std::size_t take_title_lines(StructureState& state);
 
 }  // namespace marrowleaf::import::docx
