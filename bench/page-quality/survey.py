@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The page-quality survey: the built-in samples and a long generated novel (English and German)
-in every theme at two trims, and the samples set in columns, each generated with `mlf-dev
+in every theme at two trims, and the samples set in columns at two trims, each generated with `mlf-dev
 generate` and measured with `mlf-dev page-quality`. Prints one Markdown table row per book and
 keeps each book's sources, figures and (with --pdf) PDF under WORK.
 
@@ -16,7 +16,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 NOVEL = os.path.join(HERE, "..", "..", "tools", "mlf-dev", "tests", "make_novel.py")
 SAMPLES = os.path.join(HERE, "..", "..", "libs", "app_api", "data", "samples")
 THEMES = ("classic", "literary", "minimal", "modern")
-TRIMS = {"6x9": (152.4, 228.6), "5x8": (127.0, 203.2)}
+TRIMS = {"6x9": (152.4, 228.6), "5x8": (127.0, 203.2), "12x19": (120.0, 190.0)}
+BOOK_TRIMS = ("6x9", "5x8")
+COLUMN_TRIMS = ("6x9", "12x19")
 FIGURES = ("running_heads_of_two_lines", "syllable_last_lines", "syllable_last_lines_of_long_paragraphs",
            "one_word_last_lines", "loose_lines", "page_end_hyphens", "uneven_spreads")
 SHORT = ("heads2", "syllable", "syllable>2", "one-word", "loose", "page-end-hyph", "uneven")
@@ -80,10 +82,11 @@ def main():
     jobs = []
     for name, book in books.items():
         for theme in THEMES:
-            for trim in TRIMS:
+            for trim in BOOK_TRIMS:
                 jobs.append((name, theme, trim, {}))
             if name.startswith("sample"):
-                jobs.append((name, theme, "6x9", {"text-columns": "all"}))
+                for trim in COLUMN_TRIMS:
+                    jobs.append((name, theme, trim, {"text-columns": "all"}))
     jobs = [j for j in jobs if only in "%s/%s/%s" % j[:3]]
     with ThreadPoolExecutor(max_workers=3) as pool:
         results = list(pool.map(lambda j: measure(tool, work, books[j[0]], *j, pdf), jobs))

@@ -19,6 +19,7 @@
 #include "epub/findings_json.h"
 #include "epub/preflight.h"
 #include "model/json_text.h"
+#include "typeset/compile.h"
 #include "typeset/design.h"
 #include "typeset/engine_base.h"
 #include "typeset/finding_json.h"
@@ -214,14 +215,15 @@ bool print_book(const BookInput& input, const model::PrintTarget& target, const 
   }
   if (!write_file(path, *pdf)) return false;
   const std::optional<typeset::PageSetup> setup = output->setup;
+  const bool settled = typeset::layout_settled(output->warnings);
   const typeset::PreflightLayout layout{output->document, output->page_labels, output->tables,
-                                        output->contents_pages, setup, target};
+                                        output->contents_pages, setup, target, settled};
   const auto findings = typeset::preflight_print(input.book, input.pictures, layout, *pdf);
 
   std::cout << "PDF: " << path << "\n";
-  std::cout << fmt::format("  {} pages, theme {}, {}{}, {} pass(es)\n", output->document.page_count(),
+  std::cout << fmt::format("  {} pages, theme {}, {}{}, {} pass(es){}\n", output->document.page_count(),
                            output->sources.theme, trim_text(input.book.style.trim), target_text(target),
-                           output->passes);
+                           output->passes, settled ? "" : ", the layout did not settle");
   print_import_warnings(input, file_name);
   std::cout << "  design warnings: " << output->sources.warnings.size() << "\n";
   for (const auto& warning : output->sources.warnings) {

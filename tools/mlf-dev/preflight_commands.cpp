@@ -8,6 +8,7 @@
 #include "command.h"
 #include "layout_folder.h"
 #include "model/json_text.h"
+#include "typeset/compile.h"
 #include "typeset/finding_json.h"
 #include "typeset/layout.h"
 #include "typeset/pdf.h"
@@ -74,16 +75,18 @@ int preflight_command(const Args& args) {
     if (!pdf) return kFailed;
     const std::optional<PageSetup> used = setup ? setup : std::optional<PageSetup>(output->setup);
     const PreflightLayout layout{output->document, output->page_labels, output->tables,
-                                 output->contents_pages, used, print_target};
+                                 output->contents_pages, used, print_target, layout_settled(output->warnings)};
     findings = preflight_print(loaded->book, loaded->pictures, layout, *pdf);
   } else {
-    const auto doc = compile_folder(*layout_dir, loaded->pictures);
+    std::vector<std::string> warnings;
+    const auto doc = compile_folder(*layout_dir, loaded->pictures, &warnings);
     if (!doc) return kFailed;
+    const bool settled = std::all_of(warnings.begin(), warnings.end(), [](const std::string& w) { return layout_settled(w); });
     const LayoutMarks marks = read_marks(*doc);
     const std::vector<std::string> labels = page_labels(*doc, marks.body_start);
     const auto pdf = read_pdf(*doc, Sources{loaded->book.style.theme, "", "", {}});
     if (!pdf) return kFailed;
-    const PreflightLayout layout{*doc, labels, marks.tables, marks.contents_pages, setup, print_target};
+    const PreflightLayout layout{*doc, labels, marks.tables, marks.contents_pages, setup, print_target, settled};
     findings = preflight_print(loaded->book, loaded->pictures, layout, *pdf);
   }
   std::cout << findings_json(findings) << "\n";

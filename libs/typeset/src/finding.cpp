@@ -14,7 +14,8 @@ std::string_view finding_code(const FindingKind& kind) {
       "DAMAGED_IMAGE",     "METADATA_MISSING",   "INVALID_LANGUAGE",       "INVALID_ISBN",
       "EMPTY_SECTION",     "CHAPTER_NUMBER",     "LEFTOVER_MARKER",        "MISSING_ALT_TEXT",
       "TITLES_NOT_PRINTED", "CONTENTS_LONG",     "TABLE_OVERFLOW",         "PAGE_END_HYPHEN",
-      "HYPHEN_RUN",        "LARGE_PRINT_SMALL_TRIM", "NARROW_MARGINS_THICK_BOOK", "REDACTED_TEXT"};
+      "HYPHEN_RUN",        "LARGE_PRINT_SMALL_TRIM", "NARROW_MARGINS_THICK_BOOK", "REDACTED_TEXT",
+      "LAYOUT_NOT_SETTLED"};
   static_assert(std::size(kCodes) == std::variant_size_v<FindingKind>);
   return kCodes[kind.index()];
 }

@@ -134,6 +134,7 @@ struct Keys {
   }
   void operator()(const f::NarrowMarginsThickBook& k) const { put(w, "pages", k.pages); }
   void operator()(const f::RedactedText& k) const { put(w, "blocks", k.blocks); }
+  void operator()(const f::LayoutNotSettled&) const {}
 };
 
 struct LocationObject {

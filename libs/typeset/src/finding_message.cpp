@@ -191,6 +191,9 @@ struct Message {
     return fmt::format("Words are blacked out in {} paragraphs. The PDF prints them on a black box but keeps the text, which can still be selected, copied and searched: this is an effect, not a redaction. Take the words out of the manuscript if they must not be readable.",
                        k.blocks);
   }
+  std::string operator()(const f::LayoutNotSettled&) const {
+    return "The pages did not settle: the typesetting engine stopped after five attempts, so a column, a running head or a page number may stand where an earlier attempt put it. Look through the PDF before it goes to print, and send a problem report if this stays.";
+  }
 };
 
 }  // namespace

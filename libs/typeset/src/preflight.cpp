@@ -247,6 +247,8 @@ std::vector<Finding> preflight_print(const model::Book& book, const std::vector<
                                      const PreflightLayout& layout, std::string_view pdf) {
   std::vector<Finding> out;
   const Document& doc = layout.document;
+  // The pages themselves: a layout that did not settle may show anything the checks below read.
+  if (!layout.settled) out.push_back(new_finding(Severity::Warning, finding::LayoutNotSettled{}));
   // 1, 2, 3: the inside margin; pictures and how close matter comes to the edges (the
   // retailer's distances, else the book's own page).
   margin_inside(layout, out);

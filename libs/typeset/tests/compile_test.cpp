@@ -84,6 +84,7 @@ TEST(Compile, FallbackWithoutFloatsWhenTheLayoutDoesNotSettle) {
   auto out = compile_with_fallback(engine_base(), sources(kFlipping), {});
   ASSERT_TRUE(out.ok()) << out.error().details;
   EXPECT_TRUE(out->warnings.empty()) << out->warnings;
+  EXPECT_TRUE(layout_settled(out->warnings));
   EXPECT_NE(out->sources.params.find("#let params = (\n  \"wrap-float\": false,\n  \"body-size\""),
             std::string::npos)
       << out->sources.params;
@@ -98,6 +99,7 @@ TEST(Compile, KeepsTheFirstResultWhenTheRetryDoesNotSettleEither) {
   auto out = compile_with_fallback(engine_base(), sources(stubborn), {});
   ASSERT_TRUE(out.ok()) << out.error().details;
   EXPECT_NE(out->warnings.find("did not converge"), std::string::npos);
+  EXPECT_FALSE(layout_settled(out->warnings));
   EXPECT_EQ(out->sources.params, kParams);
 }
 

@@ -78,6 +78,7 @@ std::vector<Finding> every_kind() {
       new_finding(Severity::Warning, f::LargePrintSmallTrim{148, 210}),
       new_finding(Severity::Info, f::NarrowMarginsThickBook{401}),
       new_finding(Severity::Info, f::RedactedText{3}, block),
+      new_finding(Severity::Warning, f::LayoutNotSettled{}),
   };
 }
 

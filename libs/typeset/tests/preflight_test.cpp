@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include <fmt/format.h>
@@ -550,6 +551,25 @@ TEST(PreflightDesignChecks, ContentsTrimAndMargins) {
   EXPECT_EQ(codes(401, std::nullopt, 0), "NARROW_MARGINS_THICK_BOOK ");
   book.style.params["margins"] = 90;
   EXPECT_EQ(codes(401, std::nullopt, 0), "");
+}
+
+// A layout the engine stopped before it settled is told first of the warnings, without a place.
+TEST(PreflightLayoutChecks, ALayoutThatDidNotSettle) {
+  const Document& doc = blank_pages(2);
+  const auto labels = labels_for(doc);
+  const std::optional<PageSetup> setup;
+  for (const bool settled : {true, false}) {
+    model::Book book = plain_book();
+    book.sections[0].blocks = {paragraph("TODO: check this")};
+    const auto found = preflight_print(book, {}, PreflightLayout{doc, labels, kNoTableSpans, 0, setup, {}, settled}, "");
+    const auto told = of_code(found, "LAYOUT_NOT_SETTLED");
+    ASSERT_EQ(told.size(), settled ? 0u : 1u) << settled;
+    if (settled) continue;
+    EXPECT_EQ(told[0].severity, Severity::Warning);
+    EXPECT_EQ(told[0].location, FindingLocation());
+    const auto first_warning = std::find_if(found.begin(), found.end(), [](const Finding& f) { return f.severity == Severity::Warning; });
+    EXPECT_EQ(finding_code(first_warning->kind), "LAYOUT_NOT_SETTLED");
+  }
 }
 
 TEST(PreflightLayoutChecks, HyphensAndTableOverflowFromThePages) {

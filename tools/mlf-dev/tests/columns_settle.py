@@ -1,54 +1,90 @@
-"""Columns runs that open under a sub-heading at several heights low on a page, typeset through
-`mlf-dev typeset --sources` and compiled again to read where the runs and their lines landed."""
+"""Columns runs typeset through `mlf-dev typeset --sources` (every pass the export makes) and
+compiled again to read where the runs and their lines landed: runs under sub-headings that open
+at several heights low on a page, whole chapters in columns, English and German, with a list and a
+quotation, on two trims, and a chapter of one long paragraph. Each must settle without the
+engine's "did not converge". The last column of a run of one paragraph must end within a line of
+its first; where paragraphs meet at a column's foot, the engine's keeping of a paragraph's first
+and last two lines together may take a second line."""
 import json, os, statistics, subprocess, sys
 from concurrent.futures import ThreadPoolExecutor
 
 TOOL, WORK = sys.argv[1:3]
 THEMES = ("classic", "literary", "minimal", "modern")
-SPREAD = ("The carriers came down from the pass in a long line, each with a mule and a story, and "
-          "the keeper wrote both into the ledger before the light went. ")
-failures = []
+TRIMS = {"6x9in": (152.4, 228.6), "12x19cm": (120, 190)}
+SPREAD = {
+    "en": ("The carriers came down from the pass in a long line, each with a mule and a story, and "
+           "the keeper wrote both into the ledger before the light went. "),
+    "de": ("Die Träger kamen in einer langen Reihe vom Pass herunter, jeder mit einem Maultier und einer "
+           "Geschichte, und die Wirtin schrieb beides ins Hauptbuch, bevor das Licht ging. "),
+}
+LABELS = ("vellar-cols-start", "vellar-cols-end", "vellar-subheading", "vellar-section")
 
 
-def para(text):
-    return {"type": "paragraph", "content": [{"type": "text", "text": text}]}
+def text(t):
+    return [{"type": "text", "text": t}]
 
 
-def heading(text):
-    return {"type": "heading", "level": 1, "content": [{"type": "text", "text": text}]}
+def para(t):
+    return {"type": "paragraph", "content": text(t)}
 
 
-def book(theme, lines_before):
+def heading(t):
+    return {"type": "heading", "level": 1, "content": text(t)}
+
+
+def chapter(title, blocks, epigraph=None):
+    section = {"kind": "chapter", "numbering": {"type": "auto"}, "title": title, "blocks": blocks}
+    if epigraph:
+        section["epigraph"] = {"text": text(epigraph), "attribution": "A. Keeper"}
+    return section
+
+
+def book(lang, theme, trim, columns, sections):
+    return {"format_version": 2, "metadata": {"title": "Columns", "authors": ["Ann Writer"], "lang": lang},
+            "sections": sections,
+            "style": {"theme": theme, "trim": {"width_mm": trim[0], "height_mm": trim[1]},
+                      "params": {"text-columns": columns}}}
+
+
+def under_subheadings(theme, lines_before):
     """Short lines push the first sub-heading down the page; a run of nine paragraphs under it
     crosses the page, and a short run under the second sub-heading ends the chapter."""
-    blocks = [para(SPREAD * 2)] + [para("Line %d." % i) for i in range(lines_before)]
-    blocks += [heading("Under the pass")] + [para(SPREAD * (1 + i % 2)) for i in range(9)]
-    blocks += [heading("After")] + [para(SPREAD) for _ in range(3)]
-    section = {"kind": "chapter", "numbering": {"type": "auto"}, "title": "The Pass", "blocks": blocks,
-               "epigraph": {"text": [{"type": "text", "text": "Every road is a ledger."}], "attribution": "A. Keeper"}}
-    return {"format_version": 2, "metadata": {"title": "Columns", "authors": ["Ann Writer"], "lang": "en"},
-            "sections": [section],
-            "style": {"theme": theme, "trim": {"width_mm": 120, "height_mm": 190},
-                      "params": {"text-columns": "subheadings"}}}
+    spread = SPREAD["en"]
+    blocks = [para(spread * 2)] + [para("Line %d." % i) for i in range(lines_before)]
+    blocks += [heading("Under the pass")] + [para(spread * (1 + i % 2)) for i in range(9)]
+    blocks += [heading("After")] + [para(spread) for _ in range(3)]
+    return book("en", theme, (120, 190), "subheadings", [chapter("The Pass", blocks, "Every road is a ledger.")])
 
 
-def column_end(items, lo, hi, pitch):
-    """The lowest baseline of the lines between x lo and hi that follow on from the first."""
-    ys = sorted(t["y"] for t in items if lo - 1 <= t["x"] and t["x"] + t["width"] <= hi + 1)
-    if not ys:
-        return None
-    last = ys[0]
-    for y in ys[1:]:
-        if y - last > 1.5 * pitch:
-            break
-        last = y
-    return last
+def all_in_columns(lang, theme, trim):
+    """A chapter of paragraphs of one to four spreads with a list and a quotation, run over
+    pages, and a chapter short enough for one page."""
+    spread = SPREAD[lang]
+    blocks = [para(spread * (1 + (i * 5) % 4)) for i in range(12)]
+    blocks[3:3] = [{"type": "list", "ordered": True, "items": [[para(spread)], [para(spread[:60] + ".")], [para(spread * 2)]]}]
+    blocks[8:8] = [{"type": "block-quote", "blocks": [para(spread * 2)]}]
+    short = [para(spread * (1 + i % 2)) for i in range(4)]
+    return book(lang, theme, trim, "all", [chapter("The Pass", blocks, "Every road is a ledger."), chapter("After", short)])
 
 
-def short_runs(out):
-    """(run, lines short) of each two-column run whose last column ends more than two lines
-    above its first on the page where the run ends."""
-    starts, ends = out["labels"]["vellar-cols-start"], out["labels"]["vellar-cols-end"]
+def one_paragraph(theme, trim):
+    """After the opening paragraph, a paragraph over pages, and a short one in a short chapter."""
+    spread = SPREAD["en"]
+    return book("en", theme, trim, "all", [chapter("The Pass", [para(spread), para(spread * 22)]),
+                                           chapter("After", [para(spread), para(spread * 3)])])
+
+
+def column_end(items, lo, hi):
+    """The lowest baseline of the lines between x lo and hi."""
+    ys = [t["y"] for t in items if lo - 1 <= t["x"] and t["x"] + t["width"] <= hi + 1]
+    return max(ys) if ys else None
+
+
+def uneven_runs(out, lines):
+    """(run, lines) of each two-column run whose last column ends more than `lines` above or
+    below its first on the page where the run ends."""
+    labels = out["labels"]
+    starts, ends = labels["vellar-cols-start"], labels["vellar-cols-end"]
     found = []
     for i, (start, end) in enumerate(zip(starts, ends)):
         page = out["texts"][end["page"]]
@@ -56,51 +92,60 @@ def short_runs(out):
         ys = sorted({round(t["y"], 1) for t in page})
         pitch = statistics.median(b - a for a, b in zip(ys, ys[1:]) if b - a > 5)
         top = start["y"] if start["page"] == end["page"] else 0
-        following = starts[i + 1] if i + 1 < len(starts) and starts[i + 1]["page"] == end["page"] else None
-        # The next run's sub-heading stands more than two lines above its start.
-        bottom = following["y"] - 2.5 * pitch if following else float("inf")
-        items = [t for t in page if top - 1 < t["y"] < bottom and abs(t["size"] - size) < 0.2]
-        xs = sorted(t["x"] for t in items)
-        second = min((x for x in xs if x > xs[0] + 60), default=None)
+        # What follows the run on its page (a sub-heading, the next run) stands below its block.
+        after = [l["y"] for name in LABELS for l in labels[name]
+                 if l["page"] == end["page"] and l["y"] > end["y"] + 1 and l is not start]
+        bottom = min(after) - 0.3 * pitch if after else float("inf")
+        items = [t for t in page if top - 1 < t["y"] < bottom and abs(t["size"] - size) < 0.2 and t["text"].strip()]
+        mid = (min(t["x"] for t in page) + max(t["x"] + t["width"] for t in page)) / 2
+        second = min((t["x"] for t in items if t["x"] > mid), default=None)
         if second is None:
-            found.append((start["value"]["run"], "one column only"))
-            continue
-        first_end = column_end(items, xs[0], second - 8, pitch)
-        last_end = column_end(items, second, float("inf"), pitch)
-        short = (first_end - last_end) / pitch
-        if short > 2.05:
-            found.append((start["value"]["run"], round(short, 2)))
+            # The last column stands empty: the first is off it by all its lines.
+            off = len({round(t["y"]) for t in items})
+        else:
+            first_end = column_end(items, min(t["x"] for t in items), second - 8)
+            last_end = column_end(items, second, float("inf"))
+            if first_end is None or last_end is None:
+                found.append((start["value"]["run"], "a column of no whole lines"))
+                continue
+            off = (first_end - last_end) / pitch
+        if abs(off) > lines + 0.05:
+            found.append((start["value"]["run"], round(off, 2)))
     return found
 
 
 def check(case):
-    theme, lines_before = case
-    where = "%s, %d lines before" % (theme, lines_before)
-    folder = os.path.join(WORK, "%s-%d" % case)
+    name, data, runs, lines = case
+    folder = os.path.join(WORK, name.replace(" ", "-").replace(",", ""))
     os.makedirs(folder)
     path = os.path.join(folder, "book.json")
     with open(path, "w") as f:
-        json.dump(book(theme, lines_before), f)
+        json.dump(data, f)
     run = subprocess.run([TOOL, "typeset", path, "--sources", os.path.join(folder, "src")], capture_output=True, text=True)
     if run.returncode != 0:
-        return where + ": " + run.stderr.strip()
+        return name + ": " + run.stderr.strip()
     if json.loads(run.stdout)["warnings"]:
-        return where + ": " + json.loads(run.stdout)["warnings"].strip().splitlines()[0]
-    run = subprocess.run([TOOL, "compile", os.path.join(folder, "src"), "--theme", theme, "--texts",
-                          "--query", "vellar-cols-start", "--query", "vellar-cols-end"], capture_output=True, text=True)
+        return name + ": " + json.loads(run.stdout)["warnings"].strip().splitlines()[0]
+    args = [TOOL, "compile", os.path.join(folder, "src"), "--theme", data["style"]["theme"], "--texts"]
+    run = subprocess.run(args + sum((["--query", q] for q in LABELS), []), capture_output=True, text=True)
     if run.returncode != 0:
-        return where + ": " + run.stderr.strip()
+        return name + ": " + run.stderr.strip()
     out = json.loads(run.stdout)
-    if len(out["labels"]["vellar-cols-start"]) != 2 or len(out["labels"]["vellar-cols-end"]) != 2:
-        return where + ": runs marked %s" % out["labels"]
-    if short_runs(out):
-        return where + ": last columns short (run, lines): %s" % short_runs(out)
+    if len(out["labels"]["vellar-cols-start"]) != runs or len(out["labels"]["vellar-cols-end"]) != runs:
+        return name + ": runs marked %s" % out["labels"]["vellar-cols-start"]
+    if uneven_runs(out, lines):
+        return name + ": last columns off their first by (run, lines) %s" % uneven_runs(out, lines)
     return None
 
 
 # At these heights the first run opens on the page's last lines, and a run that jumped to the
 # next page below its sub-heading used to be set back and forth.
-CASES = [(theme, n) for theme in THEMES for n in (14, 16, 18)]
+CASES = [("%s, sub-heading after %d lines" % (theme, n), under_subheadings(theme, n), 2, 2)
+         for theme in THEMES for n in (14, 16, 18)]
+CASES += [("%s, %s, %s, all in columns" % (theme, lang, trim), all_in_columns(lang, theme, size), 2, 2)
+          for theme in THEMES for lang in SPREAD for trim, size in TRIMS.items()]
+CASES += [("%s, %s, one paragraph" % (theme, trim), one_paragraph(theme, size), 2, 1)
+          for theme in THEMES for trim, size in TRIMS.items()]
 with ThreadPoolExecutor(max_workers=3) as pool:
     failures = [f for f in pool.map(check, CASES) if f]
 for f in failures:

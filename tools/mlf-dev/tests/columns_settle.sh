@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Columns runs under sub-headings settle: a chapter with an epigraph whose run opens low on a
-# page typesets in every theme without the engine's "did not converge", and each run's last
-# column ends at most two lines above its first (columns_settle.py).
+# Columns runs settle: runs under sub-headings that open low on a page, and whole chapters in
+# columns in English and German on two trims, typeset in every theme without the engine's "did not
+# converge", each run's last column within a line of its first (columns_settle.py).
 set -euo pipefail
 tool="$1"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"

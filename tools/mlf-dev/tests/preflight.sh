@@ -88,6 +88,20 @@ grep -q '"code":"MISSING_IMAGE","asset":"pic.svg"' <<<"$out" || fail "a book has
 [ "$(grep -o '"severity":"[a-z]*"' <<<"$out" | uniq | tr '\n' ' ')" = '"severity":"error" "severity":"warning" "severity":"info" ' ] ||
   fail "not sorted by severity: $out"
 
+# A layout the engine gave up on: the finding says so, and a settled one says nothing of it.
+mkdir -p "$dir/flipping"
+cat >"$dir/flipping/main.typ" <<'TYP'
+#set page(width: 152.4mm, height: 228.6mm, margin: 20mm)
+#let s = state("flip", false)
+#context [#s.final()]
+#context s.update(not s.final())
+TYP
+out="$("$tool" preflight "$dir/good.json" --layout "$dir/flipping")"
+grep -q '"severity":"warning","code":"LAYOUT_NOT_SETTLED","message":"The pages did not settle' <<<"$out" ||
+  fail "no finding for a layout that did not settle: $out"
+out="$("$tool" preflight "$dir/good.json" --layout "$dir/layout")"
+grep -q LAYOUT_NOT_SETTLED <<<"$out" && fail "a settled layout is said not to settle: $out"
+
 expect_status() {
   local want="$1"; shift
   local status=0

@@ -62,6 +62,7 @@ const ROWS: Row[] = [
   ['HYPHEN_RUN', { pages: 2, longest: 4 }, 'export.finding.hyphenRun.text', () => ({ count: 2, longest: 4 }), 'export.finding.hyphenRun.help', 'print', 'manuscript'],
   ['LARGE_PRINT_SMALL_TRIM', { width_mm: 127, height_mm: 203.2 }, 'export.finding.largePrintSmallTrim.text', () => ({ width: '5.0', height: '8.0' }), 'export.finding.largePrintSmallTrim.help', 'print', 'design'],
   ['REDACTED_TEXT', { blocks: 2 }, 'export.finding.redactedText.text', () => ({ count: 2 }), 'export.finding.redactedText.help', 'print', 'manuscript'],
+  ['LAYOUT_NOT_SETTLED', {}, 'export.finding.layoutNotSettled.text', () => ({}), 'export.finding.layoutNotSettled.help', 'print', null],
   ['NARROW_MARGINS_THICK_BOOK', { pages: 700 }, 'export.finding.narrowMarginsThickBook.text', () => ({ pages: 700 }), 'export.finding.narrowMarginsThickBook.help', 'print', 'design'],
   ['TABLE_OVERFLOW', { pages: 3 }, 'export.finding.tableOverflow.text', () => ({ count: 3 }), 'export.finding.tableOverflow.help', 'print', 'design'],
   ['EPUB_NO_COVER', {}, 'cover.finding.none.text', () => ({}), 'cover.finding.none.help', 'ebook', 'book-details'],
@@ -108,7 +109,7 @@ describe('finding rows', () => {
       'IMAGE_RESOLUTION', 'BLEED_REQUIRED', 'CAPTION_NOT_PRINTED', 'MISSING_IMAGE', 'DAMAGED_IMAGE', 'METADATA_MISSING',
       'INVALID_LANGUAGE', 'INVALID_ISBN', 'EMPTY_SECTION', 'CHAPTER_NUMBER', 'LEFTOVER_MARKER', 'MISSING_ALT_TEXT',
       'TITLES_NOT_PRINTED', 'CONTENTS_LONG', 'TABLE_OVERFLOW', 'PAGE_END_HYPHEN', 'HYPHEN_RUN', 'LARGE_PRINT_SMALL_TRIM',
-      'NARROW_MARGINS_THICK_BOOK', 'REDACTED_TEXT', 'EPUB_NO_COVER', 'EPUB_COVER_MISSING', 'EPUB_COVER_UNSUPPORTED',
+      'NARROW_MARGINS_THICK_BOOK', 'REDACTED_TEXT', 'LAYOUT_NOT_SETTLED', 'EPUB_NO_COVER', 'EPUB_COVER_MISSING', 'EPUB_COVER_UNSUPPORTED',
       'EPUB_COVER_FORMAT', 'EPUB_COVER_TOO_LARGE', 'EPUB_COVER_TOO_SMALL', 'EPUB_COVER_RATIO', 'EPUB_TABLE_TOO_LARGE',
       'EPUB_TABLE_LARGE', 'EPUB_ODD_SPACES', 'EPUB_IMAGE_FORMAT', 'EPUB_SVG_MANY', 'EPUB_ALT_TOO_LONG',
     ];

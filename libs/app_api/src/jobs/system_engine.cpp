@@ -132,7 +132,8 @@ std::vector<model::json::Value> SystemJobEngine::preflight_print(const model::Bo
   const typeset::TypesetOutput& run = run_of(output);
   const std::optional<typeset::PageSetup> setup = run.setup;
   const typeset::PreflightLayout layout{run.document, run.page_labels, run.tables, run.contents_pages, setup,
-                                        model::PrintTarget{run.retailer, run.bleed}};
+                                        model::PrintTarget{run.retailer, run.bleed},
+                                        typeset::layout_settled(run.warnings)};
   return array_values(typeset::findings_json(typeset::preflight_print(book, pictures, layout, pdf)));
 }
 

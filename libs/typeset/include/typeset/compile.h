@@ -47,6 +47,10 @@ Result<TypesetOutput, RenderLog> compile_once(const EngineBase& base, Sources so
                                               const std::vector<model::Asset>& pictures,
                                               CompileKind kind = CompileKind::WholeBook);
 
+// Whether a compile's warnings text leaves its layout settled: the engine says when it stopped
+// before its layout iterations agreed.
+bool layout_settled(std::string_view warnings);
+
 // compile_once, and once more with "wrap-float": false when the engine's warnings say the
 // layout did not converge; the retry is kept only when it succeeds and converges.
 Result<TypesetOutput, RenderLog> compile_with_fallback(const EngineBase& base, Sources sources,

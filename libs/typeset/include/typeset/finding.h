@@ -1,4 +1,4 @@
-// The print preflight's findings: what was found (one of 28 kinds, each with its values), where
+// The print preflight's findings: what was found (one of 29 kinds, each with its values), where
 // it points, how severe it is, and the English message that travels with it.
 #pragma once
 
@@ -80,6 +80,8 @@ struct HyphenRun { std::uint64_t pages = 0, longest = 0; bool operator==(const H
 struct LargePrintSmallTrim { double width_mm = 0, height_mm = 0; bool operator==(const LargePrintSmallTrim&) const = default; };
 struct NarrowMarginsThickBook { std::uint64_t pages = 0; bool operator==(const NarrowMarginsThickBook&) const = default; };
 struct RedactedText { std::uint64_t blocks = 0; bool operator==(const RedactedText&) const = default; };
+// The engine stopped laying the pages out before they settled.
+struct LayoutNotSettled { bool operator==(const LayoutNotSettled&) const = default; };
 }  // namespace finding
 
 using FindingKind =
@@ -90,7 +92,7 @@ using FindingKind =
                  finding::EmptySection, finding::ChapterNumber, finding::LeftoverMarker, finding::MissingAltText,
                  finding::TitlesNotPrinted, finding::ContentsLong, finding::TableOverflow, finding::PageEndHyphen,
                  finding::HyphenRun, finding::LargePrintSmallTrim, finding::NarrowMarginsThickBook,
-                 finding::RedactedText>;
+                 finding::RedactedText, finding::LayoutNotSettled>;
 
 struct Finding {
   std::string message;
@@ -100,7 +102,7 @@ struct Finding {
   bool operator==(const Finding&) const = default;
 };
 
-// "MARGIN_INSIDE" … "REDACTED_TEXT" (the two picture variants of the text and of the design
+// "MARGIN_INSIDE" … "LAYOUT_NOT_SETTLED" (the two picture variants of the text and of the design
 // share their code).
 std::string_view finding_code(const FindingKind& kind);
 // The English message of a kind.

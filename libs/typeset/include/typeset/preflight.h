@@ -28,6 +28,7 @@ struct PreflightLayout {
   std::uint64_t contents_pages = 0;
   const std::optional<PageSetup>& setup;  // none: no geometry
   model::PrintTarget target;
+  bool settled = true;  // false: the engine stopped before the layout settled (layout_settled)
 };
 
 // Sorted, error first; never fails (checks that cannot run add nothing).

@@ -203,15 +203,16 @@ Result<TypesetOutput, RenderLog> compile_once(const EngineBase& base, Sources so
   return out;
 }
 
+bool layout_settled(std::string_view warnings) { return warnings.find("did not converge") == std::string_view::npos; }
+
 Result<TypesetOutput, RenderLog> compile_with_fallback(const EngineBase& base, Sources sources,
                                                        const std::vector<model::Asset>& pictures, CompileKind kind) {
-  constexpr std::string_view kNotConverged = "did not converge";
   auto first = compile_once(base, std::move(sources), pictures, kind);
-  if (!first.ok() || first->warnings.find(kNotConverged) == std::string::npos) return first;
+  if (!first.ok() || layout_settled(first->warnings)) return first;
   Sources retry = first->sources;
   retry.params = insert_param_line(retry.params, "#let params = (\n  \"wrap-float\": false,\n");
   auto second = compile_once(base, std::move(retry), pictures, kind);
-  if (!second.ok() || second->warnings.find(kNotConverged) != std::string::npos) return first;
+  if (!second.ok() || !layout_settled(second->warnings)) return first;
   return second;
 }
 

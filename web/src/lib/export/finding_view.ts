@@ -272,6 +272,7 @@ const DESCRIPTORS: Readonly<Record<string, Descriptor>> = {
     height: (num(f, 'height_mm') / 25.4).toFixed(1),
   })),
   REDACTED_TEXT: simple('redactedText', 'print', 'manuscript', count_of('blocks')),
+  LAYOUT_NOT_SETTLED: simple('layoutNotSettled', 'print', null),
   NARROW_MARGINS_THICK_BOOK: simple('narrowMarginsThickBook', 'print', 'design', pages),
   TABLE_OVERFLOW: simple('tableOverflow', 'print', 'design', count_of('pages')),
   EPUB_NO_COVER: cover('none'),

@@ -44,6 +44,7 @@ const CodeKeys kPrintCodes[] = {
     {"LARGE_PRINT_SMALL_TRIM", {"width_mm", "height_mm"}},
     {"NARROW_MARGINS_THICK_BOOK", {"pages"}},
     {"REDACTED_TEXT", {"blocks"}},
+    {"LAYOUT_NOT_SETTLED", {}},
 };
 
 const CodeKeys kEpubCodes[] = {
