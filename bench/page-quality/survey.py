@@ -4,7 +4,8 @@ in every theme at two trims, and the samples set in columns, each generated with
 generate` and measured with `mlf-dev page-quality`. Prints one Markdown table row per book and
 keeps each book's sources, figures and (with --pdf) PDF under WORK.
 
-usage: survey.py MLF-DEV WORK [--pdf] [--only NAME-SUBSTRING]
+usage: survey.py MLF-DEV WORK [--pdf] [--only NAME-SUBSTRING] [--trims NAME,NAME]
+(trims: 6x9 and 5x8 unless named; 12x19 is 12 x 19 cm)
 """
 import json
 import os
@@ -16,7 +17,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 NOVEL = os.path.join(HERE, "..", "..", "tools", "mlf-dev", "tests", "make_novel.py")
 SAMPLES = os.path.join(HERE, "..", "..", "libs", "app_api", "data", "samples")
 THEMES = ("classic", "literary", "minimal", "modern")
-TRIMS = {"6x9": (152.4, 228.6), "5x8": (127.0, 203.2)}
+TRIMS = {"6x9": (152.4, 228.6), "5x8": (127.0, 203.2), "12x19": (120.0, 190.0)}
 FIGURES = ("running_heads_of_two_lines", "syllable_last_lines", "syllable_last_lines_of_long_paragraphs",
            "one_word_last_lines", "loose_lines", "page_end_hyphens", "uneven_spreads")
 SHORT = ("heads2", "syllable", "syllable>2", "one-word", "loose", "page-end-hyph", "uneven")
@@ -65,7 +66,9 @@ def main():
     args = sys.argv[1:]
     pdf = "--pdf" in args
     only = args[args.index("--only") + 1] if "--only" in args else ""
-    args = [a for i, a in enumerate(args) if a != "--pdf" and a != "--only" and (i == 0 or args[i - 1] != "--only")]
+    trims = args[args.index("--trims") + 1].split(",") if "--trims" in args else ["6x9", "5x8"]
+    valued = ("--only", "--trims")
+    args = [a for i, a in enumerate(args) if a != "--pdf" and a not in valued and (i == 0 or args[i - 1] not in valued)]
     if len(args) != 2:
         sys.exit(__doc__)
     tool, work = os.path.abspath(args[0]), os.path.abspath(args[1])
@@ -80,7 +83,7 @@ def main():
     jobs = []
     for name, book in books.items():
         for theme in THEMES:
-            for trim in TRIMS:
+            for trim in trims:
                 jobs.append((name, theme, trim, {}))
             if name.startswith("sample"):
                 jobs.append((name, theme, "6x9", {"text-columns": "all"}))

@@ -96,32 +96,43 @@ TEST(WrapPackage, FloatsNearTheBottomUnlessFloatingIsOff) {
   EXPECT_EQ(values(wrapped, "wrap-fallback"), "");
 }
 
-TEST(WrapPackage, CutInsideAWordEndsWithAHyphen) {
-  std::string body;
-  for (int i = 0; i < 120; ++i) body += "won\\u{ad}der\\u{ad}ful\\u{ad}ly ";
-  Document doc = compile_doc(wrap_doc("", "[#\"" + body + "\"]"));
-  ASSERT_EQ(values(doc, "wrap-fallback"), "");
-  // The cell's last line ends with a piece and U+2010; the rest starts with the next piece.
-  const std::string pieces[] = {"won", "der", "ful", "ly"};
-  std::string expected_next;
-  bool hyphen = false;
-  for (const auto& item : doc.walk(0)) {
-    if (item.kind != WalkKind::Text) continue;
-    if (!expected_next.empty()) {
-      EXPECT_EQ(item.text.rfind(expected_next, 0), 0u) << item.text;
-      expected_next.clear();
-    }
-    if (item.text.size() >= 3 && item.text.compare(item.text.size() - 3, 3, "\u2010") == 0) {
-      hyphen = true;
-      const std::string before = item.text.substr(0, item.text.size() - 3);
-      for (int i = 0; i < 3; ++i) {
-        if (before.ends_with(pieces[i])) expected_next = pieces[i + 1];
+TEST(WrapPackage, CutInsideAWordEndsWithAHyphenAndTheTextHasNoSoftHyphens) {
+  // The soft hyphens as characters of the text, and as the generated text writes them.
+  const std::string shy = "\xC2\xAD";
+  for (const std::string& soft : {std::string("\\u{ad}"), std::string("\"#text(hyphenate: false, \"\\u{ad}\")#\"")}) {
+    std::string body;
+    for (int i = 0; i < 120; ++i) body += "won" + soft + "der" + soft + "ful" + soft + "ly ";
+    Document doc = compile_doc(wrap_doc("", "[#\"" + body + "\"]"));
+    ASSERT_EQ(values(doc, "wrap-fallback"), "") << soft;
+    // The cell's last line ends with a piece and U+2010; the rest starts with the next piece.
+    const std::string pieces[] = {"won", "der", "ful", "ly"};
+    std::string expected_next;
+    bool hyphen = false;
+    std::string copied;  // the items' texts, the hyphens that end lines left out
+    for (const auto& item : doc.walk(0)) {
+      if (item.kind != WalkKind::Text) continue;
+      // A soft hyphen reaches the text only as the hyphen that ends a line.
+      if (item.text != shy) EXPECT_EQ(item.text.find(shy), std::string::npos) << soft << ": " << item.text;
+      if (item.text != shy) copied += item.text;
+      if (!expected_next.empty()) {
+        EXPECT_EQ(item.text.rfind(expected_next, 0), 0u) << item.text;
+        expected_next.clear();
       }
-      EXPECT_FALSE(expected_next.empty()) << item.text;
+      if (item.text.size() >= 3 && item.text.compare(item.text.size() - 3, 3, "\u2010") == 0) {
+        hyphen = true;
+        const std::string before = item.text.substr(0, item.text.size() - 3);
+        for (int i = 0; i < 3; ++i) {
+          if (before.ends_with(pieces[i])) expected_next = pieces[i + 1];
+        }
+        EXPECT_FALSE(expected_next.empty()) << item.text;
+      }
     }
+    EXPECT_TRUE(hyphen) << soft;
+    EXPECT_TRUE(expected_next.empty()) << "no text after the cut";
+    std::size_t words = 0;  // the words read whole, across the lines too
+    for (std::size_t at = copied.find("wonderfully"); at != std::string::npos; at = copied.find("wonderfully", at + 1)) ++words;
+    EXPECT_GT(words, 100u) << soft << "\n" << copied;
   }
-  EXPECT_TRUE(hyphen);
-  EXPECT_TRUE(expected_next.empty()) << "no text after the cut";
 }
 
 TEST(WrapPackage, OutsideIsLeftOnEvenPagesAndRightOnOdd) {
