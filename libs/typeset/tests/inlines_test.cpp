@@ -154,15 +154,15 @@ TEST(InlineMarkup, SoftHyphensOnlyInWrappedText) {
   EXPECT_EQ(inline_markup(w, runs), "#\"Donaudampfschifffahrt\"#link(\"https://u\")[#\"Donaudampfschifffahrt\"]");
   w.in_wrapped_text = true;
   const std::string wrapped = inline_markup(w, runs);
-  EXPECT_EQ(wrapped, "#\"Do\"" + kSoftPiece + "#\"nau\"" + kSoftPiece + "#\"dampf\"" + kSoftPiece + "#\"schiff\"" +
-                         kSoftPiece + "#\"fahrt\"#link(\"https://u\")[#\"Donaudampfschifffahrt\"]");
+  // The wrap package's places to cut stand in the literal as soft hyphens (it takes them out).
+  EXPECT_EQ(wrapped, "#\"Do\\u{ad}nau\\u{ad}dampf\\u{ad}schiff\\u{ad}fahrt\"#link(\"https://u\")[#\"Donaudampfschifffahrt\"]");
   EXPECT_TRUE(w.in_wrapped_text);
   // With more letters asked after a break than "keit" leaves, the last break goes and the
   // ending is set without hyphenation.
   MainWriter right5 = context_of(book_with("de", json_object(R"({"hyphen-right": 5})")));
   right5.in_wrapped_text = true;
   EXPECT_EQ(inline_markup(right5, {text("Wunderbarkeit")}),
-            "#\"Wun\"" + kSoftPiece + "#\"der\"" + kSoftPiece + "#\"bar\"#text(hyphenate: false, \"keit\")");
+            "#\"Wun\\u{ad}der\\u{ad}bar\"#text(hyphenate: false, \"keit\")");
 }
 
 TEST(InlineMarkup, FootnoteRestoresTheFlags) {

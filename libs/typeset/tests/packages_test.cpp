@@ -97,13 +97,22 @@ TEST(WrapPackage, FloatsNearTheBottomUnlessFloatingIsOff) {
 }
 
 TEST(WrapPackage, CutInsideAWordEndsWithAHyphenAndTheTextHasNoSoftHyphens) {
-  // The soft hyphens as characters of the text, and as the generated text writes them.
   const std::string shy = "\xC2\xAD";
-  for (const std::string& soft : {std::string("\\u{ad}"), std::string("\"#text(hyphenate: false, \"\\u{ad}\")#\"")}) {
+  const struct {
+    const char* name;
+    std::string soft;  // how the body marks the places between syllables
+    std::string more;  // further arguments of the call
+    bool cut;
+  } cases[] = {
+      {"places to cut, as the generated text marks them", "\\u{ad}", "", true},
+      {"the author's soft hyphens, as the generated text writes them", "\"#text(hyphenate: false, \"\\u{ad}\")#\"", "", true},
+      {"the body in full beside a centred figure", "\\u{ad}", ", column: 300pt", false},
+  };
+  for (const auto& c : cases) {
     std::string body;
-    for (int i = 0; i < 120; ++i) body += "won" + soft + "der" + soft + "ful" + soft + "ly ";
-    Document doc = compile_doc(wrap_doc("", "[#\"" + body + "\"]"));
-    ASSERT_EQ(values(doc, "wrap-fallback"), "") << soft;
+    for (int i = 0; i < 120; ++i) body += "won" + c.soft + "der" + c.soft + "ful" + c.soft + "ly ";
+    Document doc = compile_doc(wrap_doc("", "[#\"" + body + "\"]" + c.more));
+    ASSERT_EQ(values(doc, "wrap-fallback"), c.cut ? "" : "0.4") << c.name;
     // The cell's last line ends with a piece and U+2010; the rest starts with the next piece.
     const std::string pieces[] = {"won", "der", "ful", "ly"};
     std::string expected_next;
@@ -112,7 +121,7 @@ TEST(WrapPackage, CutInsideAWordEndsWithAHyphenAndTheTextHasNoSoftHyphens) {
     for (const auto& item : doc.walk(0)) {
       if (item.kind != WalkKind::Text) continue;
       // A soft hyphen reaches the text only as the hyphen that ends a line.
-      if (item.text != shy) EXPECT_EQ(item.text.find(shy), std::string::npos) << soft << ": " << item.text;
+      if (item.text != shy) EXPECT_EQ(item.text.find(shy), std::string::npos) << c.name << ": " << item.text;
       if (item.text != shy) copied += item.text;
       if (!expected_next.empty()) {
         EXPECT_EQ(item.text.rfind(expected_next, 0), 0u) << item.text;
@@ -127,11 +136,11 @@ TEST(WrapPackage, CutInsideAWordEndsWithAHyphenAndTheTextHasNoSoftHyphens) {
         EXPECT_FALSE(expected_next.empty()) << item.text;
       }
     }
-    EXPECT_TRUE(hyphen) << soft;
+    EXPECT_EQ(hyphen, c.cut) << c.name;
     EXPECT_TRUE(expected_next.empty()) << "no text after the cut";
     std::size_t words = 0;  // the words read whole, across the lines too
     for (std::size_t at = copied.find("wonderfully"); at != std::string::npos; at = copied.find("wonderfully", at + 1)) ++words;
-    EXPECT_GT(words, 100u) << soft << "\n" << copied;
+    EXPECT_GE(words, 110u) << c.name << "\n" << copied;
   }
 }
 

@@ -335,48 +335,27 @@ struct Insert {
   std::size_t skip;
 };
 
-// A run of a long paragraph keeps its word joiners in its literal: there every piece more
-// costs the engine a walk over all the paragraph's pieces for each of its glyphs. The joined
-// text, and the breaks moved to it (each before the joiners put in at its place).
-std::string joined_for_long_paragraph(std::string_view s, const std::vector<std::size_t>& joins,
-                                      const std::vector<std::size_t>& forced, std::vector<std::size_t>& moved) {
-  std::string joined;
-  joined.reserve(s.size() + joins.size() * kWordJoiner.size());
-  std::size_t p = 0;
-  for (std::size_t at : joins) {
-    joined.append(s.substr(p, at - p));
-    joined.append(kWordJoiner);
-    p = at;
-  }
-  joined.append(s.substr(p));
-  auto join = joins.begin();
-  for (std::size_t at : forced) {
-    while (join != joins.end() && *join < at) ++join;
-    moved.push_back(at + static_cast<std::size_t>(join - joins.begin()) * kWordJoiner.size());
-  }
-  return joined;
-}
-
 // Appends one text run: string literals, its no-hyphen ranges set without hyphenation, and
-// the pieces that steer the line breaks.
-void write_text_pieces(MainWriter& w, std::string_view s, const std::vector<std::size_t>& forced_at) {
+// what steers the line breaks. The soft hyphens that mark the places where the wrap package may
+// cut wrapped text stand in the literals (the package takes them out); so do the word joiners
+// of a long paragraph, where every piece more costs the engine a walk over all the paragraph's
+// pieces for each of its glyphs. Everything else stands between literals, as pieces.
+void write_text_pieces(MainWriter& w, std::string_view s, const std::vector<std::size_t>& forced) {
   const std::vector<std::size_t> joins = em_dash_joins(s);
-  std::string joined;
-  std::vector<std::size_t> moved;
-  const std::vector<std::size_t>* forced = &forced_at;
-  if (w.in_long_paragraph && !joins.empty()) {
-    joined = joined_for_long_paragraph(s, joins, forced_at, moved);
-    s = joined;
-    forced = &moved;
-  }
   std::vector<ByteRange> ranges = no_hyphen_ranges(w, s);
   if (add_kept_words(w, s, ranges)) sort_and_merge(ranges);
   std::vector<Insert> inserts;
-  for (std::size_t at : *forced) inserts.push_back({at, kBreakPiece, 0});
-  if (!w.in_long_paragraph) {
-    for (std::size_t at : joins) inserts.push_back({at, kWordJoinerPiece, 0});
+  for (std::size_t at : forced) inserts.push_back({at, kBreakPiece, 0});
+  std::vector<std::pair<std::size_t, std::string_view>> in_literal;
+  for (std::size_t at : joins) {
+    if (w.in_long_paragraph) {
+      in_literal.emplace_back(at, kWordJoiner);
+    } else {
+      inserts.push_back({at, kWordJoinerPiece, 0});
+    }
   }
-  for (std::size_t at : wrap_soft_hyphens(w, s, ranges)) inserts.push_back({at, kSoftHyphenPiece, 0});
+  for (std::size_t at : wrap_soft_hyphens(w, s, ranges)) in_literal.emplace_back(at, kSoftHyphen);
+  std::sort(in_literal.begin(), in_literal.end());
   for (std::size_t at = s.find(kSoftHyphen); at != std::string_view::npos; at = s.find(kSoftHyphen, at + 1)) {
     inserts.push_back({at, kSoftHyphenPiece, kSoftHyphen.size()});
   }
@@ -385,6 +364,20 @@ void write_text_pieces(MainWriter& w, std::string_view s, const std::vector<std:
     w.out.append("#\"\"");
     return;
   }
+  // The literal of from..to, with the characters that stand in it.
+  auto next_in = in_literal.begin();
+  std::string piece;
+  auto literal = [&](std::size_t from, std::size_t to) {
+    if (next_in == in_literal.end() || next_in->first >= to) return append_typst_string(w.out, s.substr(from, to - from));
+    piece.clear();
+    for (; next_in != in_literal.end() && next_in->first < to; ++next_in) {
+      piece.append(s.substr(from, next_in->first - from));
+      piece.append(next_in->second);
+      from = next_in->first;
+    }
+    piece.append(s.substr(from, to - from));
+    append_typst_string(w.out, piece);
+  };
   // The text from..to, in literals, the parts inside a no-hyphen range without hyphenation.
   auto range = ranges.begin();
   auto text = [&](std::size_t from, std::size_t to) {
@@ -395,11 +388,11 @@ void write_text_pieces(MainWriter& w, std::string_view s, const std::vector<std:
                                      : std::min(to, range != ranges.end() ? range->first : to);
       if (inside) {
         w.out.append("#text(hyphenate: false, ");
-        append_typst_string(w.out, s.substr(from, end - from));
+        literal(from, end);
         w.out.push_back(')');
       } else {
         w.out.push_back('#');
-        append_typst_string(w.out, s.substr(from, end - from));
+        literal(from, end);
       }
       from = end;
     }
