@@ -30,7 +30,7 @@ bool breaks_after(char32_t c) {
 // before it (after the character before it, or by hyphenation).
 struct FlowChar {
   std::uint32_t piece = 0;
-  std::size_t offset = 0;
+  std::uint32_t offset = 0;  // a run's text is far below 4 GiB (the project's read limits)
   char32_t code_point = 0;
   bool break_before = false;
 };
@@ -44,7 +44,7 @@ std::vector<FlowChar> flow_chars(const std::vector<FlowPiece>& pieces) {
     for (const uc::Utf8Char c : uc::Utf8Chars(piece.text)) {
       while (hyphen != piece.hyphen_breaks.end() && *hyphen < c.offset) ++hyphen;
       const bool hyphenated = hyphen != piece.hyphen_breaks.end() && *hyphen == c.offset;
-      chars.push_back(FlowChar{p, c.offset, c.code_point, after_break || hyphenated});
+      chars.push_back(FlowChar{p, static_cast<std::uint32_t>(c.offset), c.code_point, after_break || hyphenated});
       after_break = breaks_after(c.code_point);
     }
   }
