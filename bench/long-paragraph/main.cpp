@@ -2,9 +2,10 @@
 // prose of up to 4 MB, typeset as `mlf-dev typeset` does (page count not known beforehand,
 // automatic hyphenation). Three kinds of paragraph: plain prose, prose with a line break after
 // every sentence (a manuscript written line by line arrives so), prose with emphasis every
-// forty words or so, and prose with every third word emphasised (many runs). Each run is a child process of its own, so that its peak resident memory
-// (getrusage) is its own. Target: 4 MB in under 60 s and 2 GB.
-// Arguments: [plain|lines|styled|dense SIZE-KB...]...; none runs the default set.
+// forty words or so, prose with every third word emphasised (many runs), and prose mixing
+// links, notes, emphasis and small capitals. Each run is a child process of its own, so that
+// its peak resident memory (getrusage) is its own. Target: 4 MB in under 60 s and 2 GB.
+// Arguments: [plain|lines|styled|dense|mixed SIZE-KB...]...; none runs the default set.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,7 +26,7 @@ namespace {
 
 using namespace marrowleaf;
 
-enum class Kind { Plain, Styled, Lines, Dense };
+enum class Kind { Plain, Styled, Lines, Dense, Mixed };
 
 // Plain text with every third word emphasised.
 std::vector<model::Inline> every_third_emphasised(const std::string& text) {
@@ -48,11 +49,43 @@ std::vector<model::Inline> every_third_emphasised(const std::string& text) {
   return runs;
 }
 
+// Plain text with, every fifth word, in turn an emphasised word, a word in small capitals, a
+// linked word and a note after the word.
+std::vector<model::Inline> mixed_runs(const std::string& text) {
+  using model::Inline;
+  std::vector<Inline> runs;
+  std::string plain;
+  std::size_t word = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string w = text.substr(at, end - at);
+    if (++word % 5 != 0) {
+      plain.append(w);
+    } else {
+      if (!plain.empty()) runs.push_back(Inline::Text{std::exchange(plain, {})});
+      switch (word / 5 % 4) {
+        case 0: runs.push_back(Inline::Emphasis{{Inline::Text{w}}}); break;
+        case 1: runs.push_back(Inline::SmallCaps{{Inline::Text{w}}}); break;
+        case 2: runs.push_back(Inline::Link{"https://example.org/" + std::to_string(word), {Inline::Text{w}}}); break;
+        default:
+          runs.push_back(Inline::Text{w});
+          runs.push_back(Inline::Footnote{{model::Block::Paragraph{{Inline::Text{"A note on " + w + "."}}}}});
+      }
+    }
+    if (end < text.size()) plain.push_back(' ');
+    at = end + 1;
+  }
+  if (!plain.empty()) runs.push_back(Inline::Text{std::move(plain)});
+  return runs;
+}
+
 std::vector<model::Inline> prose_runs(Kind kind, std::size_t bytes) {
-  if (kind == Kind::Dense) {
+  if (kind == Kind::Dense || kind == Kind::Mixed) {
     std::vector<model::Inline> plain = prose_runs(Kind::Plain, bytes);
     const auto* text = plain.empty() ? nullptr : plain.front().get_if<model::Inline::Text>();
-    return text ? every_third_emphasised(text->text) : plain;
+    if (!text) return plain;
+    return kind == Kind::Dense ? every_third_emphasised(text->text) : mixed_runs(text->text);
   }
   bench::Prose prose(false);
   std::vector<model::Inline> runs;
@@ -129,6 +162,7 @@ const char* kind_name(Kind kind) {
     case Kind::Lines: return "lines";
     case Kind::Styled: return "styled";
     case Kind::Dense: return "dense";
+    case Kind::Mixed: return "mixed";
   }
   return "";
 }
@@ -166,10 +200,11 @@ int main(int argc, char** argv) {
     else if (a == "lines") kind = Kind::Lines;
     else if (a == "styled") kind = Kind::Styled;
     else if (a == "dense") kind = Kind::Dense;
+    else if (a == "mixed") kind = Kind::Mixed;
     else runs.emplace_back(kind, static_cast<std::size_t>(std::strtoull(argv[i], nullptr, 10)));
   }
   if (runs.empty()) {
-    runs = {{Kind::Plain, 1000}, {Kind::Plain, 4096}, {Kind::Lines, 1000}, {Kind::Lines, 4096}, {Kind::Styled, 1000}, {Kind::Dense, 1000}};
+    runs = {{Kind::Plain, 1000}, {Kind::Plain, 4096}, {Kind::Lines, 1000}, {Kind::Lines, 4096}, {Kind::Styled, 1000}, {Kind::Dense, 1000}, {Kind::Mixed, 2048}};
   }
   std::printf("long-paragraph: one paragraph typeset (target: 4096 KB in under 60 s and 2 GB)\n");
   bool ok = true;

@@ -4,7 +4,8 @@ in every theme at two trims, and the samples set in columns at two trims, each g
 generate` and measured with `mlf-dev page-quality`. Prints one Markdown table row per book and
 keeps each book's sources, figures and (with --pdf) PDF under WORK.
 
-usage: survey.py MLF-DEV WORK [--pdf] [--only NAME-SUBSTRING]
+usage: survey.py MLF-DEV WORK [--pdf] [--only NAME-SUBSTRING] [--trims NAME,NAME]
+(trims: 6x9 and 5x8 unless named; 12x19 is 12 x 19 cm)
 """
 import json
 import os
@@ -67,7 +68,9 @@ def main():
     args = sys.argv[1:]
     pdf = "--pdf" in args
     only = args[args.index("--only") + 1] if "--only" in args else ""
-    args = [a for i, a in enumerate(args) if a != "--pdf" and a != "--only" and (i == 0 or args[i - 1] != "--only")]
+    trims = args[args.index("--trims") + 1].split(",") if "--trims" in args else list(BOOK_TRIMS)
+    valued = ("--only", "--trims")
+    args = [a for i, a in enumerate(args) if a != "--pdf" and a not in valued and (i == 0 or args[i - 1] not in valued)]
     if len(args) != 2:
         sys.exit(__doc__)
     tool, work = os.path.abspath(args[0]), os.path.abspath(args[1])
@@ -82,7 +85,7 @@ def main():
     jobs = []
     for name, book in books.items():
         for theme in THEMES:
-            for trim in BOOK_TRIMS:
+            for trim in trims:
                 jobs.append((name, theme, trim, {}))
             if name.startswith("sample"):
                 for trim in COLUMN_TRIMS:

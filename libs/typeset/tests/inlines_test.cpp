@@ -18,6 +18,9 @@ using model::Inline;
 const std::string kSoft = "\xC2\xAD";
 const std::string kJoiner = "\xE2\x81\xA0";
 const std::string kEmDash = "\xE2\x80\x94";
+// The soft hyphen and the word joiner as the writer sets them: pieces the engine does not shape.
+const std::string kSoftPiece = "#text(hyphenate: false, \"\\u{ad}\")";
+const std::string kJoinerPiece = "#text(hyphenate: false, \"" + kJoiner + "\")";
 
 json::Object json_object(const std::string& text) {
   auto v = json::parse(text);
@@ -56,13 +59,20 @@ TEST(InlineMarkup, WordJoinerBeforeEmDashes) {
   const struct {
     std::string in, out;
   } cases[] = {
-      {"a" + kEmDash + "b", "#\"a" + kJoiner + kEmDash + "b\""},
+      {"a" + kEmDash + "b", "#\"a\"" + kJoinerPiece + "#\"" + kEmDash + "b\""},
       {"a " + kEmDash + " b", "#\"a\xC2\xA0" + kEmDash + " b\""},  // after a (no-break) space
-      {kEmDash + "a", "#\"" + kJoiner + kEmDash + "a\""},
-      {"a" + kJoiner + kEmDash, "#\"a" + kJoiner + kEmDash + "\""},
-      {"a" + kEmDash + kEmDash, "#\"a" + kJoiner + kEmDash + kJoiner + kEmDash + "\""},
+      {kEmDash + "a", kJoinerPiece + "#\"" + kEmDash + "a\""},
+      {"a" + kJoiner + kEmDash, "#\"a" + kJoiner + kEmDash + "\""},  // the manuscript's own
+      {"a" + kEmDash + kEmDash, "#\"a\"" + kJoinerPiece + "#\"" + kEmDash + "\"" + kJoinerPiece + "#\"" + kEmDash + "\""},
   };
   for (const auto& c : cases) EXPECT_EQ(inline_markup(w, {text(c.in)}), c.out) << c.in;
+  // In a long paragraph the joiner stays in the literal (a piece more costs the engine there),
+  // and a break put in before the dash stays before its joiner.
+  w.in_long_paragraph = true;
+  EXPECT_EQ(inline_markup(w, {text("a" + kEmDash + "b")}), "#\"a" + kJoiner + kEmDash + "b\"");
+  const std::string run_on(66, 'x');
+  const std::string broken = inline_markup(w, {text(run_on + kEmDash + "b")});
+  EXPECT_TRUE(broken.ends_with("#box()#\"xx" + kJoiner + kEmDash + "b\"")) << broken;
 }
 
 TEST(InlineMarkup, AuthorsSoftHyphensByMode) {
@@ -71,8 +81,8 @@ TEST(InlineMarkup, AuthorsSoftHyphensByMode) {
     std::string markup;
   } cases[] = {
       {"off", "#\"Ein Wunderland\""},
-      {"own", "#\"Ein Wun\\u{ad}derland\""},
-      {"normal", "#\"Ein \"#text(hyphenate: false, \"Wun\\u{ad}derland\")"},
+      {"own", "#\"Ein Wun\"" + kSoftPiece + "#\"derland\""},
+      {"normal", "#\"Ein \"#text(hyphenate: false, \"Wun\")" + kSoftPiece + "#text(hyphenate: false, \"derland\")"},
   };
   for (const auto& c : cases) {
     MainWriter w = context_of(book_with("en", json_object(std::string(R"({"hyphenation": ")") + c.mode + "\"}")));
@@ -144,6 +154,7 @@ TEST(InlineMarkup, SoftHyphensOnlyInWrappedText) {
   EXPECT_EQ(inline_markup(w, runs), "#\"Donaudampfschifffahrt\"#link(\"https://u\")[#\"Donaudampfschifffahrt\"]");
   w.in_wrapped_text = true;
   const std::string wrapped = inline_markup(w, runs);
+  // The wrap package's places to cut stand in the literal as soft hyphens (it takes them out).
   EXPECT_EQ(wrapped, "#\"Do\\u{ad}nau\\u{ad}dampf\\u{ad}schiff\\u{ad}fahrt\"#link(\"https://u\")[#\"Donaudampfschifffahrt\"]");
   EXPECT_TRUE(w.in_wrapped_text);
   // With more letters asked after a break than "keit" leaves, the last break goes and the

@@ -96,32 +96,52 @@ TEST(WrapPackage, FloatsNearTheBottomUnlessFloatingIsOff) {
   EXPECT_EQ(values(wrapped, "wrap-fallback"), "");
 }
 
-TEST(WrapPackage, CutInsideAWordEndsWithAHyphen) {
-  std::string body;
-  for (int i = 0; i < 120; ++i) body += "won\\u{ad}der\\u{ad}ful\\u{ad}ly ";
-  Document doc = compile_doc(wrap_doc("", "[#\"" + body + "\"]"));
-  ASSERT_EQ(values(doc, "wrap-fallback"), "");
-  // The cell's last line ends with a piece and U+2010; the rest starts with the next piece.
-  const std::string pieces[] = {"won", "der", "ful", "ly"};
-  std::string expected_next;
-  bool hyphen = false;
-  for (const auto& item : doc.walk(0)) {
-    if (item.kind != WalkKind::Text) continue;
-    if (!expected_next.empty()) {
-      EXPECT_EQ(item.text.rfind(expected_next, 0), 0u) << item.text;
-      expected_next.clear();
-    }
-    if (item.text.size() >= 3 && item.text.compare(item.text.size() - 3, 3, "\u2010") == 0) {
-      hyphen = true;
-      const std::string before = item.text.substr(0, item.text.size() - 3);
-      for (int i = 0; i < 3; ++i) {
-        if (before.ends_with(pieces[i])) expected_next = pieces[i + 1];
+TEST(WrapPackage, CutInsideAWordEndsWithAHyphenAndTheTextHasNoSoftHyphens) {
+  const std::string shy = "\xC2\xAD";
+  const struct {
+    const char* name;
+    std::string soft;  // how the body marks the places between syllables
+    std::string more;  // further arguments of the call
+    bool cut;
+  } cases[] = {
+      {"places to cut, as the generated text marks them", "\\u{ad}", "", true},
+      {"the author's soft hyphens, as the generated text writes them", "\"#text(hyphenate: false, \"\\u{ad}\")#\"", "", true},
+      {"the body in full beside a centred figure", "\\u{ad}", ", column: 300pt", false},
+  };
+  for (const auto& c : cases) {
+    std::string body;
+    for (int i = 0; i < 120; ++i) body += "won" + c.soft + "der" + c.soft + "ful" + c.soft + "ly ";
+    Document doc = compile_doc(wrap_doc("", "[#\"" + body + "\"]" + c.more));
+    ASSERT_EQ(values(doc, "wrap-fallback"), c.cut ? "" : "0.4") << c.name;
+    // The cell's last line ends with a piece and U+2010; the rest starts with the next piece.
+    const std::string pieces[] = {"won", "der", "ful", "ly"};
+    std::string expected_next;
+    bool hyphen = false;
+    std::string copied;  // the items' texts, the hyphens that end lines left out
+    for (const auto& item : doc.walk(0)) {
+      if (item.kind != WalkKind::Text) continue;
+      // A soft hyphen reaches the text only as the hyphen that ends a line.
+      if (item.text != shy) EXPECT_EQ(item.text.find(shy), std::string::npos) << c.name << ": " << item.text;
+      if (item.text != shy) copied += item.text;
+      if (!expected_next.empty()) {
+        EXPECT_EQ(item.text.rfind(expected_next, 0), 0u) << item.text;
+        expected_next.clear();
       }
-      EXPECT_FALSE(expected_next.empty()) << item.text;
+      if (item.text.size() >= 3 && item.text.compare(item.text.size() - 3, 3, "\u2010") == 0) {
+        hyphen = true;
+        const std::string before = item.text.substr(0, item.text.size() - 3);
+        for (int i = 0; i < 3; ++i) {
+          if (before.ends_with(pieces[i])) expected_next = pieces[i + 1];
+        }
+        EXPECT_FALSE(expected_next.empty()) << item.text;
+      }
     }
+    EXPECT_EQ(hyphen, c.cut) << c.name;
+    EXPECT_TRUE(expected_next.empty()) << "no text after the cut";
+    std::size_t words = 0;  // the words read whole, across the lines too
+    for (std::size_t at = copied.find("wonderfully"); at != std::string::npos; at = copied.find("wonderfully", at + 1)) ++words;
+    EXPECT_GE(words, 110u) << c.name << "\n" << copied;
   }
-  EXPECT_TRUE(hyphen);
-  EXPECT_TRUE(expected_next.empty()) << "no text after the cut";
 }
 
 TEST(WrapPackage, OutsideIsLeftOnEvenPagesAndRightOnOdd) {

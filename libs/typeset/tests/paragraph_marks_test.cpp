@@ -90,51 +90,120 @@ TEST(ParagraphMarks, APageEndWordIsKeptWholeInItsPlaceOnly) {
   EXPECT_EQ(count_of(unlike, "hyphenate: false"), 0u) << unlike;
 }
 
-TEST(EmergencyBreaks, RunsWithoutABreakGetThem) {
-  const std::string zw = "\xE2\x80\x8B", nbsp = "\xC2\xA0";
-  const std::string long_word(70, 'a');
+// A flow piece that owns its text.
+struct Piece {
+  std::string text;
+  std::vector<std::size_t> hyphen_breaks;
+  bool written = true;
+};
+
+TEST(EmergencyBreaks, StretchesWithoutABreakGetThem) {
+  const std::string nbsp = "\xC2\xA0";
+  const std::string long_word(70, 'a'), half(40, 'h');
   std::string joined;  // twelve words of five letters joined by no-break spaces
   for (int i = 0; i < 12; ++i) joined += (i ? nbsp : "") + std::string(5, 'b');
+  std::vector<std::size_t> every_ten;
+  for (std::size_t i = 10; i < 70; i += 10) every_ten.push_back(i);
   const struct {
     const char* name;
-    std::string text;
-    std::size_t breaks;  // zero-width spaces put in; 0: the text is left as it is
+    std::vector<Piece> pieces;
+    std::vector<std::vector<std::size_t>> breaks;  // per written piece; none: the flow needs none
+    std::uint64_t longest = 0;
   } cases[] = {
-      {"ordinary words", "a few ordinary words, hyphen-ated and dashed\xE2\x80\x94there", 0},
-      {"a word of 64 letters", std::string(64, 'a'), 0},
-      {"a word of 70 letters: every fourth", long_word, 17},
-      {"behind a space", "word " + long_word, 17},
-      {"joined by no-break spaces: after each", joined, 11},
+      {"ordinary words", {{"a few ordinary words, hyphen-ated and dashed\xE2\x80\x94there", {}, true}}, {}},
+      {"a word of 64 letters", {{std::string(64, 'a'), {}, true}}, {}},
+      {"a word of 70 letters: every fourth", {{long_word, {}, true}},
+       {{4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60, 64, 68}}, 70},
+      {"hyphenation breaks it", {{long_word, every_ten, true}}, {}},
+      {"hyphenation leaves a part too long", {{long_word, {5}, true}},
+       {{9, 13, 17, 21, 25, 29, 33, 37, 41, 45, 49, 53, 57, 61, 65, 69}}, 65},
+      {"joined by no-break spaces: after each", {{joined, {}, true}}, {{7, 14, 21, 28, 35, 42, 49, 56, 63, 70, 77}}, 71},
+      {"a word of two runs", {{half, {}, true}, {half, {}, true}},
+       {{4, 8, 12, 16, 20, 24, 28, 32, 36}, {0, 4, 8, 12, 16, 20, 24, 28, 32, 36}}, 80},
+      {"a line break between them", {{half, {}, true}, {"\n", {}, false}, {half, {}, true}}, {}},
+      {"a note's marker joins them; a break before it goes to the run before",
+       {{half, {}, true}, {"0", {}, false}, {half, {}, true}},
+       {{4, 8, 12, 16, 20, 24, 28, 32, 36, 40}, {3, 7, 11, 15, 19, 23, 27, 31, 35, 39}}, 81},
   };
   for (const auto& c : cases) {
-    std::uint64_t longest = 0;
-    const auto out = emergency_breaks(c.text, longest);
-    if (c.breaks == 0) {
-      EXPECT_FALSE(out.has_value()) << c.name;
-      EXPECT_EQ(longest, 0u) << c.name;
+    std::vector<FlowPiece> flow;
+    for (const Piece& p : c.pieces) flow.push_back(FlowPiece{p.text, p.hyphen_breaks, p.written});
+    const ForcedBreaks out = forced_breaks(flow);
+    if (c.breaks.empty()) {
+      EXPECT_EQ(out.stretches, 0u) << c.name;
+      for (const auto& at : out.at) EXPECT_TRUE(at.empty()) << c.name;
       continue;
     }
-    ASSERT_TRUE(out.has_value()) << c.name;
-    EXPECT_EQ(count_of(*out, zw), c.breaks) << c.name << ": " << *out;
-    std::string back = *out;
-    for (std::size_t at; (at = back.find(zw)) != std::string::npos;) back.erase(at, zw.size());
-    EXPECT_EQ(back, c.text) << c.name;
-    EXPECT_GT(longest, kLongestUnbroken) << c.name;
+    EXPECT_EQ(out.at, c.breaks) << c.name;
+    EXPECT_EQ(out.stretches, 1u) << c.name;
+    EXPECT_EQ(out.longest, c.longest) << c.name;
   }
 }
 
-TEST(EmergencyBreaks, TheWriterBreaksALongWordAndALongLeadIn) {
+// The markup of one paragraph's runs in a book of the language and design values.
+struct Written {
+  std::string markup;
+  std::uint64_t stretches, longest;
+};
+Written written(const std::string& lang, model::json::Object params, const std::vector<Inline>& runs) {
+  MainWriter w = context_of(book_with(lang, std::move(params)));
+  std::string markup = testing::inline_markup(w, runs);
+  return {std::move(markup), w.emergency_breaks, w.longest_unbroken};
+}
+
+TEST(EmergencyBreaks, OnlyWhatNeitherSpacesNorHyphenationBreak) {
+  const std::string zw = "\xE2\x80\x8B", nbsp = "\xC2\xA0", box = "#box()";
+  const std::string compound = "Grundst\xC3\xBC" "cksverkehrsgenehmigungszust\xC3\xA4ndigkeits\xC3\xBC"
+                               "bertragungsverordnung";  // 67 letters
+  std::vector<Inline> joined, glued;                    // issue's words of 400 pieces
+  for (int i = 0; i < 400; ++i) {
+    if (i > 0) joined.push_back(Inline::Text{nbsp});
+    joined.push_back(emph({Inline::Text{"xxxxx"}}));
+    glued.push_back(emph({Inline::Text{"xxxxx"}}));
+    glued.push_back(Inline::Text{"yy"});
+  }
+  const model::json::Object centred{{"text-align", model::json::Value("centred")}};
+  const struct {
+    const char* name;
+    std::string lang;
+    model::json::Object params;
+    std::vector<Inline> runs;
+    std::size_t boxes;  // 0: none at all; else at least this many
+    std::uint64_t longest;
+  } cases[] = {
+      {"a word of 200 letters", "en", {}, {Inline::Text{"A " + std::string(200, 'x') + " b"}}, 49, 200},
+      {"a German compound of 67 letters is hyphenated", "de", {}, {Inline::Text{"Die " + compound + " gilt."}}, 0, 0},
+      {"the same compound across runs", "de", {}, {Inline::Text{"Die Grundst\xC3\xBC" "cks"}, emph({Inline::Text{
+           "verkehrsgenehmigungszust\xC3\xA4ndigkeits"}}), Inline::Text{"\xC3\xBC" "bertragungsverordnung gilt."}}, 0, 0},
+      {"in a centred book nothing hyphenates it", "de", centred, {Inline::Text{"Die " + compound + " gilt."}}, 16, 67},
+      {"a number holds no hyphenation", "en", {}, {Inline::Text{std::string(80, '7')}}, 19, 80},
+      {"400 emphasised pieces joined by no-break spaces", "en", {}, joined, 399, 2399},
+      {"400 emphasised pieces glued to plain ones", "en", {}, glued, 1, 2800},
+  };
+  for (const auto& c : cases) {
+    const Written out = written(c.lang, c.params, c.runs);
+    EXPECT_EQ(count_of(out.markup, zw), 0u) << c.name;
+    if (c.boxes == 0) {
+      EXPECT_EQ(count_of(out.markup, box), 0u) << c.name << "\n" << out.markup;
+      EXPECT_EQ(out.stretches, 0u) << c.name;
+      continue;
+    }
+    EXPECT_GE(count_of(out.markup, box), c.boxes) << c.name << "\n" << out.markup;
+    EXPECT_EQ(out.stretches, 1u) << c.name;
+    EXPECT_EQ(out.longest, c.longest) << c.name;
+  }
+  // The breaks of a word made of runs stand inside the runs, in emphasis too.
+  const std::string glued_out = written("en", {}, glued).markup;
+  EXPECT_NE(glued_out.find("#emph[#box()"), std::string::npos);
+  EXPECT_NE(glued_out.find("#\"y\"#box()#\"y\""), std::string::npos);
+}
+
+TEST(EmergencyBreaks, AnOpeningWhoseFirstWordRunsOnIsSetPlainly) {
   MainWriter w = context_of(book_with("en"));
   const std::string word(200, 'x');
-  const std::string out = testing::inline_markup(w, {Inline::Text{"A " + word + " b"}});
-  EXPECT_EQ(count_of(out, "\xE2\x80\x8B"), 49u) << out;
-  EXPECT_EQ(w.emergency_breaks, 1u);
-  EXPECT_EQ(w.longest_unbroken, 200u);
-  // An opening whose first word runs on is set plainly, so that its word gets the breaks.
-  w.out.clear();
   write_opening_paragraph(w, {Inline::Text{word + " end"}}, false);
   EXPECT_EQ(w.out.find("#opening-paragraph("), std::string::npos) << w.out;
-  EXPECT_EQ(count_of(w.out, "\xE2\x80\x8B"), 49u) << w.out;
+  EXPECT_EQ(count_of(w.out, "#box()"), 49u) << w.out;
 }
 
 TEST(LongParagraphs, ManyRunsAreSetInPiecesJoinedAsOne) {
@@ -148,7 +217,9 @@ TEST(LongParagraphs, ManyRunsAreSetInPiecesJoinedAsOne) {
   MainWriter w = context_of(book_with("en"));
   const std::string out = block_markup(w, {paragraph(runs)});
   EXPECT_EQ(count_of(out, "#show: it => context { set par(spacing: par.leading); it }\n"), 1u);
-  const std::size_t pieces = count_of(out, "#parbreak()#set par(first-line-indent: 0em)\n") + 1;
+  // The pieces after the first start without indent, by one rule for all of them.
+  EXPECT_EQ(count_of(out, "#set par(first-line-indent: 0em)"), 1u);
+  const std::size_t pieces = count_of(out, "#parbreak()") + 1;
   EXPECT_EQ(pieces, 10u);  // 40,000 runs in pieces of about 4,096
   EXPECT_EQ(count_of(out, "#emph[#\"stressed\"]"), 10000u);
   EXPECT_EQ(count_of(out, "plain"), 10000u);

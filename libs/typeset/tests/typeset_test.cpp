@@ -260,6 +260,87 @@ TEST(Typeset, AWordLongerThanALineIsBrokenAndWarnedAbout) {
   EXPECT_GE(letters, word.size());
 }
 
+// The text of a typeset book as a reader copies it: its lines joined by a space, or by
+// nothing where a line ends in the hyphen of a broken word (the engine's hyphen is U+00AD in
+// the PDF's text), folios left out; with the letters of text set past a page's edge counted.
+struct CopiedText {
+  std::string text;
+  std::size_t letters_past_the_edge = 0;
+  std::size_t stray_marks = 0;  // zero-width spaces, and soft hyphens other than a line's hyphen
+};
+CopiedText copied_text(const Document& document) {
+  const std::string shy = "\xC2\xAD", zw = "\xE2\x80\x8B";
+  CopiedText out;
+  bool hyphen = false;
+  double line_y = -1;
+  for (std::size_t page = 0; page < document.page_count(); ++page) {
+    const auto size = document.page_size(page);
+    for (const PageTextRun& run : document.text_runs(page)) {
+      if (run.text == shy) {
+        hyphen = true;
+        continue;
+      }
+      if (std::all_of(run.text.begin(), run.text.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+      if (run.y != line_y && !out.text.empty() && !hyphen) out.text.push_back(' ');
+      line_y = run.y;
+      hyphen = false;
+      out.text += run.text;
+      out.stray_marks += times_in(run.text, shy) + times_in(run.text, zw);
+      if (size && run.x + run.advance > size->first + 0.5) {
+        out.letters_past_the_edge += std::count_if(run.text.begin(), run.text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+      }
+    }
+  }
+  return out;
+}
+
+TEST(Typeset, TheTextAReaderCopiesIsTheManuscripts) {
+  using model::Inline;
+  const std::string compounds[] = {
+      "Grundst\xC3\xBC" "cksverkehrsgenehmigungszust\xC3\xA4ndigkeits\xC3\xBC" "bertragungsverordnung",
+      "Rindfleischetikettierungs\xC3\xBC" "berwachungsaufgaben\xC3\xBC" "bertragungsgesetzgebung"};
+  std::string german;
+  for (int i = 0; i < 6; ++i) {
+    german += "Die Beh\xC3\xB6rde nannte die " + compounds[i % 2] + " und dann die " + compounds[(i + 1) % 2] +
+              " zum " + std::to_string(i + 1) + ". Mal. ";
+  }
+  std::vector<Inline> joined, glued;  // words of 400 pieces in other type
+  for (int i = 0; i < 400; ++i) {
+    if (i > 0) joined.push_back(Inline::Text{"\xC2\xA0"});
+    joined.push_back(Inline::Emphasis{{Inline::Text{"xxxxx"}}});
+    glued.push_back(Inline::Emphasis{{Inline::Text{"xxxxx"}}});
+    glued.push_back(Inline::Text{"yy"});
+  }
+  const struct {
+    const char* name;
+    std::string lang;
+    std::vector<Inline> runs;
+    std::vector<std::string> whole;  // words the copied text holds whole
+    std::size_t letters;             // letters x and y to be found (at least 99 %)
+    bool warned;
+  } cases[] = {
+      {"German compounds, hyphenated", "de", {Inline::Text{german}}, {compounds[0], compounds[1]}, 0, false},
+      {"a word of 400 pieces joined by no-break spaces", "en", joined, {}, 2000, true},
+      {"a word of 400 pieces glued together", "en", glued, {}, 2800, true},
+  };
+  for (const auto& c : cases) {
+    model::Book book = chapters_book(1, 120.0f, 190.0f);
+    book.metadata.lang = c.lang;
+    book.sections[0].blocks = {model::Block(model::Block::Paragraph{c.runs})};
+    auto out = typeset(engine_base(), book, {}, false, std::nullopt, std::nullopt, {});
+    ASSERT_TRUE(out.ok()) << c.name << ": " << out.error().details;
+    EXPECT_EQ(out->warnings.find("no place to break a line") != std::string::npos, c.warned) << c.name << out->warnings;
+    const CopiedText copied = copied_text(out->document);
+    EXPECT_EQ(copied.stray_marks, 0u) << c.name;
+    EXPECT_EQ(copied.letters_past_the_edge, 0u) << c.name;
+    for (const std::string& word : c.whole) {
+      EXPECT_EQ(times_in(copied.text, word), 6u) << c.name << ": " << word << "\n" << copied.text;
+    }
+    const std::size_t letters = std::count_if(copied.text.begin(), copied.text.end(), [](char ch) { return ch == 'x' || ch == 'y'; });
+    EXPECT_GE(letters * 100, c.letters * 99) << c.name;
+  }
+}
+
 TEST(Typeset, ATitleWordWiderThanItsLineIsHyphenatedInEveryTheme) {
   // Chapter titles and the book's title, which are otherwise never hyphenated.
   for (const char* theme : {"classic", "literary", "minimal", "modern"}) {

@@ -36,8 +36,9 @@ bool contains_redacted(const model::Inline& run);
 // False when the run is or holds a footnote or a line break.
 bool inline_is_simple(const model::Inline& run);
 
-// Appends one text run's pieces: string literals, with no-hyphen ranges and, in wrapped text,
-// soft hyphens at the pattern breaks.
-void write_text_pieces(MainWriter& writer, std::string_view text);
+// Whether a text run is written as more than one string literal: it holds soft hyphens, em
+// dashes that get a word joiner, no-hyphen ranges, soft hyphens for wrapped text or a stretch
+// without a break.
+bool needs_text_pieces(const MainWriter& writer, std::string_view text);
 
 }  // namespace marrowleaf::typeset

@@ -50,6 +50,9 @@ struct MainWriter {
   std::optional<PatternLang> wrap_hyphen_lang;
   std::uint64_t hyphen_left_min = 0;
   std::uint64_t hyphen_right_min = 0;
+  // Whether the style layer lets the engine hyphenate the text being written (not in centred
+  // books, nor on the display pages that set their text without hyphenation).
+  bool hyphenates_here = true;
   std::vector<PageEndWord> protected_endings;
   // Paragraphs carry a numbered mark by which the run finds where a page-end word stands; only
   // in passes that may be followed by a page-end pass.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
+#include <utility>
 
 #include "base/unicode.h"
 #include "emergency_breaks.h"
@@ -39,7 +41,11 @@ constexpr std::string_view kLongParagraphRules = "#[#set par(linebreaks: \"simpl
 // space: only the last line before each cut stays short.
 constexpr std::uint64_t kLongParagraphPieces = 4096;
 constexpr std::string_view kLongParagraphJoin = "#show: it => context { set par(spacing: par.leading); it }\n";
-constexpr std::string_view kLongParagraphNext = "#parbreak()#set par(first-line-indent: 0em)\n";
+// The pieces after the first start without indent: one rule before the second holds for all
+// that follow (a rule before each would nest the rest of the paragraph one style deeper each
+// time, and every look-up of a style would walk the nesting).
+constexpr std::string_view kLongParagraphSecond = "#parbreak()#set par(first-line-indent: 0em)\n";
+constexpr std::string_view kLongParagraphNext = "#parbreak()";
 
 // The writer inside a long paragraph: as with hyphenation off for the book (soft hyphens
 // dropped, no hyphenation pieces), its line breaks folded into the text.
@@ -204,14 +210,17 @@ bool is_long_paragraph(const std::vector<Inline>& runs) {
 
 namespace {
 
+// The runs as the engine's walk meets them: one for each run, and more for a link (its start
+// and end) and a note (its start and end and its marker's link and number).
 std::uint64_t piece_count(const std::vector<Inline>& runs) {
+  constexpr std::uint64_t kLinkPieces = 3, kNotePieces = 6;
   std::uint64_t pieces = 0;
   std::vector<const std::vector<Inline>*> pending{&runs};
   while (!pending.empty()) {
     const std::vector<Inline>* list = pending.back();
     pending.pop_back();
-    pieces += list->size();
     for (const Inline& run : *list) {
+      pieces += run.is<Inline::Footnote>() ? kNotePieces : run.is<Inline::Link>() ? kLinkPieces : 1;
       if (const auto* children = children_of(run)) pending.push_back(children);
     }
   }
@@ -239,13 +248,25 @@ std::vector<std::vector<Inline>> long_paragraph_pieces(const std::vector<Inline>
       last_cut = index;
     }
   }
-  std::vector<Inline> rest = runs;
-  for (const std::uint64_t n : lengths) {
-    auto [head, tail] = split_inlines(rest, n);
-    out.push_back(std::move(head));
-    rest = std::move(tail);
+  // Run by run, splitting only the runs a cut falls in, so that the paragraph is copied once.
+  std::vector<Inline> piece;
+  auto cut = lengths.begin();
+  std::uint64_t left = cut != lengths.end() ? *cut : 0;  // characters until the next cut
+  for (const Inline& run : runs) {
+    std::vector<Inline> rest{run};
+    std::uint64_t count = char_count(model::plain_text(rest));
+    while (cut != lengths.end() && count >= left) {
+      auto [head, tail] = split_inlines(rest, left);
+      piece.insert(piece.end(), std::make_move_iterator(head.begin()), std::make_move_iterator(head.end()));
+      out.push_back(std::exchange(piece, {}));
+      rest = std::move(tail);
+      count -= left;
+      left = ++cut != lengths.end() ? *cut : 0;
+    }
+    if (cut != lengths.end()) left -= count;
+    piece.insert(piece.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
   }
-  if (!rest.empty() || out.empty()) out.push_back(std::move(rest));
+  if (!piece.empty() || out.empty()) out.push_back(std::move(piece));
   return out;
 }
 
@@ -261,7 +282,7 @@ void write_paragraph_form(MainWriter& w, const std::vector<Inline>& runs, std::s
     const std::vector<std::vector<Inline>> pieces = long_paragraph_pieces(runs);
     if (pieces.size() > 1) w.out.append(kLongParagraphJoin);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-      if (i > 0) w.out.append(kLongParagraphNext);
+      if (i > 0) w.out.append(i == 1 ? kLongParagraphSecond : kLongParagraphNext);
       write(pieces[i], state, i > 0);
     }
   }
@@ -465,7 +486,7 @@ void write_opening_body(MainWriter& w, const std::vector<Inline>& prepared, bool
   if (after_heading) w.out.append(", after-heading: true");
   if (!lead.empty()) {
     const auto* single = lead.size() == 1 ? lead[0].get_if<Inline::Text>() : nullptr;
-    if (single && no_hyphen_ranges(w, single->text).empty()) {
+    if (single && !needs_text_pieces(w, single->text)) {
       w.out.append(", lead: ");
       append_typst_string(w.out, single->text);
     } else {

@@ -1,25 +1,49 @@
 // Emergency line breaks (inside the generation code only): a stretch of text that offers the
 // engine no break for longer than any line (a word of thousands of letters, a paragraph joined
 // by no-break spaces) would run off the page, since the engine sets what it cannot break whole.
+// The stretch is looked for across the runs of a paragraph (a word may be made of runs in other
+// type), and the places where hyphenation may break a word count as breaks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <string>
 #include <string_view>
+#include <vector>
 
 namespace marrowleaf::typeset {
 
-// A run of more characters than this without a break opportunity gets breaks put in.
+// A stretch of more characters than this without a break opportunity gets breaks put in.
 inline constexpr std::uint64_t kLongestUnbroken = 64;
 
-// Whether the text holds a run of more than kLongestUnbroken characters without a break.
+// Whether the text holds a run of more than kLongestUnbroken characters without a break, by
+// its characters alone (spaces, dashes, soft hyphens), hyphenation not counted.
 bool has_long_run(std::string_view text);
 
-// The text with U+200B ZERO WIDTH SPACE put in where a run of more than kLongestUnbroken
-// characters offers no break: after each no-break space in it and, in a stretch between them
-// still longer than that, after every few characters. None when the text needs none.
-// `longest` is raised to the characters of the longest run given breaks.
-std::optional<std::string> emergency_breaks(std::string_view text, std::uint64_t& longest);
+// One piece of a paragraph's text in the order the line breaker meets it: a text run that is
+// written here, with the byte offsets (sorted) before which hyphenation may break it; or a
+// piece that stands between runs and is not written here (a line break as "\n", a note's
+// marker as a character that does not break).
+struct FlowPiece {
+  std::string_view text;
+  std::vector<std::size_t> hyphen_breaks;
+  bool written = true;
+};
+
+struct ForcedBreaks {
+  // Per written piece, in order: the byte offsets (sorted) before which a break is to be
+  // allowed; empty when the paragraph needs none.
+  std::vector<std::vector<std::size_t>> at;
+  std::uint64_t stretches = 0;  // stretches given breaks
+  std::uint64_t longest = 0;    // the characters of the longest of them
+};
+
+// Whether some stretch of the pieces is longer than kLongestUnbroken by characters alone: only
+// then can the pieces need breaks, and only then need their hyphenation be looked up.
+bool flow_may_need_breaks(const std::vector<FlowPiece>& pieces);
+
+// The breaks that a stretch longer than kLongestUnbroken, which neither its characters nor
+// hyphenation can break, needs: after each no-break space in it, and, where the stretch
+// between them is still longer, after every few characters.
+ForcedBreaks forced_breaks(const std::vector<FlowPiece>& pieces);
 
 }  // namespace marrowleaf::typeset

@@ -131,24 +131,6 @@ class EndingIndex {
   std::vector<std::size_t> lengths_;
 };
 
-// Em dashes are kept from starting a line: a word joiner ties each to what precedes it.
-std::string join_em_dashes(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 8);
-  char32_t previous = 0;
-  bool first = true;
-  for (const unicode::Utf8Char c : unicode::Utf8Chars(text)) {
-    if (c.code_point == kEmDash && (first || (!unicode::is_white_space(previous) && previous != 0x2060))) {
-      out.append(kWordJoiner);
-    }
-    out.append(text.substr(c.offset, c.length));
-    previous = c.code_point;
-    first = false;
-  }
-  return out;
-}
-
-
 }  // namespace
 
 namespace {
@@ -248,55 +230,188 @@ std::vector<ByteRange> no_hyphen_ranges(const MainWriter& w, std::string_view te
   return ranges;
 }
 
-void write_text_pieces(MainWriter& w, std::string_view text) {
-  std::string joined;
-  std::string_view s = text;
-  if (text.find(kEmDashBytes) != std::string_view::npos) {
-    joined = join_em_dashes(text);
-    s = joined;
+namespace {
+
+// Characters the line breaker needs but a reader copying the text must not get: each is set as
+// a piece of its own in a style of its own, which the engine does not shape, so that it gives
+// no glyph and no text in the PDF while it still steers the line breaks. A soft hyphen set so
+// still ends its line with a hyphen when the line breaks there.
+constexpr std::string_view kSoftHyphenPiece = "#text(hyphenate: false, \"\\u{ad}\")";
+constexpr std::string_view kWordJoinerPiece = "#text(hyphenate: false, \"\xE2\x81\xA0\")";
+// A place where a line may break that is no character at all.
+constexpr std::string_view kBreakPiece = "#box()";
+
+// Whether the engine hyphenates text set here at all (its patterns apply, the style layer
+// switches hyphenation on, the writer is not inside text set without it).
+bool engine_hyphenates(const MainWriter& w) {
+  return w.hyphenation_mode == HyphenationMode::Automatic && w.wrap_hyphen_lang && w.hyphenates_here;
+}
+
+// Characters that the engine's word segmentation joins to a word beside them, so that the word
+// is not all letters and the engine does not hyphenate it: digits, the underscore, format
+// characters and combining marks; an apostrophe, a full stop or a colon only with a letter
+// beyond it.
+bool joins_word(char32_t c, char32_t beyond) {
+  if (unicode::is_number(c) || c == U'_') return true;
+  if (c == 0x00AD || c == 0x200C || c == 0x200D || (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF) return true;
+  if ((c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
+      (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE20 && c <= 0xFE2F)) {
+    return true;
   }
-  if (auto broken = emergency_breaks(s, w.longest_unbroken)) {
-    joined = std::move(*broken);
-    s = joined;
-    ++w.emergency_breaks;
+  const bool mid = c == U'\'' || c == U'.' || c == U':' || c == 0x00B7 || c == 0x2018 || c == 0x2019 ||
+                   c == 0x2024 || c == 0x2027 || c == 0xFF07 || c == 0xFF0E || c == 0xFF1A;
+  return mid && is_word_letter(beyond);
+}
+
+// Whether the engine's hyphenation reaches the word: it stands apart from what precedes and
+// follows it.
+bool engine_word(std::string_view text, ByteRange word) {
+  if (word.first > 0) {
+    const std::size_t at = previous_char(text, word.first);
+    const char32_t before = unicode::decode_utf8(text, at).code_point;
+    const char32_t beyond = at > 0 ? unicode::decode_utf8(text, previous_char(text, at)).code_point : 0;
+    if (joins_word(before, beyond)) return false;
   }
-  std::vector<ByteRange> ranges = no_hyphen_ranges(w, s);
-  if (add_kept_words(w, s, ranges)) sort_and_merge(ranges);
+  if (word.second < text.size()) {
+    const unicode::Utf8Char after = unicode::decode_utf8(text, word.second);
+    const std::size_t next = word.second + after.length;
+    const char32_t beyond = next < text.size() ? unicode::decode_utf8(text, next).code_point : 0;
+    if (joins_word(after.code_point, beyond)) return false;
+  }
+  return true;
+}
+
+// The pattern breaks of a text that the book's letters before and after a break allow and no
+// no-hyphen range (sorted) blocks; with `engine_only`, only in words the engine's hyphenation
+// reaches.
+std::vector<std::size_t> pattern_breaks(const MainWriter& w, std::string_view s, const std::vector<ByteRange>& ranges,
+                                        bool engine_only) {
   std::vector<std::size_t> breaks;
-  if (w.in_wrapped_text && w.wrap_hyphen_lang) {
-    for (const ByteRange& word : word_ranges(s)) {
-      const std::string_view letters = s.substr(word.first, word.second - word.first);
-      if (holds_soft_hyphen(letters)) continue;
-      const std::uint64_t n = char_count(letters);
-      for (std::size_t b : w.syllables.breaks(*w.wrap_hyphen_lang, letters)) {
-        if (b == 0 || b >= letters.size()) continue;
-        const std::uint64_t c = char_count(letters.substr(0, b));
-        const std::size_t at = word.first + b;
-        const bool blocked = std::any_of(ranges.begin(), ranges.end(),
-                                         [&](const ByteRange& r) { return r.first <= at && at < r.second; });
-        if (c >= w.hyphen_left_min && n - c >= w.hyphen_right_min && !blocked) breaks.push_back(at);
-      }
+  auto range = ranges.begin();
+  for (const ByteRange& word : word_ranges(s)) {
+    const std::string_view letters = s.substr(word.first, word.second - word.first);
+    if (holds_soft_hyphen(letters) || (engine_only && !engine_word(s, word))) continue;
+    const std::uint64_t n = char_count(letters);
+    for (std::size_t b : w.syllables.breaks(*w.wrap_hyphen_lang, letters)) {
+      if (b == 0 || b >= letters.size()) continue;
+      const std::uint64_t c = char_count(letters.substr(0, b));
+      const std::size_t at = word.first + b;
+      while (range != ranges.end() && range->second <= at) ++range;
+      const bool blocked = range != ranges.end() && range->first <= at;
+      if (c >= w.hyphen_left_min && n - c >= w.hyphen_right_min && !blocked) breaks.push_back(at);
     }
   }
-  const std::string_view sv = s;
-  auto literal = [&](std::size_t from, std::size_t to) {
-    w.out.push_back('#');
-    const std::string_view piece = sv.substr(from, to - from);
-    if (breaks.empty()) {
-      append_typst_string(w.out, piece);
+  return breaks;
+}
+
+// The soft hyphens put into a run of text wrapped around a picture, for the wrap package.
+std::vector<std::size_t> wrap_soft_hyphens(const MainWriter& w, std::string_view s, const std::vector<ByteRange>& ranges) {
+  if (!w.in_wrapped_text || !w.wrap_hyphen_lang) return {};
+  return pattern_breaks(w, s, ranges, false);
+}
+
+// Where em dashes get a word joiner before them: every em dash whose preceding character is
+// not white space and not a word joiner, and one that begins the run.
+std::vector<std::size_t> em_dash_joins(std::string_view text) {
+  std::vector<std::size_t> out;
+  if (text.find(kEmDashBytes) == std::string_view::npos) return out;
+  char32_t previous = 0;
+  bool first = true;
+  for (const unicode::Utf8Char c : unicode::Utf8Chars(text)) {
+    if (c.code_point == kEmDash && (first || (!unicode::is_white_space(previous) && previous != 0x2060))) {
+      out.push_back(c.offset);
+    }
+    previous = c.code_point;
+    first = false;
+  }
+  return out;
+}
+
+// Something written at a byte offset of a run instead of, or before, its text: a piece from
+// above, in place of `skip` bytes of the run.
+struct Insert {
+  std::size_t at;
+  std::string_view markup;
+  std::size_t skip;
+};
+
+// Appends one text run: string literals, its no-hyphen ranges set without hyphenation, and
+// what steers the line breaks. The soft hyphens that mark the places where the wrap package may
+// cut wrapped text stand in the literals (the package takes them out); so do the word joiners
+// of a long paragraph, where every piece more costs the engine a walk over all the paragraph's
+// pieces for each of its glyphs. Everything else stands between literals, as pieces.
+void write_text_pieces(MainWriter& w, std::string_view s, const std::vector<std::size_t>& forced) {
+  const std::vector<std::size_t> joins = em_dash_joins(s);
+  std::vector<ByteRange> ranges = no_hyphen_ranges(w, s);
+  if (add_kept_words(w, s, ranges)) sort_and_merge(ranges);
+  std::vector<Insert> inserts;
+  for (std::size_t at : forced) inserts.push_back({at, kBreakPiece, 0});
+  std::vector<std::pair<std::size_t, std::string_view>> in_literal;
+  for (std::size_t at : joins) {
+    if (w.in_long_paragraph) {
+      in_literal.emplace_back(at, kWordJoiner);
     } else {
-      append_typst_string(w.out, insert_soft_hyphens(piece, from, breaks));
+      inserts.push_back({at, kWordJoinerPiece, 0});
+    }
+  }
+  for (std::size_t at : wrap_soft_hyphens(w, s, ranges)) in_literal.emplace_back(at, kSoftHyphen);
+  std::sort(in_literal.begin(), in_literal.end());
+  for (std::size_t at = s.find(kSoftHyphen); at != std::string_view::npos; at = s.find(kSoftHyphen, at + 1)) {
+    inserts.push_back({at, kSoftHyphenPiece, kSoftHyphen.size()});
+  }
+  std::stable_sort(inserts.begin(), inserts.end(), [](const Insert& a, const Insert& b) { return a.at < b.at; });
+  if (s.empty()) {
+    w.out.append("#\"\"");
+    return;
+  }
+  // The literal of from..to, with the characters that stand in it.
+  auto next_in = in_literal.begin();
+  std::string piece;
+  auto literal = [&](std::size_t from, std::size_t to) {
+    if (next_in == in_literal.end() || next_in->first >= to) return append_typst_string(w.out, s.substr(from, to - from));
+    piece.clear();
+    for (; next_in != in_literal.end() && next_in->first < to; ++next_in) {
+      piece.append(s.substr(from, next_in->first - from));
+      piece.append(next_in->second);
+      from = next_in->first;
+    }
+    piece.append(s.substr(from, to - from));
+    append_typst_string(w.out, piece);
+  };
+  // The text from..to, in literals, the parts inside a no-hyphen range without hyphenation.
+  auto range = ranges.begin();
+  auto text = [&](std::size_t from, std::size_t to) {
+    while (from < to) {
+      while (range != ranges.end() && range->second <= from) ++range;
+      const bool inside = range != ranges.end() && range->first <= from;
+      const std::size_t end = inside ? std::min(to, range->second)
+                                     : std::min(to, range != ranges.end() ? range->first : to);
+      if (inside) {
+        w.out.append("#text(hyphenate: false, ");
+        literal(from, end);
+        w.out.push_back(')');
+      } else {
+        w.out.push_back('#');
+        literal(from, end);
+      }
+      from = end;
     }
   };
   std::size_t p = 0;
-  for (const ByteRange& r : ranges) {
-    if (r.first > p) literal(p, r.first);
-    w.out.append("#text(hyphenate: false, ");
-    append_typst_string(w.out, sv.substr(r.first, r.second - r.first));
-    w.out.push_back(')');
-    p = r.second;
+  for (const Insert& insert : inserts) {
+    if (insert.at < p) continue;
+    text(p, insert.at);
+    w.out.append(insert.markup);
+    p = insert.at + insert.skip;
   }
-  if (p < sv.size() || sv.empty()) literal(p, sv.size());
+  text(p, s.size());
+}
+
+}  // namespace
+
+bool needs_text_pieces(const MainWriter& w, std::string_view text) {
+  return holds_soft_hyphen(text) || !em_dash_joins(text).empty() || !no_hyphen_ranges(w, text).empty() ||
+         !wrap_soft_hyphens(w, text, {}).empty() || has_long_run(text);
 }
 
 namespace {
@@ -334,38 +449,115 @@ void write_footnote(MainWriter& w, const Inline::Footnote& note) {
   w.out.push_back(']');
 }
 
-void write_container(MainWriter& w, std::string_view open, const std::vector<Inline>& content, std::string_view close) {
+// The text runs of the runs being written, in order, with the forced breaks of each, and the
+// next run's index.
+struct FlowCursor {
+  ForcedBreaks breaks;
+  std::size_t next = 0;
+
+  const std::vector<std::size_t>& next_breaks() {
+    static const std::vector<std::size_t> none;
+    const std::size_t i = next++;
+    return i < breaks.at.size() ? breaks.at[i] : none;
+  }
+};
+
+// The pieces of the runs as the line breaker meets them; for each text run whether it is
+// written as wrapped text.
+void collect_flow(const std::vector<Inline>& runs, bool wrapped, std::vector<FlowPiece>& pieces,
+                  std::vector<bool>& in_wrap) {
+  for (const Inline& run : runs) {
+    if (const auto* text = run.get_if<Inline::Text>()) {
+      pieces.push_back(FlowPiece{text->text, {}, true});
+      in_wrap.push_back(wrapped);
+    } else if (run.is<Inline::LineBreak>()) {
+      pieces.push_back(FlowPiece{"\n", {}, false});
+    } else if (run.is<Inline::Footnote>()) {
+      pieces.push_back(FlowPiece{"0", {}, false});  // the marker: a number that does not break
+    } else if (const auto* link = run.get_if<Inline::Link>()) {
+      collect_flow(link->content, wrapped && !model::link_target(link->url), pieces, in_wrap);
+    } else {
+      collect_flow(*children_of(run), wrapped, pieces, in_wrap);
+    }
+  }
+}
+
+// The places where hyphenation may break the pieces: the soft hyphens that wrapped text gets,
+// and the engine's own breaks, found in the words of the whole flow (a word may be made of runs
+// in other type).
+void add_hyphen_breaks(const MainWriter& w, std::vector<FlowPiece>& pieces, const std::vector<bool>& in_wrap) {
+  if (!w.wrap_hyphen_lang) return;
+  std::string flow;
+  std::vector<std::size_t> starts;
+  std::vector<ByteRange> ranges;  // the pieces' no-hyphen ranges, at their places in the flow
+  std::size_t written = 0;
+  for (FlowPiece& piece : pieces) {
+    starts.push_back(flow.size());
+    flow.append(piece.text);
+    if (!piece.written) continue;
+    const std::vector<ByteRange> own = no_hyphen_ranges(w, piece.text);
+    if (in_wrap[written++]) piece.hyphen_breaks = wrap_soft_hyphens(w, piece.text, own);
+    for (const auto& [from, to] : own) ranges.emplace_back(starts.back() + from, starts.back() + to);
+  }
+  if (engine_hyphenates(w)) {
+    for (std::size_t at : pattern_breaks(w, flow, ranges, true)) {
+      const auto p = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin()) - 1;
+      if (pieces[p].written) pieces[p].hyphen_breaks.push_back(at - starts[p]);
+    }
+  }
+  for (FlowPiece& piece : pieces) {
+    std::sort(piece.hyphen_breaks.begin(), piece.hyphen_breaks.end());
+    piece.hyphen_breaks.erase(std::unique(piece.hyphen_breaks.begin(), piece.hyphen_breaks.end()),
+                              piece.hyphen_breaks.end());
+  }
+}
+
+// The forced breaks of the runs of one paragraph, counted for the warning.
+ForcedBreaks plan_forced_breaks(MainWriter& w, const std::vector<Inline>& runs) {
+  std::vector<FlowPiece> pieces;
+  std::vector<bool> in_wrap;
+  collect_flow(runs, w.in_wrapped_text, pieces, in_wrap);
+  if (!flow_may_need_breaks(pieces)) return {};
+  add_hyphen_breaks(w, pieces, in_wrap);
+  ForcedBreaks breaks = forced_breaks(pieces);
+  w.emergency_breaks += breaks.stretches;
+  w.longest_unbroken = std::max(w.longest_unbroken, breaks.longest);
+  return breaks;
+}
+
+void write_runs(MainWriter& w, const std::vector<Inline>& runs, FlowCursor& flow);
+
+void write_container(MainWriter& w, std::string_view open, const std::vector<Inline>& content, std::string_view close,
+                     FlowCursor& flow) {
   w.out.append(open);
-  write_inline_markup(w, content);
+  write_runs(w, content, flow);
   w.out.append(close);
 }
 
-}  // namespace
-
-void write_inline_markup(MainWriter& w, const std::vector<Inline>& runs) {
+void write_runs(MainWriter& w, const std::vector<Inline>& runs, FlowCursor& flow) {
   for (const Inline& run : runs) {
     std::visit(
         [&](const auto& v) {
           using T = std::decay_t<decltype(v)>;
           if constexpr (std::is_same_v<T, Inline::Text>) {
-            write_text_pieces(w, v.text);
+            write_text_pieces(w, v.text, flow.next_breaks());
           } else if constexpr (std::is_same_v<T, Inline::Emphasis>) {
-            write_container(w, "#emph[", v.content, "]");
+            write_container(w, "#emph[", v.content, "]", flow);
           } else if constexpr (std::is_same_v<T, Inline::Strong>) {
-            write_container(w, "#strong[", v.content, "]");
+            write_container(w, "#strong[", v.content, "]", flow);
           } else if constexpr (std::is_same_v<T, Inline::SmallCaps>) {
-            write_container(w, "#smallcaps[", v.content, "]");
+            write_container(w, "#smallcaps[", v.content, "]", flow);
           } else if constexpr (std::is_same_v<T, Inline::Redacted>) {
-            write_container(w, "#highlight(fill: black)[#text(fill: black)[", v.content, "]]");
+            write_container(w, "#highlight(fill: black)[#text(fill: black)[", v.content, "]]", flow);
           } else if constexpr (std::is_same_v<T, Inline::Superscript>) {
-            write_container(w, "#super[", v.content, "]");
+            write_container(w, "#super[", v.content, "]", flow);
           } else if constexpr (std::is_same_v<T, Inline::Subscript>) {
-            write_container(w, "#sub[", v.content, "]");
+            write_container(w, "#sub[", v.content, "]", flow);
           } else if constexpr (std::is_same_v<T, Inline::Link>) {
             // The PDF links what the e-book links; any other target leaves the text alone.
             const std::optional<std::string> target = model::link_target(v.url);
             if (!target) {
-              write_inline_markup(w, v.content);
+              write_runs(w, v.content, flow);
               return;
             }
             w.out.append("#link(");
@@ -373,7 +565,7 @@ void write_inline_markup(MainWriter& w, const std::vector<Inline>& runs) {
             w.out.append(")[");
             const bool wrapped = w.in_wrapped_text;
             w.in_wrapped_text = false;
-            write_inline_markup(w, v.content);
+            write_runs(w, v.content, flow);
             w.in_wrapped_text = wrapped;
             w.out.push_back(']');
           } else if constexpr (std::is_same_v<T, Inline::Footnote>) {
@@ -384,6 +576,13 @@ void write_inline_markup(MainWriter& w, const std::vector<Inline>& runs) {
         },
         run.value);
   }
+}
+
+}  // namespace
+
+void write_inline_markup(MainWriter& w, const std::vector<Inline>& runs) {
+  FlowCursor flow{plan_forced_breaks(w, runs)};
+  write_runs(w, runs, flow);
 }
 
 void write_inlines(MainWriter& w, const std::vector<Inline>& runs, model::QuoteState& state) {

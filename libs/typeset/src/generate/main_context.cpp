@@ -76,6 +76,7 @@ MainWriter main_writer(const model::Book& book, const ParamList& values, const S
       w.wrap_hyphen_lang = std::move(patterns);
     }
   }
+  w.hyphenates_here = !is_choice(values, "text-align", "centred");
   w.protected_endings = page_end_words;
   // A page-end pass follows only a whole book set with automatic hyphenation.
   w.paragraph_marks = w.hyphenation_mode == HyphenationMode::Automatic && !window;

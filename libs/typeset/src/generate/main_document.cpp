@@ -2,6 +2,7 @@
 // strips, the metadata pages, the table of contents and every section as a call of the theme,
 // in book order.
 #include <charconv>
+#include <utility>
 
 #include "blocks.h"
 #include "typeset/inline_markup.h"
@@ -84,7 +85,9 @@ void write_contents_call(MainWriter& w) {
 void write_epigraph_arg(MainWriter& w, const model::Epigraph& epigraph) {
   w.out.append("epigraph([");
   model::QuoteState state;
+  const bool hyphenates = std::exchange(w.hyphenates_here, false);  // the style layer sets it so
   write_inlines(w, epigraph.text, state);
+  w.hyphenates_here = hyphenates;
   w.out.append("], attribution: " + prepared_or_none(w, epigraph.attribution) + ")");
 }
 
