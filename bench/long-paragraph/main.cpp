@@ -6,17 +6,13 @@
 // links, notes, emphasis and small capitals. Each run is a child process of its own, so that
 // its peak resident memory (getrusage) is its own. Target: 4 MB in under 60 s and 2 GB.
 // Arguments: [plain|lines|styled|dense|mixed SIZE-KB...]...; none runs the default set.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "child_run.h"
 #include "prose.h"
 #include "typeset/engine_base.h"
 #include "typeset/render_log.h"
@@ -170,22 +166,16 @@ const char* kind_name(Kind kind) {
 bool run(Kind kind, std::size_t kb) {
   std::printf("  %-6s %5zu KB: ", kind_name(kind), kb);
   std::fflush(stdout);
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = fork();
-  if (child == 0) _exit(typeset_child(kind, kb));
-  int code = 0;
-  rusage usage{};
-  if (child < 0 || wait4(child, &code, 0, &usage) != child) {
+  const bench::ChildRun run = bench::run_in_child([&] { return typeset_child(kind, kb); });
+  if (!run.started) {
     std::printf("could not run\n");
     return false;
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!WIFEXITED(code) || WEXITSTATUS(code) != 0) {
-    std::printf("FAILED after %.1f s\n", seconds);
+  if (!run.ok) {
+    std::printf("FAILED after %.1f s\n", run.seconds);
     return false;
   }
-  // ru_maxrss is in kilobytes.
-  std::printf(", %.1f s, peak %.0f MB\n", seconds, static_cast<double>(usage.ru_maxrss) / 1024.0);
+  std::printf(", %.1f s, peak %.0f MB\n", run.seconds, run.megabytes);
   return true;
 }
 

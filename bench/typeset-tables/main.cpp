@@ -10,11 +10,6 @@
 // Prints the growth of the Word table from 5,000 to 20,000 rows (target: at most 5x in time and
 // memory). Arguments: [KIND ROWS...]...; none runs the default set (100,000 rows need some
 // 80 s and 7 GB).
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -23,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "child_run.h"
 #include "docx_package.h"
 #include "import/docx.h"
 #include "import/manuscript.h"
@@ -121,23 +117,18 @@ struct Figure {
 Figure run(const std::string& kind, std::size_t rows) {
   std::printf("  %-9s %7zu rows: ", kind.c_str(), rows);
   std::fflush(stdout);
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = fork();
-  if (child == 0) _exit(typeset_child(kind, rows));
-  int code = 0;
-  rusage usage{};
-  if (child < 0 || wait4(child, &code, 0, &usage) != child) {
+  const bench::ChildRun run = bench::run_in_child([&] { return typeset_child(kind, rows); });
+  if (!run.started) {
     std::printf("could not run\n");
     return {};
   }
   Figure f;
-  f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!WIFEXITED(code) || WEXITSTATUS(code) != 0) {
+  f.seconds = run.seconds;
+  if (!run.ok) {
     std::printf(" FAILED after %.1f s\n", f.seconds);
     return f;
   }
-  // ru_maxrss is in kilobytes.
-  f.megabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  f.megabytes = run.megabytes;
   f.ok = true;
   std::printf(", %.1f s, peak %.0f MB\n", f.seconds, f.megabytes);
   return f;

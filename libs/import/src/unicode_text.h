@@ -10,6 +10,7 @@
 namespace marrowleaf::import::text {
 
 using base::unicode::append_utf8;
+using base::unicode::ascii_equal_ignoring_case;
 using base::unicode::ascii_lower;
 using base::unicode::decode_utf8;
 using base::unicode::is_alphabetic;

@@ -108,5 +108,7 @@ bool is_valid_utf8(std::string_view bytes);
 std::string lower_case(std::string_view text);
 // Lower-casing of A to Z only, for keywords and tags.
 std::string ascii_lower(std::string_view text);
+// Equal once A to Z are lower-cased.
+bool ascii_equal_ignoring_case(std::string_view a, std::string_view b);
 
 }  // namespace marrowleaf::base::unicode

@@ -32,10 +32,6 @@ std::optional<std::uint8_t> unsigned_byte(std::string_view t) {
 
 namespace {
 
-bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && text::ascii_lower(a) == text::ascii_lower(b);
-}
-
 template <typename T>
 void take(std::optional<T>& base, const std::optional<T>& over) {
   if (over) base = over;
@@ -116,11 +112,11 @@ void read_run_property(RunProperties& r, std::string_view local, std::string_vie
     r.dark_colour = is_dark_colour(attribute_value(attrs, "val"));
   } else if (local == "shd") {
     auto val = attribute_value(attrs, "val");
-    bool solid = val && ascii_equal_ignoring_case(*val, "solid");
+    bool solid = val && text::ascii_equal_ignoring_case(*val, "solid");
     r.dark_shading = is_dark_colour(attribute_value(attrs, solid ? "color" : "fill"));
   } else if (local == "highlight") {
     auto val = attribute_value(attrs, "val");
-    r.black_highlight = val && ascii_equal_ignoring_case(*val, "black");
+    r.black_highlight = val && text::ascii_equal_ignoring_case(*val, "black");
   } else if (local == "vertAlign") {
     auto val = attribute_value(attrs, "val");
     r.vertical = val == std::optional<std::string>("superscript")   ? VerticalAlign::Superscript

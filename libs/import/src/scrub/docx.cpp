@@ -66,10 +66,6 @@ std::string_view extension_of(std::string_view name) {
   return dot == std::string_view::npos ? std::string_view() : file.substr(dot + 1);
 }
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && text::ascii_lower(a) == text::ascii_lower(b);
-}
-
 // "word/media/image" and digits with a picture extension: the names Word gives, which tell
 // nothing. With `own` also the copy's names for the others, "word/media/picture" and digits.
 bool is_plain_picture_name(std::string_view name, bool own) {
@@ -98,7 +94,7 @@ std::string picture_name(std::string_view stored, std::size_t position, IdMode i
 
 // The stored name when it is the copy's own but for the case of its letters, else the copy's.
 std::string own_name(const std::string& stored, std::string_view name) {
-  return same_ignoring_case(stored, name) ? stored : std::string(name);
+  return text::ascii_equal_ignoring_case(stored, name) ? stored : std::string(name);
 }
 
 DocxScrubError failure(DocxScrubError::Kind kind, std::string part, std::string message) {

@@ -261,15 +261,6 @@ constexpr std::string_view kNamespaces =
     " xmlns:v=\"urn:schemas-microsoft-com:vml\""
     " xmlns:o=\"urn:schemas-microsoft-com:office:office\"";
 
-std::string_view local_of(std::string_view qualified) {
-  std::size_t colon = qualified.find(':');
-  return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
-}
-
-bool ascii_equal_any_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && text::ascii_lower(a) == text::ascii_lower(b);
-}
-
 class Filter {
  public:
   Filter(std::string_view text, const StoryCopyOptions& options) : text_(text), options_(options) {}
@@ -349,12 +340,9 @@ class Filter {
       write_captured(rule->text);
       capture_from_ = kNone;
     }
-    std::string& o = out_.text;
-    o += "</";
-    o.append(rule->prefix);
-    o += ':';
-    o.append(rule->local);
-    o += '>';
+    out_.text += "</";
+    append_name(*rule);
+    out_.text += '>';
   }
 
   void text(std::string_view raw) {
@@ -399,19 +387,22 @@ class Filter {
   }
 
   void write_tag(const ElementRule& rule, std::string_view attributes, bool empty) {
-    std::string& o = out_.text;
-    o += '<';
-    o.append(rule.prefix);
-    o += ':';
-    o.append(rule.local);
+    out_.text += '<';
+    append_name(rule);
     for (const AttributeRule& a : rule.attributes) write_attribute(a, attributes);
     if (attributes.find("hr") != std::string_view::npos) write_attribute(kRule[0], attributes);
-    o += empty ? "/>" : ">";
+    out_.text += empty ? "/>" : ">";
+  }
+
+  void append_name(const ElementRule& rule) {
+    out_.text.append(rule.prefix);
+    out_.text += ':';
+    out_.text.append(rule.local);
   }
 
   void write_attribute(const AttributeRule& a, std::string_view attributes) {
     if (attributes.empty()) return;
-    std::optional<std::string> raw = docx::attribute_value(attributes, local_of(a.name));
+    std::optional<std::string> raw = docx::attribute_value(attributes, base::xml::local_name(a.name));
     if (!raw) return;
     std::optional<std::string> value = normalised(a, *raw);
     if (!value) return;
@@ -439,7 +430,7 @@ class Filter {
       case Kind::Choice: {
         const Choice& c = *a.choice;
         for (std::string_view v : c.values) {
-          if (raw == v || (c.any_case && ascii_equal_any_case(raw, v))) return std::string(v);
+          if (raw == v || (c.any_case && text::ascii_equal_ignoring_case(raw, v))) return std::string(v);
         }
         if (c.fallback.empty()) return std::nullopt;
         return std::string(c.fallback);
