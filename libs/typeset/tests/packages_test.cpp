@@ -144,6 +144,19 @@ TEST(WrapPackage, CutInsideAWordEndsWithAHyphenAndTheTextHasNoSoftHyphens) {
   }
 }
 
+TEST(WrapPackage, NotesInTheWrappedTextAreGivenTheirRoom) {
+  // The notes' spacing is set in em, as the book sets its note entries; the room they take is
+  // weighed against the room left on the page, near the top and near the foot of the page.
+  for (const std::string before : {"", "#v(300pt)\n"}) {
+    const std::string body = "[#lorem(60)#footnote[A note of some length, #lorem(12)] #lorem(140)]";
+    BookWorld world(engine_base(), make_generated_sources(wrap_doc(before, body), "", ""), {{"tall.svg", kSvgTall}});
+    CompileOutcome out = compile_world(world);
+    ASSERT_TRUE(out.document) << (out.diagnostics.empty() ? "" : out.diagnostics[0].message);
+    EXPECT_EQ(values(*out.document, "wrap-fallback"), "") << before;
+    EXPECT_FALSE(values(*out.document, "wrap-mark").empty()) << before;
+  }
+}
+
 TEST(WrapPackage, OutsideIsLeftOnEvenPagesAndRightOnOdd) {
   const std::string call = "[#lorem(120)]";
   std::string main = wrap_doc("#pagebreak()\n", call);
