@@ -42,15 +42,19 @@ TEST(Reader, Errors) {
   auto not_utf8 = read_markdown("# Fine\n\xC3\x28 text", {});
   ASSERT_FALSE(not_utf8);
   EXPECT_EQ(not_utf8.error().kind, ManuscriptError::Kind::NotUtf8);
-  // Front matter with no body after it is as empty as an empty file.
+  // Front matter with no body after it is as empty as an empty file, as is a book of nothing but
+  // a dedication or an epigraph: the manuscript holds no text of its own.
   for (const char* empty : {"   \n\n \t\n", "<!-- only a comment -->\n", "\xEF\xBB\xBF  ", "", "Title: T\nAuthor: A\n\n\n",
-                            "---\ntitle: T\nauthor: A\n---\n\n"}) {
+                            "---\ntitle: T\nauthor: A\n---\n\n", "---\ntitle: T\ncopyright: 2024 A\n---\n",
+                            "Title: T\nDedication: For M.\n", "Title: T\n\nFor my mother\n",
+                            "Title: T\n\n:::epigraph\nWords.\n\u2014 Someone\n:::\n"}) {
     auto r = read_markdown(empty, {});
     ASSERT_FALSE(r) << empty;
     EXPECT_EQ(manuscript_error_message(r.error()), "the file is empty");
   }
-  // A dedication given in the front matter is text of the book.
-  EXPECT_EQ(read_ok("Title: T\nDedication: For M.\n").book.sections.size(), 1u);
+  // With text after them they are what they are.
+  EXPECT_EQ(section_kinds(read_ok("Title: T\nDedication: For M.\n\n# One\n\nText.\n")), "dedication,chapter");
+  EXPECT_EQ(section_kinds(read_ok("Title: T\n\nFor my mother\n\n" + string(300, 'x') + "\n")), "dedication,other");
 }
 
 TEST(Reader, BomAndCrlfReadAlike) {
@@ -408,7 +412,8 @@ TEST(Reader, WarningSectionsBeforeFirstChapter) {
       {"For you\n\nAnd[^x]\n", "footnote-missing@5#0"},
   };
   for (const auto& [md, expected] : cases) {
-    EXPECT_EQ(warnings(read_ok("Title: T\n\n" + md)), expected) << md;
+    // A chapter at the end, so that the book holds text of its own whatever stands before it.
+    EXPECT_EQ(warnings(read_ok("Title: T\n\n" + md + "\n# End\n\nText.\n")), expected) << md;
   }
 }
 
