@@ -135,6 +135,16 @@ TEST(DocxImport, Failures) {
   // The same note cited a few times is imported.
   cited.body = p(r("Cited") + references.substr(0, references.size() / 400));
   EXPECT_TRUE(import_docx(make_docx(cited)));
+  // A note of a thousand letters cited 20,000 times would hold 20 MB of copies in a book made
+  // from 2 MB of XML, within the memory budget but not within what its copies may take.
+  cited.footnotes = "<w:footnote w:id=\"1\">" + para(std::string(1'000, 'n')) + "</w:footnote>";
+  cited.body.clear();
+  for (int i = 0; i < 20'000; ++i) cited.body += p(r("Word") + "<w:r><w:footnoteReference w:id=\"1\"/></w:r>");
+  auto copies = import_docx(make_docx(cited));
+  ASSERT_FALSE(copies);
+  EXPECT_EQ(copies.error().kind, ImportError::Kind::TooLarge);
+  EXPECT_TRUE(import_error_message(copies.error()).starts_with("it would need more than ")) << copies.error().reason;
+  EXPECT_NE(copies.error().reason.find("copies of its notes"), std::string::npos) << copies.error().reason;
 }
 
 TEST(DocxImport, CorePropertiesAndBookDefaults) {

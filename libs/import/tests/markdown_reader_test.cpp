@@ -165,6 +165,19 @@ TEST(Reader, RefusesWhatWouldPassItsMemoryBudget) {
     EXPECT_EQ(r.error().import.kind, ImportError::Kind::TooLarge);
     EXPECT_TRUE(manuscript_error_message(r.error()).starts_with("it would need more than ")) << md.substr(0, 40);
   }
+  // With the whole budget, a note cited so often that its copies would be many times the
+  // manuscript is refused all the same: each copy is typeset. Cited a hundred times it is read.
+  const string note = "\n\n[^a]: " + string(1'000, 'n') + "\n";
+  string cited = "Title: T\n\n# C\n\n";
+  for (int i = 0; i < 30'000; ++i) cited += "Word[^a] ";
+  auto refused = read_markdown(cited + note, {});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().import.kind, ImportError::Kind::TooLarge);
+  EXPECT_EQ(manuscript_error_message(refused.error()),
+            "it would need more than 3 MiB of memory for the copies of its notes, the most a manuscript of 1 MiB may "
+            "take: each citation of a note holds a copy of it, and its notes are cited too often for its size");
+  cited.resize(cited.find("Word[^a] ") + 100 * 9);
+  EXPECT_TRUE(read_markdown(cited + note, {}));
   // As much text in ordinary paragraphs is read.
   string prose = "Title: T\n\n# C\n\n";
   while (prose.size() < marks.size()) prose += "The harbour lay quiet under a sky of slate, and *she* walked on.\n\n";

@@ -174,6 +174,7 @@ class Dispatcher {
     std::uint64_t size = found->second.size() * sizeof(model::Block);
     model::block_json_size(size, found->second);
     s_.charge(size);
+    if (s_.ctx.budget) s_.ctx.budget->charge_copy(size);
     if (s_.ctx.budget && s_.ctx.budget->spent()) return;
     RunItem item;
     item.payload = NoteItem{found->second};
