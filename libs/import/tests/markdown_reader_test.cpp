@@ -230,8 +230,9 @@ TEST(Reader, Tables) {
   EXPECT_EQ(body(wide, 0), "table1[\"a\" | \"b\" / \"1\" | \"2\" br \"3\" / \"4\" | \"5\"]");
   EXPECT_EQ(warnings(wide), "table-simplified@5#0");
 
-  // Past 64 columns the table is cut, the cells past them (and past the header) going to the
-  // last cell, with one warning.
+  // Past 64 columns the table is cut, the cells past them (and past the header) following the
+  // table, a paragraph for each row, with one warning: in the last of 64 columns their text
+  // would stand a few millimetres wide, at many times the cost of the table.
   string header = "|", delimiter = "|", row = "|";
   for (int c = 0; c < 66; ++c) {
     header += " h" + std::to_string(c) + " |";
@@ -244,12 +245,24 @@ TEST(Reader, Tables) {
   EXPECT_EQ(table->columns.size(), 64u);
   EXPECT_EQ(table->rows.at(1).size(), 64u);
   const string shown = body(cut, 0);
-  EXPECT_NE(shown.find("\"h62\" | \"h63\" br \"h64\" br \"h65\" /"), string::npos) << shown;
-  EXPECT_TRUE(shown.ends_with("\"62\" | \"63\" br \"64\" br \"65\" br \"x\"]")) << shown;
+  EXPECT_NE(shown.find("\"h62\" | \"h63\" /"), string::npos) << shown;
+  EXPECT_TRUE(shown.ends_with("\"62\" | \"63\"] ; p(\"h64 \u00B7 h65\") ; p(\"64 \u00B7 65 \u00B7 x\")")) << shown;
   EXPECT_EQ(warnings(cut), "table-simplified@5#0");
   EXPECT_EQ(cut.warnings[0].message,
-            "This table has more than 64 columns, so it was cut to that many; the text of the cells past them was "
-            "added to the last cell of their row.");
+            "This table has more than 64 columns, so it was cut to that many; the text of the cells past them follows "
+            "the table, a paragraph for each row.");
+  // A row past the column limit under a narrower header: the cells past the header go to the
+  // last cell up to the limit, the rest follow the table.
+  string long_row = "|";
+  for (int c = 0; c < 66; ++c) long_row += " " + std::to_string(c) + " |";
+  auto narrow = read_ok("Title: T\n\n# C\n\n| a | b |\n|--|--|\n" + long_row + "\n");
+  const string narrow_shown = body(narrow, 0);
+  EXPECT_NE(narrow_shown.find("\"0\" | \"1\" br \"2\" br"), string::npos) << narrow_shown;
+  EXPECT_TRUE(narrow_shown.ends_with("br \"63\"] ; p(\"64 \u00B7 65\")")) << narrow_shown;
+  EXPECT_EQ(narrow.warnings[0].message,
+            "This table has more than 64 columns, so it was cut to that many; the text of the cells past them follows "
+            "the table, a paragraph for each row. Some rows have more cells than its header row; the text of the "
+            "extra cells was added to the last cell of the row.");
 }
 
 TEST(Reader, Footnotes) {
