@@ -178,6 +178,13 @@ TEST(Reader, RefusesWhatWouldPassItsMemoryBudget) {
             "take: each citation of a note holds a copy of it, and its notes are cited too often for its size");
   cited.resize(cited.find("Word[^a] ") + 100 * 9);
   EXPECT_TRUE(read_markdown(cited + note, {}));
+  // Short notes each cited once are no copies beyond their own text, however many.
+  string notes = "Title: T\n\n# C\n\n", definitions;
+  for (int i = 0; i < 20'000; ++i) {
+    notes += "Word[^n" + std::to_string(i) + "] ";
+    definitions += "[^n" + std::to_string(i) + "]: Ibid., p. " + std::to_string(i) + ".\n";
+  }
+  EXPECT_TRUE(read_markdown(notes + "\n\n" + definitions, {}));
   // As much text in ordinary paragraphs is read.
   string prose = "Title: T\n\n# C\n\n";
   while (prose.size() < marks.size()) prose += "The harbour lay quiet under a sky of slate, and *she* walked on.\n\n";

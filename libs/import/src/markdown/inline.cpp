@@ -88,9 +88,9 @@ class Scanner {
                 charge(sizeof(model::Block));
                 note.blocks.push_back(model::Block::Paragraph{parse_text(p, fresh, depth + 1), {}});
               }
-              // Each citation holds a copy of its note.
+              // Each citation holds a copy of its note, counted as what is typeset of it.
               if (footnotes_.budget) {
-                std::uint64_t size = note.blocks.size() * sizeof(model::Block);
+                std::uint64_t size = 0;
                 model::block_json_size(size, note.blocks);
                 footnotes_.budget->charge_copy(size);
               }
