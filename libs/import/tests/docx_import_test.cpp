@@ -274,6 +274,13 @@ TEST(DocxImport, TitlePages) {
        "", "Haiku", "", "", "", "chapter", "p(\"An old silent pond\")"},
       {para("Haiku", style("Title")) + para("To the old pond", centred) + para("a frog", centred), "", "Haiku", "", "",
        "", "chapter", "p(\"To the old pond\")"},
+      // Centred lines that a by-line closes are the title page's, with text after them at once.
+      {para("The Empty House", style("Title")) + para("A Novel", centred) + para("by Ann Reed", centred) +
+           para("It was a dark night."),
+       "", "The Empty House", "", "Ann Reed",
+       "The manuscript's title page was replaced by one generated from the book's title and author. Not in the book: "
+       "\u201CA Novel\u201D.",
+       "chapter", "p(\"It was a dark night.\")"},
       // Typed front matter before text without chapter headings is read as it would be before a
       // chapter.
       {typed_title_page + para("It was a dark night."), "", "THE EMPTY HOUSE", "a novel", "Ann Reed",

@@ -299,10 +299,15 @@ bool first_page_title_page(StructureState& s) {
 }
 
 // The styled lines a manuscript without chapter headings opens with (Title, Subtitle) and the
-// author lines among them: the title page's, whatever follows them. Gives the record after them.
+// author lines among them: the title page's, whatever follows them, and so are short centred
+// lines between them on its first page. Gives the record after them.
 std::size_t styled_title_run(StructureState& s) {
   const auto& recs = s.records;
   TitleCandidates& c = s.candidates;
+  auto closes = [&](std::size_t i) {
+    const StyleRole role = recs[i].item.role;
+    return role == StyleRole::Title || role == StyleRole::Subtitle || author_name(recs[i].text, s.core_creator);
+  };
   std::size_t i = 0;
   for (; i < recs.size(); ++i) {
     const StyleRole role = recs[i].item.role;
@@ -310,9 +315,17 @@ std::size_t styled_title_run(StructureState& s) {
       if (c.subtitle.empty()) c.subtitle = recs[i].text;
     } else if (role == StyleRole::Title) {
       if (c.styled_title.empty()) c.styled_title = recs[i].text;
-    } else if (i == 0 || !author_name(recs[i].text, s.core_creator) ||
-               take_author_line(c, recs[i].text, s.core_creator) == AuthorLine::Later) {
+    } else if (i == 0) {
       break;
+    } else if (author_name(recs[i].text, s.core_creator)) {
+      if (take_author_line(c, recs[i].text, s.core_creator) == AuthorLine::Later) break;
+    } else {
+      std::size_t j = i;
+      while (j < recs.size() && !recs[j].page_break && title_page_line(s, recs[j]) && !closes(j)) ++j;
+      if (j == recs.size() || recs[j].page_break || !closes(j)) break;
+      for (; i < j; ++i) name_unused(c, recs[i].text);
+      replace_title_page(s, recs[0].item.paragraph);
+      --i;
     }
   }
   return i;
