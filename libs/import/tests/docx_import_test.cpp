@@ -43,6 +43,14 @@ std::string kinds(const model::Book& book) {
   return out;
 }
 
+const std::string centred = "<w:jc w:val=\"center\"/>";
+const std::string page_break = "<w:r><w:br w:type=\"page\"/></w:r>";
+// Front-matter pages typed without styles; the title page ends in a page break.
+const std::string typed_title_page =
+    para("THE EMPTY HOUSE", centred) + para("a novel", centred) + p(r("by Ann Reed") + page_break, centred);
+const std::string copyright_page = para("Copyright 2024 Ann Reed") + para("All rights reserved.");
+const std::string dedication_page = para("For my mother", centred);
+
 TEST(DocxImport, Failures) {
   EXPECT_EQ(error_of(std::string()), "the file is empty");
   EXPECT_EQ(error_of(std::string("plain text, not a package")).rfind(
@@ -69,15 +77,29 @@ TEST(DocxImport, Failures) {
        "imported; move it into the body of the document"},
       {"<w:tbl><w:tr><w:tc>" + para("a") + "</w:tc><w:tc>" + para("b") + "</w:tc></w:tr></w:tbl>", "ok"},
       {p(drawing("img")), "ok"},
-      // A title page and nothing after it: the book makes its own title page, and nothing is left;
-      // its author line, and a short centred line on the page, are the title page's too.
+      // A title page and nothing after it: the book makes its own title page, and nothing is left.
+      // Its author line is the title page's; so are short centred lines under it when a page
+      // break closes them, and without one they are the book's text.
       {para("The Book", style("Title")) + para("by A. Writer", style("Subtitle")), "the file is empty"},
       {para("The Empty House", style("Title")) + para("A Novel", style("Subtitle")) +
            p(r("by Ann Reed") + "<w:r><w:br w:type=\"page\"/></w:r>", "<w:jc w:val=\"center\"/>"),
        "the file is empty"},
-      {para("The Empty House", style("Title")) + para("Ann Reed", "<w:jc w:val=\"center\"/>"), "the file is empty"},
+      {para("The Empty House", style("Title")) + para("Ann Reed", "<w:jc w:val=\"center\"/>"), "ok"},
+      {para("The Empty House", style("Title")) + p(r("Ann Reed") + "<w:r><w:br w:type=\"page\"/></w:r>", centred),
+       "the file is empty"},
       {para("The Empty House", style("Title")) + para("by Ann Reed"), "the file is empty"},
       {para("The Empty House", style("Title")) + para("Ann Reed"), "ok"},
+      // Front matter without chapters is front matter still: a typed title page, a copyright page,
+      // a dedication, alone or one after another, leave the book no text of its own.
+      {typed_title_page, "the file is empty"},
+      {typed_title_page + copyright_page, "the file is empty"},
+      {copyright_page, "the file is empty"},
+      {typed_title_page + dedication_page, "the file is empty"},
+      {dedication_page, "the file is empty"},
+      {p(r("For my mother", "<w:i/>")), "the file is empty"},
+      {typed_title_page + copyright_page + p(page_break) + dedication_page + p(page_break), "the file is empty"},
+      // Unless it is its own page, a line with a copyright sign in a story is the story's.
+      {para("It was a dark night" + std::string(600, '.')) + para("\u00A9 2024 Ann Reed"), "ok"},
       {p(drawing("gone")),
        "the document has no text, and none of its pictures could be imported: an image is missing from the file"},
   };
@@ -113,6 +135,16 @@ TEST(DocxImport, Failures) {
   // The same note cited a few times is imported.
   cited.body = p(r("Cited") + references.substr(0, references.size() / 400));
   EXPECT_TRUE(import_docx(make_docx(cited)));
+  // A note of a thousand letters cited 20,000 times would hold 20 MB of copies in a book made
+  // from 2 MB of XML, within the memory budget but not within what its copies may take.
+  cited.footnotes = "<w:footnote w:id=\"1\">" + para(std::string(1'000, 'n')) + "</w:footnote>";
+  cited.body.clear();
+  for (int i = 0; i < 20'000; ++i) cited.body += p(r("Word") + "<w:r><w:footnoteReference w:id=\"1\"/></w:r>");
+  auto copies = import_docx(make_docx(cited));
+  ASSERT_FALSE(copies);
+  EXPECT_EQ(copies.error().kind, ImportError::Kind::TooLarge);
+  EXPECT_TRUE(import_error_message(copies.error()).starts_with("it would need more than ")) << copies.error().reason;
+  EXPECT_NE(copies.error().reason.find("copies of its notes"), std::string::npos) << copies.error().reason;
 }
 
 TEST(DocxImport, CorePropertiesAndBookDefaults) {
@@ -236,6 +268,32 @@ TEST(DocxImport, TitlePages) {
        "The Empty House", "", "Ann Reed", "", "chapter", "p(\"It was a dark night.\")"},
       {para("The Empty House", style("Title")) + para("It was a dark night.") + para("More.", "<w:pageBreakBefore/>"),
        "", "The Empty House", "", "", "", "chapter", "p(\"It was a dark night.\")"},
+      // Centred lines under the title without a page break are the text: a poem, say.
+      {para("Haiku", style("Title")) + para("An old silent pond", centred) + para("A frog jumps into the pond", centred) +
+           para("Splash! Silence again.", centred),
+       "", "Haiku", "", "", "", "chapter", "p(\"An old silent pond\")"},
+      {para("Haiku", style("Title")) + para("To the old pond", centred) + para("a frog", centred), "", "Haiku", "", "",
+       "", "chapter", "p(\"To the old pond\")"},
+      // Centred lines that a by-line closes are the title page's, with text after them at once.
+      {para("The Empty House", style("Title")) + para("A Novel", centred) + para("by Ann Reed", centred) +
+           para("It was a dark night."),
+       "", "The Empty House", "", "Ann Reed",
+       "The manuscript's title page was replaced by one generated from the book's title and author. Not in the book: "
+       "\u201CA Novel\u201D.",
+       "chapter", "p(\"It was a dark night.\")"},
+      // Typed front matter before text without chapter headings is read as it would be before a
+      // chapter.
+      {typed_title_page + para("It was a dark night."), "", "THE EMPTY HOUSE", "a novel", "Ann Reed",
+       "The manuscript's title page was replaced by one generated from the book's title and author. \u201Ca "
+       "novel\u201D became the subtitle. The title \u201CTHE EMPTY HOUSE\u201D is in capitals as typed; if it is not "
+       "meant so, correct it in the book's details.",
+       "chapter", "p(\"It was a dark night.\")"},
+      {typed_title_page + copyright_page + p(page_break) + dedication_page + p(page_break) + para("It was a dark night."),
+       "", "THE EMPTY HOUSE", "a novel", "Ann Reed",
+       "The manuscript's title page was replaced by one generated from the book's title and author. \u201Ca "
+       "novel\u201D became the subtitle. The title \u201CTHE EMPTY HOUSE\u201D is in capitals as typed; if it is not "
+       "meant so, correct it in the book's details.",
+       "copyright, dedication, chapter", "p(\"It was a dark night.\")"},
   };
   for (const Case& c : cases) {
     DocxSpec doc_parts;

@@ -66,7 +66,13 @@ std::string numbered_cells(int first, int to) {
 }
 const char* kColumnsCut =
     "Paragraph 1: a table could not be kept in full: it had more than 64 columns, so it was cut to that many, the "
-    "text of the cells past them going to the last cell of their row.";
+    "text of the cells past them following the table, a paragraph for each row.";
+// The paragraph after a cut table: cells "c{from}" … "c{to - 1}" set apart by middle dots.
+std::string cut_cells(int from, int to) {
+  std::string out = "table |";
+  for (int i = from; i < to; ++i) out += (i > from ? " \" \u00B7 \" \"c" : " \"c") + std::to_string(i) + "\"";
+  return out;
+}
 
 TEST(DocxTables, Outcomes) {
   const std::string merge_down = "<w:vMerge w:val=\"restart\"/>";
@@ -97,13 +103,17 @@ TEST(DocxTables, Outcomes) {
        "Paragraph 1: a table could not be kept in full: a cell spanning more columns than the table has was cut to "
        "the table's width."},
       // A row of more cells than the limit has columns (with or without a grid, after a grid
-      // before) is cut to the limit; the text of the cells past it goes to the last one kept.
-      {table(row(many_cells(70))) , "table",
-       "64/0: [" + numbered_cells(0, 63) + " 63+1x1(\"c63\" / \"c64\" / \"c65\" / \"c66\" / \"c67\" / \"c68\" / \"c69\") ]",
-       kColumnsCut},
-      {gridded_table(70, row(many_cells(66), "<w:gridBefore w:val=\"1\"/><w:gridAfter w:val=\"1\"/>")), "table",
-       "64/0: [ 0+1x1()" + numbered_cells(1, 62) + " 62+1x1(\"c61\" / \"c62\" / \"c63\" / \"c64\" / \"c65\") 63+1x1() ]",
-       kColumnsCut},
+      // before) is cut to the limit; the text of the cells past it follows the table, as it would
+      // stand in one narrow column in the last one kept.
+      {table(row(many_cells(70))), cut_cells(64, 70), "64/0: [" + numbered_cells(0, 64) + " ]", kColumnsCut},
+      {gridded_table(70, row(many_cells(66), "<w:gridBefore w:val=\"1\"/><w:gridAfter w:val=\"1\"/>")),
+       cut_cells(62, 66), "64/0: [ 0+1x1()" + numbered_cells(1, 63) + " 63+1x1() ]", kColumnsCut},
+      // A cut cell's lines are set apart as its cells are.
+      {table(row(many_cells(64) + cell_xml(para("x") + para("y")))), "table | \"x\" \" \u00B7 \" \"y\"",
+       "64/0: [" + numbered_cells(0, 64) + " ]",
+       "Paragraph 1: a table could not be kept in full: a cell with several paragraphs became lines of one cell; it "
+       "had more than 64 columns, so it was cut to that many, the text of the cells past them following the table, "
+       "a paragraph for each row."},
       {table(row(cell_xml(para("h"), "<w:hMerge w:val=\"restart\"/><w:gridSpan w:val=\"40\"/>") +
                  cell_xml(para("m"), "<w:hMerge/><w:gridSpan w:val=\"40\"/>") + cell_xml(para("z")))),
        "table", "64/0: [ 0+63x1(\"h\" / \"m\") 63+1x1(\"z\") ]",

@@ -42,15 +42,19 @@ TEST(Reader, Errors) {
   auto not_utf8 = read_markdown("# Fine\n\xC3\x28 text", {});
   ASSERT_FALSE(not_utf8);
   EXPECT_EQ(not_utf8.error().kind, ManuscriptError::Kind::NotUtf8);
-  // Front matter with no body after it is as empty as an empty file.
+  // Front matter with no body after it is as empty as an empty file, as is a book of nothing but
+  // a dedication or an epigraph: the manuscript holds no text of its own.
   for (const char* empty : {"   \n\n \t\n", "<!-- only a comment -->\n", "\xEF\xBB\xBF  ", "", "Title: T\nAuthor: A\n\n\n",
-                            "---\ntitle: T\nauthor: A\n---\n\n"}) {
+                            "---\ntitle: T\nauthor: A\n---\n\n", "---\ntitle: T\ncopyright: 2024 A\n---\n",
+                            "Title: T\nDedication: For M.\n", "Title: T\n\nFor my mother\n",
+                            "Title: T\n\n:::epigraph\nWords.\n\u2014 Someone\n:::\n"}) {
     auto r = read_markdown(empty, {});
     ASSERT_FALSE(r) << empty;
     EXPECT_EQ(manuscript_error_message(r.error()), "the file is empty");
   }
-  // A dedication given in the front matter is text of the book.
-  EXPECT_EQ(read_ok("Title: T\nDedication: For M.\n").book.sections.size(), 1u);
+  // With text after them they are what they are.
+  EXPECT_EQ(section_kinds(read_ok("Title: T\nDedication: For M.\n\n# One\n\nText.\n")), "dedication,chapter");
+  EXPECT_EQ(section_kinds(read_ok("Title: T\n\nFor my mother\n\n" + string(300, 'x') + "\n")), "dedication,other");
 }
 
 TEST(Reader, BomAndCrlfReadAlike) {
@@ -161,6 +165,26 @@ TEST(Reader, RefusesWhatWouldPassItsMemoryBudget) {
     EXPECT_EQ(r.error().import.kind, ImportError::Kind::TooLarge);
     EXPECT_TRUE(manuscript_error_message(r.error()).starts_with("it would need more than ")) << md.substr(0, 40);
   }
+  // With the whole budget, a note cited so often that its copies would be many times the
+  // manuscript is refused all the same: each copy is typeset. Cited a hundred times it is read.
+  const string note = "\n\n[^a]: " + string(1'000, 'n') + "\n";
+  string cited = "Title: T\n\n# C\n\n";
+  for (int i = 0; i < 30'000; ++i) cited += "Word[^a] ";
+  auto refused = read_markdown(cited + note, {});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().import.kind, ImportError::Kind::TooLarge);
+  EXPECT_EQ(manuscript_error_message(refused.error()),
+            "it would need more than 3 MiB of memory for the copies of its notes, the most a manuscript of 1 MiB may "
+            "take: each citation of a note holds a copy of it, and its notes are cited too often for its size");
+  cited.resize(cited.find("Word[^a] ") + 100 * 9);
+  EXPECT_TRUE(read_markdown(cited + note, {}));
+  // Short notes each cited once are no copies beyond their own text, however many.
+  string notes = "Title: T\n\n# C\n\n", definitions;
+  for (int i = 0; i < 20'000; ++i) {
+    notes += "Word[^n" + std::to_string(i) + "] ";
+    definitions += "[^n" + std::to_string(i) + "]: Ibid., p. " + std::to_string(i) + ".\n";
+  }
+  EXPECT_TRUE(read_markdown(notes + "\n\n" + definitions, {}));
   // As much text in ordinary paragraphs is read.
   string prose = "Title: T\n\n# C\n\n";
   while (prose.size() < marks.size()) prose += "The harbour lay quiet under a sky of slate, and *she* walked on.\n\n";
@@ -213,8 +237,9 @@ TEST(Reader, Tables) {
   EXPECT_EQ(body(wide, 0), "table1[\"a\" | \"b\" / \"1\" | \"2\" br \"3\" / \"4\" | \"5\"]");
   EXPECT_EQ(warnings(wide), "table-simplified@5#0");
 
-  // Past 64 columns the table is cut, the cells past them (and past the header) going to the
-  // last cell, with one warning.
+  // Past 64 columns the table is cut, the cells past them (and past the header) following the
+  // table, a paragraph for each row, with one warning: in the last of 64 columns their text
+  // would stand a few millimetres wide, at many times the cost of the table.
   string header = "|", delimiter = "|", row = "|";
   for (int c = 0; c < 66; ++c) {
     header += " h" + std::to_string(c) + " |";
@@ -227,12 +252,24 @@ TEST(Reader, Tables) {
   EXPECT_EQ(table->columns.size(), 64u);
   EXPECT_EQ(table->rows.at(1).size(), 64u);
   const string shown = body(cut, 0);
-  EXPECT_NE(shown.find("\"h62\" | \"h63\" br \"h64\" br \"h65\" /"), string::npos) << shown;
-  EXPECT_TRUE(shown.ends_with("\"62\" | \"63\" br \"64\" br \"65\" br \"x\"]")) << shown;
+  EXPECT_NE(shown.find("\"h62\" | \"h63\" /"), string::npos) << shown;
+  EXPECT_TRUE(shown.ends_with("\"62\" | \"63\"] ; p(\"h64 \u00B7 h65\") ; p(\"64 \u00B7 65 \u00B7 x\")")) << shown;
   EXPECT_EQ(warnings(cut), "table-simplified@5#0");
   EXPECT_EQ(cut.warnings[0].message,
-            "This table has more than 64 columns, so it was cut to that many; the text of the cells past them was "
-            "added to the last cell of their row.");
+            "This table has more than 64 columns, so it was cut to that many; the text of the cells past them follows "
+            "the table, a paragraph for each row.");
+  // A row past the column limit under a narrower header: the cells past the header go to the
+  // last cell up to the limit, the rest follow the table.
+  string long_row = "|";
+  for (int c = 0; c < 66; ++c) long_row += " " + std::to_string(c) + " |";
+  auto narrow = read_ok("Title: T\n\n# C\n\n| a | b |\n|--|--|\n" + long_row + "\n");
+  const string narrow_shown = body(narrow, 0);
+  EXPECT_NE(narrow_shown.find("\"0\" | \"1\" br \"2\" br"), string::npos) << narrow_shown;
+  EXPECT_TRUE(narrow_shown.ends_with("br \"63\"] ; p(\"64 \u00B7 65\")")) << narrow_shown;
+  EXPECT_EQ(narrow.warnings[0].message,
+            "This table has more than 64 columns, so it was cut to that many; the text of the cells past them follows "
+            "the table, a paragraph for each row. Some rows have more cells than its header row; the text of the "
+            "extra cells was added to the last cell of the row.");
 }
 
 TEST(Reader, Footnotes) {
@@ -408,7 +445,8 @@ TEST(Reader, WarningSectionsBeforeFirstChapter) {
       {"For you\n\nAnd[^x]\n", "footnote-missing@5#0"},
   };
   for (const auto& [md, expected] : cases) {
-    EXPECT_EQ(warnings(read_ok("Title: T\n\n" + md)), expected) << md;
+    // A chapter at the end, so that the book holds text of its own whatever stands before it.
+    EXPECT_EQ(warnings(read_ok("Title: T\n\n" + md + "\n# End\n\nText.\n")), expected) << md;
   }
 }
 

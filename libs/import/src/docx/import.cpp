@@ -7,6 +7,7 @@
 
 #include "docx/stories.h"
 #include "docx/structure/build.h"
+#include "own_text.h"
 #include "unicode_text.h"
 
 namespace marrowleaf::import {
@@ -113,8 +114,8 @@ Result<ImportOutcome, ImportError> import_docx(std::string_view bytes) {
   }
   docx::StructureResult structure =
       docx::build_structure(std::move(s.story.items), s.styles_language, s.core, s.warnings);
-  // Only pages the book makes itself (a title page, a contents list): nothing of it is left.
-  if (structure.sections.empty()) return err(ImportError::empty());
+  // Only front matter (a title page, a copyright page, a dedication): no text of its own.
+  if (!holds_own_text(structure.sections)) return err(ImportError::empty());
   const auto& starts = structure.starts;
   for (std::size_t i = s.note_warnings; i < s.warnings.size(); ++i) {
     ImportWarning& w = s.warnings[i];

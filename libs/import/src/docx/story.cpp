@@ -171,9 +171,10 @@ class Dispatcher {
     if (found == s_.ctx.notes.end()) return;
     // Every reference holds a copy of the note of its own: a note cited many times costs as
     // much as that many notes.
-    std::uint64_t size = found->second.size() * sizeof(model::Block);
-    model::block_json_size(size, found->second);
-    s_.charge(size);
+    std::uint64_t copy = 0;
+    model::block_json_size(copy, found->second);
+    s_.charge(copy + found->second.size() * sizeof(model::Block));
+    if (s_.ctx.budget) s_.ctx.budget->charge_copy(copy);
     if (s_.ctx.budget && s_.ctx.budget->spent()) return;
     RunItem item;
     item.payload = NoteItem{found->second};

@@ -35,6 +35,9 @@ struct Row {
   std::vector<Cell> cells;
   // The row's grid before and after within the column limit, leaving a column for its cells.
   std::uint64_t before = 0, after = 0;
+  std::uint64_t paragraph = 0;  // of the row's first paragraph
+  // The text of the cells past the column limit, which follows the table.
+  std::vector<RunItem> past;
 };
 
 struct Findings {
@@ -94,6 +97,7 @@ void StoryState::end_table() {
       }
     }
     Row row{&rec, {}};
+    row.paragraph = start < N ? items[start].paragraph : counter;
     for (std::size_t c = 0; c < ranges.size(); ++c) {
       Cell cell;
       cell.props = props[c];
@@ -160,9 +164,15 @@ void StoryState::end_table() {
         span = room;
         found.span_cut = true;
       }
+      // Past the limit a cell's text follows the table, as the text of so many cells would stand
+      // in one column of a few millimetres; its lines and the cells are set apart by middle dots.
       if (position >= limit && !cells.empty()) {
-        Cell& last = cells.back();
-        if (!empty_of_text(cell.content)) append_cell_paragraph(last.content, cell.content);
+        if (!empty_of_text(cell.content)) {
+          if (!row.past.empty()) row.past.push_back(plain_text_item(" \u00B7 "));
+          for (const RunItem& item : cell.content) {
+            row.past.push_back(item.is_break() ? plain_text_item(" \u00B7 ") : item);
+          }
+        }
         found.columns_cut = true;
         position = limit;
         continue;
@@ -290,8 +300,8 @@ void StoryState::end_table() {
   if (found.span_cut) reasons.push_back("a cell spanning more columns than the table has was cut to the table's width");
   if (found.columns_cut) {
     reasons.push_back("it had more than " + std::to_string(kMaxTableColumns) +
-                      " columns, so it was cut to that many, the text of the cells past them going to the last cell "
-                      "of their row");
+                      " columns, so it was cut to that many, the text of the cells past them following the table, a "
+                      "paragraph for each row");
   }
   if (!reasons.empty()) {
     std::string joined;
@@ -315,6 +325,21 @@ void StoryState::end_table() {
   item.table = std::move(table);
   items.resize(S);
   items.push_back(std::move(item));
+  for (Row& row : kept) {
+    if (row.past.empty()) continue;
+    const StoryItem& table_item = items[S];
+    StoryItem past;
+    past.runs = std::move(row.past);
+    past.note_kind = table_item.note_kind;
+    past.note_id = table_item.note_id;
+    past.paragraph = row.paragraph;
+    past.section = table_item.section;
+    past.in_table = true;
+    charge(sizeof(StoryItem));
+    items.push_back(std::move(past));
+  }
+  // A page that begins after the table begins after the text that follows it.
+  std::swap(items[S].section_break_after, items.back().section_break_after);
 }
 
 }  // namespace marrowleaf::import::docx

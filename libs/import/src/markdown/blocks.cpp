@@ -232,42 +232,65 @@ void push_table(MarkdownReader& reader, const TableParse& table, const std::opti
   } else {
     first_row = 1;
   }
-  // Past the column limit the cells go to the last cell of their row, as past the header's end.
+  // Past the header's end a row's cells go to its last cell; past the column limit they follow
+  // the table, as the text of so many cells would stand in one column of a few millimetres.
   const std::size_t declared = table.alignments.size();
   const std::size_t columns = std::min<std::size_t>(declared, kMaxTableColumns);
-  bool extra_text = false;
+  bool extra_text = false, cut_text = false;
+  // The rows' text past the column limit, each with its line number.
+  std::vector<std::pair<std::vector<Inline>, std::uint64_t>> cut_rows;
   ReadBudget* budget = reader.footnotes.budget;
   for (std::size_t r = first_row; r < table.rows.size(); ++r) {
     const auto& texts = table.rows[r].cells;
+    const std::size_t kept = std::min<std::size_t>(texts.size(), kMaxTableColumns);
     // Each row is held twice for a while, as it is built and in the normalised table.
     if (budget &&
-        !budget->charge(2 * (2 * sizeof(std::vector<model::TableCell>) + 16 + texts.size() * sizeof(model::TableCell)))) {
+        !budget->charge(2 * (2 * sizeof(std::vector<model::TableCell>) + 16 + kept * sizeof(model::TableCell)))) {
       return;
     }
     std::vector<model::TableCell> cells;
-    for (std::size_t c = 0; c < texts.size(); ++c) {
+    for (std::size_t c = 0; c < kept; ++c) {
       model::TableCell cell;
       cell.content = parse_inlines(texts[c], reader.footnotes);
       cells.push_back(std::move(cell));
       if (c >= declared && !texts[c].empty()) extra_text = true;
     }
     stored.rows.push_back(std::move(cells));
+    // Set apart by middle dots, adjoining texts as one run.
+    std::vector<Inline> past;
+    auto append = [&past](Inline run) {
+      const auto* text = run.get_if<Inline::Text>();
+      auto* last = past.empty() ? nullptr : past.back().get_if<Inline::Text>();
+      if (text && last) last->text += text->text;
+      else past.push_back(std::move(run));
+    };
+    for (std::size_t c = kept; c < texts.size(); ++c) {
+      if (texts[c].empty()) continue;
+      if (!past.empty()) append(Inline::Text{" \u00B7 "});
+      for (Inline& run : parse_inlines(texts[c], reader.footnotes)) append(std::move(run));
+    }
+    if (!past.empty()) {
+      cut_text = true;
+      cut_rows.emplace_back(std::move(past), line_of(table.rows[r].line));
+    }
   }
   for (std::size_t c = 0; c < columns; ++c) stored.columns.push_back(model::TableColumn{table.alignments[c], {}});
   model::Table normalized = model::normalize_table(stored);
   if (caption && !caption->before) caption_runs = parse_inlines(caption->text, reader.footnotes);
   if (caption_runs) normalized = model::set_table_caption(std::move(normalized), std::move(*caption_runs));
   push_block(reader, Block(std::move(normalized)), first_line);
-  if (columns < declared) {
+  const std::string past_header = "the text of the extra cells was added to the last cell of the row.";
+  if (columns < declared || cut_text) {
     reader.warn(WarningKind::TableSimplified, first_line, reader.current_body_section(),
                 "This table has more than " + std::to_string(kMaxTableColumns) +
-                    " columns, so it was cut to that many; the text of the cells past them was added to the last "
-                    "cell of their row.");
+                    " columns, so it was cut to that many; the text of the cells past them follows the table, a "
+                    "paragraph for each row." +
+                    (extra_text ? " Some rows have more cells than its header row; " + past_header : ""));
   } else if (extra_text) {
     reader.warn(WarningKind::TableSimplified, first_line, reader.current_body_section(),
-                "Some rows of this table have more cells than its header row; the text of the extra cells was "
-                "added to the last cell of the row.");
+                "Some rows of this table have more cells than its header row; " + past_header);
   }
+  for (auto& [runs, line] : cut_rows) push_block(reader, Block::Paragraph{std::move(runs), {}}, line);
 }
 
 std::size_t read_verse_fence(MarkdownReader& reader, const Lines& lines, std::size_t fence_index) {

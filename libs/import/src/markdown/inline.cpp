@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "import/markdown.h"
+#include "model/identity.h"
 #include "unicode_text.h"
 
 namespace marrowleaf::import::markdown {
@@ -86,6 +87,12 @@ class Scanner {
                 FootnoteRegistry fresh = footnotes_.fresh();
                 charge(sizeof(model::Block));
                 note.blocks.push_back(model::Block::Paragraph{parse_text(p, fresh, depth + 1), {}});
+              }
+              // Each citation holds a copy of its note, counted as what is typeset of it.
+              if (footnotes_.budget) {
+                std::uint64_t size = 0;
+                model::block_json_size(size, note.blocks);
+                footnotes_.budget->charge_copy(size);
               }
               pending = std::string(text::trim_end(pending));
               flush();

@@ -12,6 +12,7 @@
 #include "markdown/inline.h"
 #include "markdown/lines.h"
 #include "markdown/lists.h"
+#include "own_text.h"
 #include "unicode_text.h"
 
 namespace marrowleaf::import {
@@ -197,8 +198,9 @@ Result<ImportOutcome, ManuscriptError> markdown::read_markdown_within(std::strin
 
   walk(reader, lines, front.body_start);
   if (budget.spent()) return err(ManuscriptError::import_error(ImportError::too_large(budget.refusal())));
-  // Front matter and nothing after it gives a book with nothing in it: as empty as an empty file.
-  if (reader.sections.empty()) return err(ManuscriptError::import_error(ImportError::empty()));
+  // Front matter and nothing after it (book details, a dedication, an epigraph) gives a book
+  // without text of its own: as empty as an empty file.
+  if (!holds_own_text(reader.sections)) return err(ManuscriptError::import_error(ImportError::empty()));
   finish_markdown(reader);
 
   for (Section& s : reader.sections) {

@@ -109,6 +109,7 @@ RecordPass paragraph_records(std::vector<StoryItem> items) {
     fill_flags(p);
     out.records.push_back(std::move(p));
   }
+  out.break_after_last = page_pending && !out.records.empty();
   std::unordered_map<std::uint16_t, std::uint64_t> tally;
   for (const ParagraphInfo& p : out.records) {
     if (p.item.role == StyleRole::None && p.size) tally[*p.size] += p.text.size();
@@ -141,9 +142,10 @@ StructureResult build_structure(std::vector<StoryItem> items, const std::optiona
     end_mark = std::move(pass.records.back());
     pass.records.pop_back();
     marks.pop_back();
+    pass.break_after_last = end_mark->page_break;
   }
   StructureState s{pass.records, marks, pass.typical_gap, core.creator, {}, {}, {}, {}, warnings,
-                   pass.contents_location.has_value(), pass.contents_location.value_or(0)};
+                   pass.contents_location.has_value(), pass.contents_location.value_or(0), pass.break_after_last};
   auto first_heading = std::find_if(marks.begin(), marks.end(),
                                     [](const HeadingMark& m) { return m.code == kPartMark || m.code == kChapterMark; });
   if (first_heading == marks.end()) {

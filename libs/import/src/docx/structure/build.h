@@ -19,6 +19,7 @@ struct RecordPass {
   std::optional<std::uint16_t> body_size;
   std::uint64_t typical_gap = 0;
   std::optional<std::uint64_t> contents_location;
+  bool break_after_last = false;  // a page break (or a section starting a page) after the last record
 };
 RecordPass paragraph_records(std::vector<StoryItem> items);
 

@@ -46,7 +46,7 @@ std::uint64_t chapter_gap(const std::vector<ParagraphInfo>& records, std::size_t
 void one_chapter_fallback(StructureState& s) {
   const auto& recs = s.records;
   if (recs.empty()) return;
-  const std::size_t start = take_title_lines(s);
+  const std::size_t start = take_front_pages(s);
   if (start < recs.size()) {
     s.notes.description.clear();
     auto blocks = paragraphs_to_blocks(recs, s.marks, start, recs.size(), s.gap, true, s.notes);

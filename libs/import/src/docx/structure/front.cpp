@@ -198,26 +198,116 @@ bool title_page_line(const StructureState& s, const ParagraphInfo& r) {
   return count >= 1 && count <= 80 && (r.centred || r.capitals || author_name(r.text, s.core_creator));
 }
 
-}  // namespace
+// The end of the page that holds record a: the next record that starts a new page.
+std::size_t page_end(const StructureState& s, std::size_t a, std::size_t limit) {
+  std::size_t b = a + 1;
+  while (b < limit && !s.records[b].page_break) ++b;
+  return b;
+}
 
-std::size_t take_title_lines(StructureState& s) {
+// A page ending at b is closed when a page break follows it, before further text or at the end.
+bool closed_page(const StructureState& s, std::size_t b) {
+  return b < s.records.size() || s.break_after_last;
+}
+
+void keep_copyright_page(StructureState& s, std::size_t a, std::size_t b) {
+  const auto& recs = s.records;
+  if (s.candidates.copyright.empty()) {
+    for (std::size_t i = a; i < b; ++i) {
+      if (copyright_line(recs[i].text)) {
+        s.candidates.copyright = recs[i].text;
+        break;
+      }
+    }
+  }
+  push_section(s.sections, s.starts, s.notes, recs[a].item.paragraph, model::SectionKind::Copyright,
+               paragraphs_to_blocks(recs, s.marks, a, b, s.gap, false, s.notes));
+}
+
+bool copyright_page(const StructureState& s, std::size_t a, std::size_t b) {
+  for (std::size_t i = a; i < b; ++i) {
+    if (copyright_sign(s.records[i].text)) return true;
+  }
+  return false;
+}
+
+std::size_t page_characters(const StructureState& s, std::size_t a, std::size_t b) {
+  std::size_t total = 0;
+  for (std::size_t i = a; i < b; ++i) total += char_count(s.records[i].text);
+  return total;
+}
+
+// What a page that is neither a title page nor a copyright page reads as.
+struct PageReading {
+  enum class Kind { Dedication, Epigraph, Other } kind = Kind::Other;
+  std::optional<std::string> attribution;
+  std::size_t body_end = 0;  // the records before the attribution line
+};
+
+PageReading read_page(const StructureState& s, std::size_t a, std::size_t b) {
+  const auto& recs = s.records;
+  PageReading out;
+  out.body_end = b;
+  if (b - a > 1 && char_count(recs[b - 1].text) <= 80) {
+    if (auto dash = starts_with_dash(recs[b - 1].text)) {
+      out.attribution = std::string(*dash);
+      out.body_end = b - 1;
+    }
+  }
+  bool dedication_styled = true, epigraph_styled = true, quoted = true;
+  for (std::size_t i = a; i < b; ++i) {
+    if (recs[i].item.hint != StyleHint::Dedication || recs[i].has_picture()) dedication_styled = false;
+  }
+  for (std::size_t i = a; i < out.body_end; ++i) {
+    const ParagraphInfo& r = recs[i];
+    if (r.item.hint != StyleHint::Epigraph || r.has_picture()) epigraph_styled = false;
+    if (r.has_picture() || !(r.centred || r.emphasis || r.item.role == StyleRole::Quotation)) quoted = false;
+  }
+  using Kind = PageReading::Kind;
+  if (epigraph_styled) out.kind = dedication_styled ? Kind::Dedication : Kind::Epigraph;
+  else if (dedication_styled) out.kind = Kind::Dedication;
+  else if (page_characters(s, a, b) < 601 && out.body_end - a < 5) {
+    if (quoted) out.kind = is_dedication_line(recs[a].text) ? Kind::Dedication : Kind::Epigraph;
+  }
+  return out;
+}
+
+void keep_dedication_page(StructureState& s, std::size_t a, std::size_t b) {
+  push_section(s.sections, s.starts, s.notes, s.records[a].item.paragraph, model::SectionKind::Dedication,
+               paragraphs_to_blocks(s.records, s.marks, a, b, s.gap, false, s.notes));
+}
+
+// The first page of a manuscript without chapter headings as a title page: only when a page
+// break closes it, as short lines that open the text are the text; styled, it must hold nothing
+// but title page lines.
+bool first_page_title_page(StructureState& s) {
   const auto& recs = s.records;
   constexpr std::size_t kTitlePageLines = 6;
-  std::size_t end = 1;
-  while (end < recs.size() && !recs[end].page_break) ++end;
+  const std::size_t end = page_end(s, 0, recs.size());
+  if (!closed_page(s, end)) return false;
   bool styled = false, title_lines = end <= kTitlePageLines;
   for (std::size_t i = 0; i < end && title_lines; ++i) {
     styled = styled || recs[i].item.role == StyleRole::Title || recs[i].item.role == StyleRole::Subtitle;
     title_lines = title_page_line(s, recs[i]);
   }
-  if (styled && title_lines) {
+  if (styled) {
+    if (!title_lines) return false;
     styled_title_page(s, 0, end);
-    warn_title_page_replaced(s);
-    return end;
+    return true;
   }
-  // Otherwise only the styled lines at the start, and the author lines among them, which are
-  // the title page's too.
+  return typed_title_page(s, 0, end);
+}
+
+// The styled lines a manuscript without chapter headings opens with (Title, Subtitle) and the
+// author lines among them: the title page's, whatever follows them, and so are short centred
+// lines between them on its first page. Gives the record after them.
+std::size_t styled_title_run(StructureState& s) {
+  const auto& recs = s.records;
   TitleCandidates& c = s.candidates;
+  auto closes = [&](std::size_t i) {
+    const StyleRole role = recs[i].item.role;
+    return role == StyleRole::Title || role == StyleRole::Subtitle || author_name(recs[i].text, s.core_creator);
+  };
   std::size_t i = 0;
   for (; i < recs.size(); ++i) {
     const StyleRole role = recs[i].item.role;
@@ -225,12 +315,45 @@ std::size_t take_title_lines(StructureState& s) {
       if (c.subtitle.empty()) c.subtitle = recs[i].text;
     } else if (role == StyleRole::Title) {
       if (c.styled_title.empty()) c.styled_title = recs[i].text;
-    } else if (i == 0 || !author_name(recs[i].text, s.core_creator) ||
-               take_author_line(c, recs[i].text, s.core_creator) == AuthorLine::Later) {
+    } else if (i == 0) {
       break;
+    } else if (author_name(recs[i].text, s.core_creator)) {
+      if (take_author_line(c, recs[i].text, s.core_creator) == AuthorLine::Later) break;
+    } else {
+      std::size_t j = i;
+      while (j < recs.size() && !recs[j].page_break && title_page_line(s, recs[j]) && !closes(j)) ++j;
+      if (j == recs.size() || recs[j].page_break || !closes(j)) break;
+      for (; i < j; ++i) name_unused(c, recs[i].text);
+      replace_title_page(s, recs[0].item.paragraph);
+      --i;
     }
   }
   return i;
+}
+
+}  // namespace
+
+std::size_t take_front_pages(StructureState& s) {
+  const auto& recs = s.records;
+  std::size_t a = first_page_title_page(s) ? page_end(s, 0, recs.size()) : styled_title_run(s);
+  // Copyright and dedication pages after it, each from a page's start: lines under the styled
+  // title without a page break between are the text. A page that runs to the end of the text is
+  // taken for a copyright page only when it is as short as a dedication, so that a story that
+  // ends in its copyright line stays a story.
+  while (a < recs.size() && (a == 0 || recs[a].page_break)) {
+    const std::size_t b = page_end(s, a, recs.size());
+    if (copyright_page(s, a, b)) {
+      if (!closed_page(s, b) && page_characters(s, a, b) > 600) break;
+      keep_copyright_page(s, a, b);
+    } else if (read_page(s, a, b).kind == PageReading::Kind::Dedication) {
+      keep_dedication_page(s, a, b);
+    } else {
+      break;
+    }
+    a = b;
+  }
+  warn_title_page_replaced(s);
+  return a;
 }
 
 void classify_front_pages(StructureState& s, std::size_t first_heading) {
@@ -239,68 +362,34 @@ void classify_front_pages(StructureState& s, std::size_t first_heading) {
   std::size_t a = 0;
   std::size_t page = 0;
   while (a < first_heading) {
-    std::size_t b = a + 1;
-    while (b < first_heading && !s.records[b].page_break) ++b;
+    const std::size_t b = page_end(s, a, first_heading);
     const auto& recs = s.records;
     auto blocks = [&]() { return paragraphs_to_blocks(recs, s.marks, a, b, s.gap, false, s.notes); };
     const std::uint64_t location = recs[a].item.paragraph;
-    bool styled = false, copyright = false;
+    bool styled = false;
     for (std::size_t i = a; i < b; ++i) {
       if (recs[i].item.role == StyleRole::Title || recs[i].item.role == StyleRole::Subtitle ||
           s.marks[i].code == kBookTitle)
         styled = true;
-      if (copyright_sign(recs[i].text)) copyright = true;
     }
     if (styled) {
       styled_title_page(s, a, b);
       previous_other = false;
-    } else if (copyright) {
-      if (s.candidates.copyright.empty()) {
-        for (std::size_t i = a; i < b; ++i) {
-          if (copyright_line(recs[i].text)) {
-            s.candidates.copyright = recs[i].text;
-            break;
-          }
-        }
-      }
-      push_section(s.sections, s.starts, s.notes, location, model::SectionKind::Copyright, blocks());
+    } else if (copyright_page(s, a, b)) {
+      keep_copyright_page(s, a, b);
       previous_other = false;
     } else if (page == 0 && typed_title_page(s, a, b)) {
       previous_other = false;
     } else {
-      std::size_t total = 0;
-      for (std::size_t i = a; i < b; ++i) total += char_count(recs[i].text);
-      std::optional<std::string> attribution;
-      std::size_t body_end = b;
-      if (b - a > 1 && char_count(recs[b - 1].text) <= 80) {
-        if (auto dash = starts_with_dash(recs[b - 1].text)) {
-          attribution = std::string(*dash);
-          body_end = b - 1;
-        }
-      }
-      bool dedication_styled = true, epigraph_styled = true, quoted = true;
-      for (std::size_t i = a; i < b; ++i) {
-        if (recs[i].item.hint != StyleHint::Dedication || recs[i].has_picture()) dedication_styled = false;
-      }
-      for (std::size_t i = a; i < body_end; ++i) {
-        const ParagraphInfo& r = recs[i];
-        if (r.item.hint != StyleHint::Epigraph || r.has_picture()) epigraph_styled = false;
-        if (r.has_picture() || !(r.centred || r.emphasis || r.item.role == StyleRole::Quotation)) quoted = false;
-      }
-      enum class Kind { Dedication, Epigraph, Other } kind = Kind::Other;
-      if (epigraph_styled) kind = dedication_styled ? Kind::Dedication : Kind::Epigraph;
-      else if (dedication_styled) kind = Kind::Dedication;
-      else if (total < 601 && body_end - a < 5) {
-        if (quoted) kind = is_dedication_line(recs[a].text) ? Kind::Dedication : Kind::Epigraph;
-      }
-      if (kind == Kind::Dedication) {
-        push_section(s.sections, s.starts, s.notes, location, model::SectionKind::Dedication, blocks());
+      const PageReading reading = read_page(s, a, b);
+      if (reading.kind == PageReading::Kind::Dedication) {
+        keep_dedication_page(s, a, b);
         previous_other = false;
-      } else if (kind == Kind::Epigraph) {
-        if (attribution) {
+      } else if (reading.kind == PageReading::Kind::Epigraph) {
+        if (reading.attribution) {
           std::uint64_t index =
               push_section(s.sections, s.starts, s.notes, location, model::SectionKind::Epigraph, {});
-          s.sections[index].epigraph = build_epigraph(recs, a, body_end, attribution);
+          s.sections[index].epigraph = build_epigraph(recs, a, reading.body_end, reading.attribution);
         } else {
           push_section(s.sections, s.starts, s.notes, location, model::SectionKind::Epigraph, blocks());
         }

@@ -25,16 +25,18 @@ struct StructureState {
   std::vector<ImportWarning>& warnings;
   bool contents_seen = false;
   std::uint64_t contents_location = 0;
+  bool break_after_last = false;  // a page break follows the last record
 };
 
 // The front matter: records [0, first_heading).
 void classify_front_pages(StructureState& state, std::size_t first_heading);
 void build_chapter_sections(StructureState& state);
 void one_chapter_fallback(StructureState& state);
-// The title lines a manuscript without chapter headings begins with, taken into the book's
-// details: its first page when that holds a Title- or Subtitle-styled line and nothing but title
-// page lines, else the styled lines at its start and the author lines among them. Gives the
+// The front matter a manuscript without chapter headings opens with, read as it would be before
+// a chapter: its title page (its first page, closed by a page break, when it is made of title
+// page lines; else the Title- and Subtitle-styled lines at its start with the author lines among
+// them) into the book's details, then its copyright and dedication pages as sections. Gives the
 // index of the first record after them.
-std::size_t take_title_lines(StructureState& state);
+std::size_t take_front_pages(StructureState& state);
 
 }  // namespace marrowleaf::import::docx
