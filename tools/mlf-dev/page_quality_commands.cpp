@@ -3,8 +3,10 @@
 // manuscript or project typeset through the whole typesetting run, as the export typesets it.
 // A summary line of the page check goes to stderr.
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -135,6 +137,7 @@ int report(const Measured& m) {
     figure(w, "loose_lines", q.loose_lines);
     figure(w, "page_end_hyphens", q.page_end_hyphens);
     figure(w, "uneven_spreads", q.uneven_spreads);
+    // The page check: each figure with its faults, page by page.
     faults(w, "overprints", boxes.overprints, printed, [&](const Overprint& o) {
       w.key("text");
       w.string(o.text);
