@@ -37,12 +37,15 @@ struct Directory {
 
 enum class WalkFailure {
   Unreadable,  // no end record leads to a directory that reads
-  Ambiguous,   // two end records lead to two different directories
+  Ambiguous,   // two end records lead to two different directories, or to more directory
+               // than the archive holds
 };
 
 // The directory of the archive. Every end-record signature in the last 22 + 65,535 bytes is
 // tried, as libzip tries them (a comment may hold the signature, even a whole false record);
 // exactly one directory must read, so that the entries judged here are the ones libzip lists.
+// A record's directory is read header by header, its first header alone first, and all records
+// together read at most as many bytes of directory as the archive has.
 Result<Directory, WalkFailure> walk_directory(const ReadAt& read, std::uint64_t archive_size);
 
 inline constexpr std::uint8_t kUtf8FlagInUpperByte = 0x08;  // bit 11 of the flag word

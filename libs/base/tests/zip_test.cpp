@@ -9,9 +9,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "zip_directory.h"
 
 namespace marrowleaf::base::zip {
 namespace {
@@ -268,6 +271,74 @@ TEST(ZipReader, EndRecordsInACommentHideNothing) {
     ASSERT_EQ(reader->entries().size(), 2u) << c.what;
     EXPECT_EQ(*reader->read(0, 1000), shared) << c.what;
     EXPECT_EQ(*reader->read(1, 1000), "more") << c.what;
+  }
+}
+
+// Many false end records in a comment, each naming another extent, cost about one reading of
+// the archive in all, not one per record: a record whose first header is no central header is
+// dropped at once, and records that lead into runs of sound headers (the true directory's, from
+// its middle) use up what the archive holds and get it refused.
+TEST(ZipDirectory, FalseEndRecordsCostOneReadingOfTheArchive) {
+  struct Case {
+    const char* what;
+    std::string archive;  // without its comment
+    // The false records' extents, for a record at `at` (the archive's offset of the record).
+    std::function<std::string(std::size_t index, std::size_t at)> record;
+    bool opens;
+  };
+  constexpr std::size_t kRecords = 300;
+  const std::string blob = build({{"blob", std::string(128 * 1024, 'x'), Method::Stored}, {"b", "more", Method::Stored}});
+  std::vector<std::tuple<std::string, std::string, Method>> many;
+  for (std::size_t i = 0; i < kRecords; ++i) many.emplace_back("e" + std::to_string(1000 + i), "", Method::Stored);
+  StringOutput out;
+  Writer writer(out);
+  for (const auto& [name, data, method] : many) ASSERT_TRUE(writer.add(name, data, method).ok());
+  ASSERT_TRUE(writer.finish().ok());
+  const std::string headers = out.bytes;
+  const std::size_t cd_at = le32(headers, headers.size() - 6), cd_size = le32(headers, headers.size() - 10);
+  const std::size_t header = 46 + 5;  // every name has five bytes
+  const Case cases[] = {
+      {"records naming stored data", blob,
+       [&](std::size_t i, std::size_t at) {
+         const std::size_t offset = i * (blob.size() / kRecords);
+         return end_record(3, static_cast<std::uint32_t>(at - offset), static_cast<std::uint32_t>(offset));
+       },
+       true},
+      {"records naming the directory from its middle", headers,
+       [&](std::size_t i, std::size_t) {
+         const std::size_t skip = (i % (kRecords - 1) + 1) * header;
+         return end_record(1, static_cast<std::uint32_t>(cd_size - skip), static_cast<std::uint32_t>(cd_at + skip));
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    std::string comment;
+    for (std::size_t i = 0; i < kRecords; ++i) comment += c.record(i, c.archive.size() + comment.size());
+    const std::string archive = with_comment(c.archive, comment);
+    std::uint64_t read_bytes = 0;
+    const ReadAt read = [&](std::uint64_t offset, std::size_t size, char* to) {
+      read_bytes += size;
+      if (offset > archive.size() || size > archive.size() - offset) return false;
+      std::copy_n(archive.data() + offset, size, to);
+      return true;
+    };
+    auto walked = walk_directory(read, archive.size());
+    // The last bytes once (where end records are looked for), each record with the ZIP64
+    // locator before it and its first header, and one reading of directory.
+    const std::uint64_t per_record = 22 + 20 + 46;
+    EXPECT_LE(read_bytes, archive.size() + (kRecords + 1) * per_record + archive.size()) << c.what;
+    auto reader = Reader::from_bytes(archive);
+    if (c.opens) {
+      ASSERT_TRUE(walked.ok()) << c.what;
+      EXPECT_EQ(walked->entries.size(), 2u) << c.what;
+      ASSERT_TRUE(reader.ok()) << c.what << ": " << reader.error().text();
+      EXPECT_EQ(*reader->read(1, 100), "more") << c.what;
+    } else {
+      ASSERT_FALSE(walked.ok()) << c.what;
+      EXPECT_EQ(walked.error(), WalkFailure::Ambiguous) << c.what;
+      ASSERT_FALSE(reader.ok()) << c.what;
+      EXPECT_EQ(reader.error().text(), "invalid Zip archive: the central directory is ambiguous") << c.what;
+    }
   }
 }
 

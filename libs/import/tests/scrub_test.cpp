@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+
 #include "base/unicode.h"
 #include "base/zip.h"
 #include "import/heading.h"
 #include "import/report_copy.h"
+#include "model/picture.h"
 #include "support/docx_fixture.h"
 
 namespace marrowleaf::import {
@@ -314,6 +319,40 @@ TEST(ScrubMarkdown, FrontMatterReachesItsClosingLine) {
   }
 }
 
+// Character references stay as written: "&shy;" (which the reader makes a soft hyphen, so the
+// word around it scrambles as the one word it is) and named, decimal and hexadecimal ones. A
+// name HTML does not know is text and is scrambled. A copy that changes a reference differs.
+TEST(ScrubMarkdown, CharacterReferencesStayAsWritten) {
+  const std::string md =
+      "---\ntitle: The Tele&shy;scope\n---\n\n# Chapter One\n\n"
+      "The Tele&shy;scope and the telescope, caf&eacute; &#233; &#xE9; &#XAD; &amp; &hairsp; &Jerry; "
+      "[a link](https://example.org/?a=1&amp;b=2).\n";
+  auto copy = scramble_markdown(md);
+  ASSERT_TRUE(copy) << copy.error();
+  const std::string& out = copy.value();
+  for (std::string_view kept : {"title: ", "&shy;", "&eacute;", "&#233;", "&#xE9;", "&#XAD;", "&amp;", "&hairsp;",
+                                "=1&amp;"}) {
+    EXPECT_NE(out.find(kept), std::string::npos) << kept << ": " << out;
+  }
+  for (std::string_view gone : {"Tele", "scope", "Jerry", "caf&"}) EXPECT_EQ(out.find(gone), std::string::npos) << gone;
+  // Both lines and all three places of the word read alike.
+  auto lines = lines_of(out);
+  const std::string word = lines[1].substr(11, 14);  // "Xxxx&shy;xxxxx" in the title
+  ASSERT_EQ(word.substr(4, 5), "&shy;");
+  EXPECT_NE(lines[6].find(word), std::string::npos) << out;
+  const std::string joined = word.substr(0, 4) + word.substr(9);
+  std::string lower = joined;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_NE(lines[6].find(" " + lower + ","), std::string::npos) << out;
+  EXPECT_TRUE(verify_scrambled_copy(ManuscriptKind::Markdown, md, "", out, {})) << out;
+  std::string changed = out;
+  changed.replace(changed.find("&shy;"), 5, "&dpx;");
+  Verification v = verify_scrambled_copy_shapes(ManuscriptKind::Markdown, md, "", changed, {});
+  EXPECT_FALSE(v.same);
+  EXPECT_EQ(v.manuscript.lines, v.copy.lines);
+  EXPECT_EQ(v.manuscript.references.front(), "2:16 &shy;");
+}
+
 TEST(ScrubMarkdown, Failures) {
   EXPECT_FALSE(scramble_markdown("# A\n\xFF\n"));
   auto empty = scramble_markdown("");
@@ -572,16 +611,6 @@ TEST(ScrubDocx, Failures) {
   ASSERT_FALSE(broken);
   EXPECT_EQ(broken.error().kind, DocxScrubError::Kind::Part);
   EXPECT_EQ(broken.error().part, "word/document.xml");
-  // A picture that no placeholder can be made for is written empty.
-  auto picture = scramble_docx(docxtest::make_docx(
-      {.body = docxtest::p(docxtest::drawing("p")),
-       .rels = {{"p", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image", "media/image1.png"}},
-       .parts = {{"word/media/image1.png", std::string("\x89PNG\r\n\x1a\n", 8)}}}));
-  ASSERT_TRUE(picture) << picture.error().text();
-  auto reader = base::zip::Reader::from_bytes(picture.value());
-  ASSERT_TRUE(reader);
-  ASSERT_EQ(reader->entries().back().name, "word/media/image1.png");
-  EXPECT_EQ(reader->read(reader->entries().size() - 1, 100).value(), "");
 }
 
 // ---- Placeholders ----
@@ -693,6 +722,107 @@ TEST(Placeholder, ExifOrientation) {
   EXPECT_EQ(exif_orientation(std::string("II\x2A\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x09\0\0\0", 22)),
             std::nullopt);
   EXPECT_EQ(exif_orientation("MM"), std::nullopt);
+}
+
+// Pictures no grey placeholder can be made of get one damaged alike: the same kind, the size and
+// resolution where the original's header holds them, nothing else of the original, and still
+// no picture a decoder (or the placeholder maker) reads.
+TEST(Placeholder, DamagedPicturesGetDamagedCopies) {
+  const std::string secret = "Secret picture data";
+  const std::string phys = std::string("\0\0\0\x09pHYs", 8) + be32(11811) + be32(11811) + '\x01' + std::string(4, '\0');
+  const std::string jfif_cm = std::string("\xFF\xE0\x00\x10JFIF\x00\x01\x02\x02\x00\x76\x00\x76\x00\x00", 18);
+  const std::string jfif_inch = std::string("\xFF\xE0\x00\x10JFIF\x00\x01\x02\x01\x01\x2C\x01\x2C\x00\x00", 18);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool size_kept;  // the original's header holds its size
+  };
+  const Case cases[] = {
+      {"a PNG without its header", std::string("\x89PNG\r\n\x1a\n", 8) + secret, false},
+      {"a PNG of 40,000 x 40,000 with a density", png_header(40'000, 40'000, 8, 2) + phys + secret, true},
+      {"a PNG of a colour type PNG lacks", png_header(10, 10, 8, 5) + secret, true},
+      {"a JPEG broken in its first segment", std::string("\xFF\xD8\xFF\xE0\x00\x01", 6) + secret, false},
+      {"a JPEG of two components, in dots per centimetre", jpeg_with_frame(10, 10, 2, jfif_cm) + secret, true},
+      {"a JPEG too large, in dots per inch", jpeg_with_frame(65535, 65535, 3, jfif_inch) + secret, true},
+      {"a GIF of no width", std::string("GIF89a\0\0\x05\0", 10) + secret, true},
+      {"a GIF without its header", "GIF8" + secret, false},
+      {"a WebP too large", std::string("RIFF\0\0\0\0WEBPVP8X\x0A\0\0\0\0\0\0\0\x40\x9C\0\0\0\0", 30) + secret, true},
+      {"a lossless WebP too large", std::string("RIFF\0\0\0\0WEBPVP8L\0\0\0\0\x2F\xFF\xFF\xFF\x0F", 25) + secret, true},
+      {"a lossy WebP of no size", std::string("RIFF\0\0\0\0WEBPVP8 \0\0\0\0\0\0\0\x9D\x01\x2A\0\0\0\0", 30) + secret, true},
+      {"an SVG without its root", "<?xml version=\"1.0\"?><!-- " + secret + " --><svg", false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(placeholder_picture(c.bytes)) << c.what;
+    const std::string copy = copy_placeholder(c.bytes);
+    EXPECT_EQ(model::picture_kind(copy), model::picture_kind(c.bytes)) << c.what;
+    const auto size = model::picture_size(c.bytes);
+    if (c.size_kept) ASSERT_TRUE(size) << c.what;
+    EXPECT_EQ(model::picture_size(copy), c.size_kept ? size : std::nullopt) << c.what;
+    EXPECT_EQ(copy.find("Secret"), std::string::npos) << c.what;
+    EXPECT_FALSE(placeholder_picture(copy)) << c.what;
+  }
+}
+
+// A manuscript whose picture is damaged, or (in Word) cannot be read, gets a copy that imports
+// as it does: Word and Markdown alike, the report attachment is ready and holds none of the
+// picture's bytes.
+TEST(ReportAttachment, DamagedPicturesAreSent) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(MLF_BINARY_DIR) / "scrub-damaged-pictures";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  auto write = [&](const std::string& name, const std::string& bytes) {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+    return (dir / name).string();
+  };
+  const std::string secret = "Secret picture data";
+  // A sound picture whose entry's checksum is wrong: the Word import cannot read it.
+  auto unreadable = [](std::string docx) {
+    const std::string name = "word/media/image1.png";
+    const std::size_t local = docx.find(name) - 30, central = docx.rfind(name) - 46;
+    docx[local + 14] ^= 1;
+    docx[central + 16] ^= 1;
+    return docx;
+  };
+  struct Case {
+    const char* what;
+    std::string picture;
+    bool word_unreadable = false;
+  };
+  const Case cases[] = {
+      {"a broken PNG", std::string("\x89PNG\r\n\x1a\n", 8) + secret},
+      {"a broken JPEG", std::string("\xFF\xD8\xFF\xE0\x00\x01", 6) + secret},
+      {"a PNG of 40,000 x 40,000", png_header(40'000, 40'000, 8, 2) + secret},
+      {"a PNG whose entry does not read", png_header(2, 2, 8, 0) + secret, true},
+  };
+  const std::string words = "The harbour lay quiet under a grey sky, and the boats waited for the tide.";
+  for (const Case& c : cases) {
+    std::string docx = docxtest::make_docx(
+        {.body = docxtest::para(words) + docxtest::p(docxtest::drawing("p")) + docxtest::para(words),
+         .rels = {{"p", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image", "media/image1.png"}},
+         .parts = {{"word/media/image1.png", c.picture}}});
+    if (c.word_unreadable) docx = unreadable(docx);
+    auto word = scramble_manuscript(write("book.docx", docx));
+    ASSERT_TRUE(word) << c.what;
+    ASSERT_EQ(word->type, ReportAttachment::Type::Ready) << c.what;
+    ASSERT_EQ(word->files.size(), 1u) << c.what;
+    auto copy = base::zip::Reader::from_bytes(word->files[0].data);
+    ASSERT_TRUE(copy) << c.what;
+    const auto picture = copy->find("word/media/image1.png");
+    EXPECT_EQ(picture.has_value(), !c.word_unreadable) << c.what;
+    if (picture) EXPECT_EQ(copy->read(*picture, 1 << 20)->find("Secret"), std::string::npos) << c.what;
+    if (c.word_unreadable) continue;
+
+    write("picture.png", c.picture);
+    auto markdown = scramble_manuscript(write("book.md", "# Chapter 1\n\n" + words + "\n\n![A view](picture.png)\n"));
+    ASSERT_TRUE(markdown) << c.what;
+    ASSERT_EQ(markdown->type, ReportAttachment::Type::Ready) << c.what;
+    ASSERT_EQ(markdown->files.size(), 2u) << c.what;
+    EXPECT_EQ(markdown->files[1].name, "picture.png");
+    EXPECT_EQ(markdown->files[1].data.find("Secret"), std::string::npos) << c.what;
+    EXPECT_EQ(model::picture_kind(markdown->files[1].data), model::picture_kind(c.picture)) << c.what;
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace

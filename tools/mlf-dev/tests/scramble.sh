@@ -96,9 +96,18 @@ mkfifo "$dir/pipe.md"
 [ "$("$tool" report-attachment "$dir/pipe.md")" = '{"type":"no-manuscript"}' ] || fail "a FIFO"
 printf '# A\n\xff\n' > "$dir/bad.md"
 [ "$("$tool" report-attachment "$dir/bad.md")" = '{"type":"unreadable"}' ] || fail "not UTF-8"
-printf 'GIF89a\0\0\5\0' > "$dir/book/broken.gif"
+# A damaged picture is sent as a picture damaged alike, with none of its bytes.
+printf 'GIF89a\0\0\5\0Anna' > "$dir/book/broken.gif"
 printf '# Chapter 1\n\n![x](broken.gif)\n' > "$dir/book/broken.md"
-[ "$("$tool" report-attachment "$dir/book/broken.md")" = '{"type":"unreadable"}' ] || fail "damaged picture"
+out="$("$tool" report-attachment "$dir/book/broken.md")"
+python3 - "$out" <<'PY' || fail "damaged picture: $out"
+import base64, json, sys
+a = json.loads(sys.argv[1])
+assert a['type'] == 'ready', a['type']
+assert [f['name'] for f in a['files']] == ['manuscript.md', 'broken.gif'], a['files']
+picture = base64.b64decode(a['files'][1]['data'])
+assert picture.startswith(b'GIF89a\0\0\5\0') and b'Anna' not in picture, picture
+PY
 if [ "$(id -u)" -ne 0 ]; then
   printf '# A\n' > "$dir/locked.md"
   chmod 000 "$dir/locked.md"

@@ -40,12 +40,15 @@ struct ImportShape {
   std::optional<std::string> error;
   std::vector<WarningKey> warnings;
   std::vector<std::string> lines;
+  // A Markdown text's character references as the reader meets them (comments left out):
+  // "line:column" (from 1, in characters) and the reference as written.
+  std::vector<std::string> references;
 };
 
 ImportShape describe_import(const Result<ImportOutcome, ImportError>& result);
 std::string describe_block(const model::Block& block);
 bool compare_imports(const ImportShape& manuscript, const ImportShape& copy);
-// {"error"?:…,"warnings":[{"kind","location","section"?,"detail"?}],"lines":[…]}
+// {"error"?:…,"warnings":[{"kind","location","section"?,"detail"?}],"lines":[…],"references"?:[…]}
 std::string import_shape_json(const ImportShape& shape);
 
 // Both shapes, for the developer tool; `same` is the verdict: the shapes agree and nothing

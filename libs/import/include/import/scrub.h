@@ -79,6 +79,11 @@ Result<std::string, std::string> scramble_markdown(std::string_view bytes);
 // A flat grey picture of the same format, pixel size, resolution and orientation, or a text
 // naming why none can be made.
 Result<std::string, std::string> placeholder_picture(std::string_view bytes);
+// What an anonymised copy holds in place of a picture: its grey placeholder, or for a picture
+// that none can be made of (a damaged one) a picture damaged alike, of the copy's own making: the
+// same kind, and the pixel size and resolution the import reads from it, and nothing else of it.
+// So the copy imports the picture as the manuscript's import does.
+std::string copy_placeholder(std::string_view bytes);
 // The orientation (1 to 8) of a TIFF/Exif block.
 std::optional<std::uint16_t> exif_orientation(std::string_view block);
 // A 26-byte big-endian TIFF block holding only the orientation.

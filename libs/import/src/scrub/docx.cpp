@@ -39,6 +39,7 @@ struct Planned {
   PartRole role;
   std::string name;           // in the copy
   std::size_t story = 0;      // stories and their relationships parts: index into Plan::stories
+  std::string placeholder;    // a picture's, when the plan is made for writing the copy
 };
 
 struct Plan {
@@ -121,9 +122,13 @@ std::optional<std::size_t> entry_of(const Plan& plan, std::string_view name) {
   return found->second.first;
 }
 
+// What a plan is made for: writing the copy (which needs each picture's placeholder, and leaves
+// out a picture that cannot be read), or checking one.
+enum class PlanFor { Writing, Checking };
+
 class Planner {
  public:
-  Planner(Plan& plan, IdMode ids) : plan_(plan), ids_(ids) {}
+  Planner(Plan& plan, IdMode ids, PlanFor purpose) : plan_(plan), ids_(ids), purpose_(purpose) {}
 
   Status<DocxScrubError> run() {
     docx::DocxPackage& package = plan_.package;
@@ -176,9 +181,11 @@ class Planner {
   }
 
  private:
-  void assign(std::size_t entry, PartRole role, std::string_view name, std::size_t story = 0) {
+  void assign(std::size_t entry, PartRole role, std::string_view name, std::size_t story = 0,
+              std::string placeholder = {}) {
     const std::string& stored = plan_.package.archive.entries()[entry].raw_name;
-    plan_.parts.emplace(entry, Planned{role, role == PartRole::Picture ? std::string(name) : own_name(stored, name), story});
+    plan_.parts.emplace(entry, Planned{role, role == PartRole::Picture ? std::string(name) : own_name(stored, name), story,
+                                       std::move(placeholder)});
   }
 
   const std::string& name_of(std::size_t entry) const { return plan_.parts.at(entry).name; }
@@ -237,10 +244,22 @@ class Planner {
         const docx::Relationship* r = named(story, id);
         if (!r || r->external) continue;
         auto entry = entry_of(plan_, r->target);
-        if (!entry || plan_.parts.count(*entry)) continue;
+        if (!entry || plan_.parts.count(*entry) || unreadable_.count(*entry)) continue;
         const base::zip::EntryInfo& info = plan_.package.archive.entries()[*entry];
         if (info.size > docx::kPicturePartLimit) return failure(DocxScrubError::Kind::TooLarge, info.name, {});
-        assign(*entry, PartRole::Picture, picture_name(info.raw_name, *entry, ids_));
+        std::string placeholder;
+        if (purpose_ == PlanFor::Writing) {
+          auto bytes = read_entry(plan_, *entry, docx::kPicturePartLimit);
+          if (!bytes && bytes.error().kind == DocxScrubError::Kind::TooLarge) return std::move(bytes.error());
+          // A picture the import cannot read is left out: the copy's import finds it missing
+          // and warns as the manuscript's does.
+          if (!bytes) {
+            unreadable_.insert(*entry);
+            continue;
+          }
+          placeholder = copy_placeholder(bytes.value());
+        }
+        assign(*entry, PartRole::Picture, picture_name(info.raw_name, *entry, ids_), 0, std::move(placeholder));
       }
     }
     return std::nullopt;
@@ -280,14 +299,16 @@ class Planner {
 
   Plan& plan_;
   IdMode ids_;
+  PlanFor purpose_;
+  std::unordered_set<std::size_t> unreadable_;  // pictures left out
   std::unordered_map<std::string, std::size_t> missing_;
 };
 
-Result<Plan, DocxScrubError> make_plan(std::string_view bytes, IdMode ids) {
+Result<Plan, DocxScrubError> make_plan(std::string_view bytes, IdMode ids, PlanFor purpose) {
   auto package = docx::open_docx_package(bytes);
   if (!package) return err(failure(DocxScrubError::Kind::Invalid, {}, "not a zip archive (" + package.error().reason + ")"));
   Plan plan{scrub_seed(bytes), std::move(package.value())};
-  if (auto planned = Planner(plan, ids).run(); !planned) return err(std::move(planned.error()));
+  if (auto planned = Planner(plan, ids, purpose).run(); !planned) return err(std::move(planned.error()));
   return plan;
 }
 
@@ -555,8 +576,7 @@ class Check {
     for (auto it = found.first; it != found.second; ++it) {
       auto ours = read_entry(m_, it->second, docx::kPicturePartLimit);
       if (!ours || ours.value() != bytes) continue;
-      auto placeholder = placeholder_picture(ours.value());
-      if (placeholder && placeholder.value() != ours.value()) return true;
+      if (copy_placeholder(ours.value()) != ours.value()) return true;
     }
     return false;
   }
@@ -592,7 +612,7 @@ Result<std::string, DocxScrubError> scramble_docx(std::string_view bytes) {
   if (bytes.empty()) return err(copy::failure(Kind::Invalid, {}, "the file is empty"));
   auto reader = base::zip::Reader::from_bytes(bytes);
   if (!reader) return err(copy::failure(Kind::Invalid, {}, "not a zip archive (" + reader.error().text() + ")"));
-  auto planned = copy::make_plan(bytes, scrub::IdMode::Renumber);
+  auto planned = copy::make_plan(bytes, scrub::IdMode::Renumber, copy::PlanFor::Writing);
   if (!planned) return err(std::move(planned.error()));
   copy::Plan& plan = planned.value();
 
@@ -600,17 +620,11 @@ Result<std::string, DocxScrubError> scramble_docx(std::string_view bytes) {
   base::zip::StringOutput output;
   base::zip::Writer writer(output);
   const auto& entries = plan.package.archive.entries();
-  for (const auto& [position, part] : plan.parts) {
+  for (auto& [position, part] : plan.parts) {
     const base::zip::EntryInfo& info = entries[position];
     std::string data;
     if (part.role == scrub::PartRole::Picture) {
-      auto read = copy::read_entry(plan, position, docx::kPicturePartLimit);
-      if (!read && read.error().kind == Kind::TooLarge) return err(std::move(read.error()));
-      // A picture that cannot be read, or that no placeholder can be made of, is written empty.
-      if (read) {
-        auto placeholder = placeholder_picture(read.value());
-        if (placeholder) data = std::move(placeholder.value());
-      }
+      data = std::move(part.placeholder);
     } else {
       auto written = copy::part_bytes(plan, part, &state);
       if (!written) return err(copy::failure(Kind::Part, info.name, written.error()));
@@ -631,9 +645,9 @@ Result<std::string, DocxScrubError> scramble_docx(std::string_view bytes) {
 
 std::vector<std::string> docx_copy_leaks(std::string_view manuscript, std::string_view copy) {
   namespace pc = scrub::package_copy;
-  auto ours = pc::make_plan(manuscript, scrub::IdMode::Renumber);
+  auto ours = pc::make_plan(manuscript, scrub::IdMode::Renumber, pc::PlanFor::Checking);
   if (!ours) return {};
-  auto theirs = pc::make_plan(copy, scrub::IdMode::Keep);
+  auto theirs = pc::make_plan(copy, scrub::IdMode::Keep, pc::PlanFor::Checking);
   if (!theirs) {
     // A package the copy's own reading cannot follow: none of its parts is vouched for.
     std::vector<std::string> all;

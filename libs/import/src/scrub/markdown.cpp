@@ -8,6 +8,7 @@
 #include "markdown/front_matter.h"
 #include "markdown/lines.h"
 #include "markdown/state.h"
+#include "scrub/references.h"
 #include "scrub/scrub_internal.h"
 #include "unicode_text.h"
 
@@ -26,9 +27,78 @@ std::string encode(std::u32string_view chars) {
   return out;
 }
 
+void protect(std::string& mask, std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to && i < mask.size(); ++i) mask[i] = '\1';
+}
+
+// A stretch of an address whose letters are scrambled as an address (scheme and escapes kept).
+struct Address {
+  std::size_t start = 0;
+  std::size_t end = 0;
+};
+
+// Buffers of the line copy, reused from line to line.
+struct LineWork {
+  std::u32string chars;
+  std::string mask;
+  std::vector<Address> addresses;
+  std::u32string out;
+  // The characters as the words are scrambled, with the soft hyphens standing for "&shy;".
+  std::u32string joined;
+  std::string joined_mask;
+  std::vector<std::size_t> soft_hyphens;
+  std::u32string scrambled;
+};
+
+// scramble_words over a line with its character references kept as written: each "&shy;" that
+// nothing protects stands, while the words are scrambled, for the soft hyphen the reader makes
+// of it (a word written with one scrambles as the word it is, its letters alike wherever it
+// stands); every other reference is protected, as the text it is to the reader.
+void scramble_keeping_references(ScrubState& state, std::u32string_view s, std::string& mask,
+                                 const ScrubOptions& options, LineWork& work, std::u32string& out) {
+  if (s.find(U'&') == std::u32string_view::npos) {
+    scrub::scramble_words_into(state, s, mask, options, out);
+    return;
+  }
+  work.joined.clear();
+  work.joined_mask.clear();
+  work.soft_hyphens.clear();
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t n = s[i] == U'&' ? scrub::reference_length(s, i) : 0;
+    if (n > 0 && mask.find_first_not_of('\0', i) >= i + n) {
+      if (scrub::is_soft_hyphen_reference(s, i, n)) {
+        work.soft_hyphens.push_back(work.joined.size());
+        work.joined.push_back(U'\u00AD');
+        work.joined_mask.push_back('\0');
+        i += n;
+        continue;
+      }
+      protect(mask, i, i + n);
+    }
+    work.joined.push_back(s[i]);
+    work.joined_mask.push_back(mask[i]);
+    ++i;
+  }
+  work.scrambled.clear();
+  scrub::scramble_words_into(state, work.joined, work.joined_mask, options, work.scrambled);
+  std::size_t next = 0;
+  for (std::size_t k = 0; k < work.scrambled.size(); ++k) {
+    if (next < work.soft_hyphens.size() && work.soft_hyphens[next] == k) {
+      out += U"&shy;";
+      ++next;
+    } else {
+      out.push_back(work.scrambled[k]);
+    }
+  }
+}
+
 std::string scramble_plain_text(ScrubState& state, std::string_view text) {
+  LineWork work;
   std::u32string chars = scrub::decode(text);
-  return encode(scramble_words(state, chars, std::string(chars.size(), '\0'), ScrubOptions{}));
+  std::string mask(chars.size(), '\0');
+  std::u32string out;
+  scramble_keeping_references(state, chars, mask, ScrubOptions{}, work, out);
+  return encode(out);
 }
 
 bool is_list_item(std::string_view t) {
@@ -195,10 +265,6 @@ std::string scramble_front_matter_line(ScrubState& state, std::string_view conte
   return std::string(content.substr(0, colon + 1)) + scramble_plain_text(state, content.substr(colon + 1));
 }
 
-void protect(std::string& mask, std::size_t from, std::size_t to) {
-  for (std::size_t i = from; i < to && i < mask.size(); ++i) mask[i] = '\1';
-}
-
 // The end of a link or picture target that begins at `at` (after "("), and where the text that
 // is an address ends (before a title).
 std::size_t target_end(std::u32string_view s, std::size_t at) {
@@ -221,12 +287,6 @@ std::size_t target_end(std::u32string_view s, std::size_t at) {
   }
   return s.size();
 }
-
-// A stretch of an address whose letters are scrambled as an address (scheme and escapes kept).
-struct Address {
-  std::size_t start = 0;
-  std::size_t end = 0;
-};
 
 // The next place at or after a position where a character matching `match` stands, asked for
 // positions that never go back: a line of many openers without a closer is searched once,
@@ -259,14 +319,6 @@ class NextOf {
 auto is_char(char32_t c) {
   return [c](char32_t x) { return x == c; };
 }
-
-// Buffers of the line copy, reused from line to line.
-struct LineWork {
-  std::u32string chars;
-  std::string mask;
-  std::vector<Address> addresses;
-  std::u32string out;
-};
 
 void scramble_markdown_line(ScrubState& state, std::string_view content, const LineContext& context, LineWork& work,
                             std::string& result) {
@@ -353,10 +405,15 @@ void scramble_markdown_line(ScrubState& state, std::string_view content, const L
   options.no_heading = !context.block_start;
   std::u32string& out = work.out;
   out.clear();
-  scrub::scramble_words_into(state, s, mask, options, out);
+  scramble_keeping_references(state, s, mask, options, work, out);
   for (const Address& a : addresses) {
     std::u32string scrambled = scramble_target(state, std::u32string_view(s).substr(a.start, a.end - a.start));
     out.replace(a.start, a.end - a.start, scrambled);
+    // An address keeps its references as written too.
+    for (std::size_t i = a.start; i < a.end; ++i) {
+      const std::size_t n = s[i] == U'&' ? scrub::reference_length(std::u32string_view(s), i) : 0;
+      if (n > 0 && i + n <= a.end) std::copy_n(s.begin() + i, n, out.begin() + i);
+    }
   }
   scrub::append_encoded(result, out);
 }

@@ -5,7 +5,9 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <csetjmp>
 #include <cstring>
 #include <string>
@@ -14,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "base/xml.h"
+#include "base/zip.h"
 #include "model/picture.h"
 #include "unicode_text.h"
 
@@ -380,7 +383,149 @@ Placeholder svg_placeholder(std::string_view b) {
   }
 }
 
+// ---- Damaged pictures ----
+//
+// Written from the kind and the size fields alone, as picture_kind and picture_size read them:
+// a header without any picture data, which no decoder shows, as none shows the original. The
+// size is kept only where the original has the header that holds it: elsewhere its size fields
+// are bytes of whatever the file holds.
+
+void put_be32(std::string& out, std::uint32_t v) {
+  put16(out, v >> 16);
+  put16(out, v & 0xFFFF);
+}
+void put_le16(std::string& out, std::uint32_t v) {
+  out.push_back(static_cast<char>(v & 0xFF));
+  out.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+void put_le24(std::string& out, std::uint32_t v) {
+  put_le16(out, v & 0xFFFF);
+  out.push_back(static_cast<char>((v >> 16) & 0xFF));
+}
+
+// The whole number n within the range whose n × factor (in float, as picture_size reckons) is
+// the resolution, or the nearest when none gives it exactly.
+std::uint32_t density_for(float dpi, float factor, std::uint32_t largest) {
+  const double guess = std::clamp(std::round(static_cast<double>(dpi) / factor), 0.0, static_cast<double>(largest));
+  const auto near = static_cast<std::int64_t>(guess);
+  for (std::int64_t n = std::max<std::int64_t>(near - 2, 0); n <= std::min<std::int64_t>(near + 2, largest); ++n) {
+    if (static_cast<float>(n) * factor == dpi) return static_cast<std::uint32_t>(n);
+  }
+  return static_cast<std::uint32_t>(near);
+}
+
+void png_chunk(std::string& out, std::string_view type, std::string_view data) {
+  put_be32(out, static_cast<std::uint32_t>(data.size()));
+  const std::string typed = std::string(type) + std::string(data);
+  out += typed;
+  put_be32(out, base::zip::crc32(typed));
+}
+
+std::string damaged_png(std::string_view b, const std::optional<model::PictureSize>& size) {
+  std::string out("\x89PNG\r\n\x1a\n", 8);
+  if (!size || b.size() < 26 || b.substr(12, 4) != "IHDR") return out;
+  std::string header;
+  put_be32(header, size->width_px);
+  put_be32(header, size->height_px);
+  // Depth and colour type as they stand, which may be what is damaged.
+  header.push_back(b[24]);
+  header.push_back(b[25]);
+  header.append(3, '\0');
+  png_chunk(out, "IHDR", header);
+  if (size->dpi) {
+    std::string phys;
+    const std::uint32_t per_metre = density_for(*size->dpi, 0.0254f, UINT32_MAX);
+    put_be32(phys, per_metre);
+    put_be32(phys, per_metre);
+    phys.push_back('\x01');
+    png_chunk(out, "pHYs", phys);
+  }
+  png_chunk(out, "IEND", {});
+  return out;
+}
+
+std::string damaged_jpeg(const std::optional<model::PictureSize>& size) {
+  std::string out("\xFF\xD8", 2);
+  if (!size) return out + "\xFF\xD9";
+  if (size->dpi) {
+    // Dots per inch where that gives the resolution exactly, else dots per centimetre.
+    const float dpi = *size->dpi;
+    const bool per_inch = dpi == std::round(dpi) && dpi <= 65535.0f;
+    const std::uint32_t value = per_inch ? static_cast<std::uint32_t>(dpi) : density_for(dpi, 2.54f, 65535);
+    std::string jfif("JFIF\0\x01\x01", 7);
+    jfif.push_back(per_inch ? '\x01' : '\x02');
+    put16(jfif, value);
+    put16(jfif, value);
+    jfif.append(2, '\0');
+    write_jpeg_segment(out, 0xE0, jfif);
+  }
+  // A frame of no components, and no scan.
+  std::string sof("\x08", 1);
+  put16(sof, size->height_px);
+  put16(sof, size->width_px);
+  sof.push_back('\0');
+  write_jpeg_segment(out, 0xC0, sof);
+  return out + "\xFF\xD9";
+}
+
+std::string damaged_gif(std::string_view b, const std::optional<model::PictureSize>& size) {
+  std::string out = "GIF89a";
+  if (!size || (!b.starts_with("GIF87a") && !b.starts_with("GIF89a"))) return out;
+  put_le16(out, size->width_px);
+  put_le16(out, size->height_px);
+  out.append(3, '\0');
+  return out + ";";
+}
+
+std::string damaged_webp(std::string_view b, const std::optional<model::PictureSize>& size) {
+  std::string chunk;
+  if (size && b.substr(12, 4) == "VP8 ") {
+    chunk = "VP8 ";
+    put_le16(chunk, 10);
+    chunk.append(2, '\0');
+    chunk += std::string("\0\0\0\x9D\x01\x2A", 6);
+    put_le16(chunk, size->width_px);
+    put_le16(chunk, size->height_px);
+  } else if (size && b.substr(12, 4) == "VP8L") {
+    chunk = "VP8L";
+    put_le16(chunk, 5);
+    chunk.append(2, '\0');
+    chunk.push_back('\x2F');
+    const std::uint32_t bits = ((size->width_px - 1) & 0x3FFF) | (((size->height_px - 1) & 0x3FFF) << 14);
+    put_le16(chunk, bits & 0xFFFF);
+    put_le16(chunk, bits >> 16);
+  } else if (size) {
+    chunk = "VP8X";
+    put_le16(chunk, 10);
+    chunk.append(2, '\0');
+    chunk.append(4, '\0');
+    put_le24(chunk, size->width_px - 1);
+    put_le24(chunk, size->height_px - 1);
+  }
+  std::string out = "RIFF";
+  put_le16(out, static_cast<std::uint32_t>(4 + chunk.size()));
+  out.append(2, '\0');
+  return out + "WEBP" + chunk;
+}
+
+std::string damaged_placeholder(std::string_view bytes) {
+  const model::PictureKind kind = model::picture_kind(bytes);
+  const std::optional<model::PictureSize> size = model::picture_size(bytes);
+  if (kind.media_type == "image/png") return damaged_png(bytes, size);
+  if (kind.media_type == "image/jpeg") return damaged_jpeg(size);
+  if (kind.media_type == "image/gif") return damaged_gif(bytes, size);
+  if (kind.media_type == "image/webp") return damaged_webp(bytes, size);
+  if (kind.media_type == "image/svg+xml") return "<svg";
+  return fallback_placeholder(bytes, kind.refused_format);
+}
+
 }  // namespace
+
+std::string copy_placeholder(std::string_view bytes) {
+  auto placeholder = placeholder_picture(bytes);
+  if (placeholder) return std::move(placeholder.value());
+  return damaged_placeholder(bytes);
+}
 
 std::optional<std::uint16_t> exif_orientation(std::string_view block) {
   if (block.size() < 8) return std::nullopt;

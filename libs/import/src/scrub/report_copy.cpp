@@ -12,8 +12,10 @@
 #include "base/file_read.h"
 #include "import/docx.h"
 #include "import/scrub.h"
+#include "markdown/lines.h"
 #include "model/json_text.h"
 #include "model/table.h"
+#include "scrub/references.h"
 #include "unicode_text.h"
 
 namespace marrowleaf::import {
@@ -55,6 +57,27 @@ PictureLoader placeholder_loader(const std::vector<PlaceholderFile>& placeholder
     }
     return std::nullopt;
   };
+}
+
+// The character references of a Markdown text where the reader meets them, each as
+// "line:column reference".
+std::vector<std::string> references_of(std::string_view markdown) {
+  std::vector<std::string> out;
+  const std::string clean = markdown::strip_html_comments(markdown);
+  std::uint64_t line = 1, column = 1;
+  for (std::size_t at = 0; at < clean.size();) {
+    const std::size_t n = clean[at] == '&' ? scrub::reference_length(std::string_view(clean), at) : 0;
+    if (n > 0) out.push_back(fmt::format("{}:{} {}", line, column, std::string_view(clean).substr(at, n)));
+    const text::Utf8Char c = text::decode_utf8(clean, at);
+    at += c.length;
+    if (c.code_point == U'\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return out;
 }
 
 std::string extension_of(const std::string& path) {
@@ -163,7 +186,7 @@ bool compare_imports(const ImportShape& a, const ImportShape& b) {
       return false;
     }
   }
-  return a.lines == b.lines;
+  return a.lines == b.lines && a.references == b.references;
 }
 
 std::string import_shape_json(const ImportShape& shape) {
@@ -198,6 +221,12 @@ std::string import_shape_json(const ImportShape& shape) {
     w.begin_array();
     for (const std::string& line : shape.lines) w.string(line);
     w.end_array();
+    if (!shape.references.empty()) {
+      w.key("references");
+      w.begin_array();
+      for (const std::string& reference : shape.references) w.string(reference);
+      w.end_array();
+    }
     w.end_object();
   }
   return sink.take();
@@ -221,6 +250,10 @@ Verification verify_with(ManuscriptKind kind, std::string_view manuscript, const
                                     : describe_import(as_import_result(
                                           read_markdown(manuscript, folder_picture_loader(manuscript_folder))));
     v.copy = describe_import(as_import_result(read_markdown(copy, placeholder_loader(placeholders))));
+    // The reader turns "&shy;" into a soft hyphen and keeps every other reference as text: the
+    // copy writes each as the manuscript does.
+    v.manuscript.references = references_of(manuscript);
+    v.copy.references = references_of(copy);
     if (copy == manuscript) {
       auto scrambled = scramble_markdown(manuscript);
       if (scrambled && scrambled.value() != manuscript) v.leaks.push_back("manuscript");
@@ -308,22 +341,15 @@ Result<ReportAttachment, ManuscriptError> scramble_manuscript(const std::optiona
     if (!scrambled) return ReportAttachment{Type::Unreadable, {}};
     copy = std::move(scrambled.value());
     PictureLoader files = folder_picture_loader(folder);
-    bool failed = false;
     PictureLoader collecting = [&](std::string_view picture) -> std::optional<std::string> {
       auto data = files(picture);
       if (!data) return std::nullopt;
-      auto placeholder = placeholder_picture(*data);
-      if (placeholder) {
-        placeholders.push_back({std::string(picture), std::move(placeholder.value())});
-      } else {
-        failed = true;
-      }
+      placeholders.push_back({std::string(picture), copy_placeholder(*data)});
       return data;
     };
     // The collecting loader hands the reader the files themselves, so this reading is the
     // manuscript's import that the verification compares with.
     manuscript_shape = describe_import(as_import_result(read_markdown(bytes, collecting)));
-    if (failed) return ReportAttachment{Type::Unreadable, {}};
   }
   if (!verify_with(kind, bytes, folder, std::move(manuscript_shape), copy, placeholders).same) {
     return ReportAttachment{Type::NotShown, {}};
