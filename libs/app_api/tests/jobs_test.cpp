@@ -306,16 +306,30 @@ TEST_F(Jobs, TheEngineRestsOnlyAfterAPauseWithoutJobs) {
     EXPECT_EQ(cache.used, 0u);
   }
 
-  // The page asked for again comes from the document kept, without typesetting; a job within
-  // the pause puts the next rest off.
-  engine_->set_rest_after(std::chrono::milliseconds(60'000));
+  // The page asked for again comes from the document kept, without typesetting.
+  using Clock = std::chrono::steady_clock;
+  const auto pause = std::chrono::milliseconds(2000);
+  engine_->set_rest_after(pause);
   submit(book, preview({0}));
   ASSERT_TRUE(log_.wait_for("done 2"));
+  const auto second_done = Clock::now();
   EXPECT_EQ(log_.of(2), (Strings{"queued 2 preview", "started 2 preview", "rendered 2 pages=3", "progress 2 pages",
                                  "page 2 0 283x283", "done 2"}));
-  for (int i = 0; i < 2000 && engine_->idle_calls() < 2; ++i) usleep(1000);
+  // A job within the pause puts the rest off: none comes at the end of the pause the second job
+  // began, only a whole pause after the third.
+  usleep(1'000'000);
   EXPECT_EQ(engine_->rest_calls(), 1u);
+  submit(book, preview({0}));
+  ASSERT_TRUE(log_.wait_for("done 3"));
+  for (int i = 0; i < 10'000 && engine_->rest_calls() < 2; ++i) usleep(1000);
+  const auto rests = engine_->rest_times();
+  ASSERT_EQ(rests.size(), 2u);
+  EXPECT_GE(rests[1] - second_done, pause + std::chrono::milliseconds(1000));
+
   // Stopping the thread does not wait out the pause.
+  engine_->set_rest_after(std::chrono::milliseconds(60'000));
+  submit(book, preview({0}));
+  ASSERT_TRUE(log_.wait_for("done 4"));
   const auto stop_start = std::chrono::steady_clock::now();
   runner_.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - stop_start, std::chrono::seconds(30));

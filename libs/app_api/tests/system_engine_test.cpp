@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 
 #include "support/books.h"
 #include "typeset/png.h"
@@ -118,6 +119,17 @@ TEST(SystemEngine, ACutPictureAsksForThePixelsOfItsWholeWidth) {
   const std::uint64_t needed = low->find("needed_px")->as_unsigned();
   EXPECT_EQ(needed, typeset::needed_pixels(placed->scaled_width_mm));
   EXPECT_NEAR(static_cast<double>(needed), 4160, 0.03 * 4160);
+
+  // The words name the width the pixels are counted across, and ask for no smaller picture:
+  // a full-bleed picture has no size.
+  EXPECT_TRUE(placed->bleed);
+  EXPECT_TRUE(low->find("bleed")->as_bool());
+  EXPECT_NEAR(low->find("scaled_width_mm")->as_double(), placed->scaled_width_mm, 0.01);
+  const std::string message = low->find("message")->as_string();
+  std::smatch named;
+  ASSERT_TRUE(std::regex_search(message, named, std::regex(R"(scaled to cover the page, to (\d+) mm)"))) << message;
+  EXPECT_NEAR(std::stod(named[1]), needed * 25.4 / 300, 0.03 * needed * 25.4 / 300) << message;
+  EXPECT_EQ(message.find("smaller"), std::string::npos) << message;
 }
 
 TEST(SystemEngine, EbookFailuresKeepTheirKind) {

@@ -18,6 +18,10 @@ void put(Writer& w, std::string_view key, double v) {
   w.key(key);
   w.number_f64(v);
 }
+void put(Writer& w, std::string_view key, bool v) {
+  w.key(key);
+  w.boolean(v);
+}
 void put(Writer& w, std::string_view key, const std::string& v) {
   w.key(key);
   w.string(v);
@@ -77,6 +81,8 @@ struct Keys {
     put(w, "min_dpi", k.min_dpi);
     put(w, "width_mm", k.width_mm);
     put(w, "needed_px", k.needed_px);
+    put(w, "scaled_width_mm", k.scaled_width_mm);
+    put(w, "bleed", k.bleed);
   }
   void operator()(const f::BleedRequired& k) const { put(w, "pictures", k.pictures); }
   void operator()(const f::CaptionNotPrinted& k) const { put(w, "asset", k.asset); }

@@ -100,6 +100,16 @@ struct Message {
                        *k.font);
   }
   std::string operator()(const f::ImageResolution& k) const {
+    // A full-bleed picture is scaled to cover the page and cut at its edges: its pixels count
+    // across the whole scaled width, and it cannot be set smaller.
+    if (k.bleed) {
+      const std::string cut = k.scaled_width_mm > k.width_mm + 0.5
+                                  ? fmt::format(", of which {:.0f} mm lie on the page,", k.width_mm)
+                                  : std::string(",");
+      return fmt::format("The full-bleed picture `{}` is scaled to cover the page, to {:.0f} mm ({:.1f} in) wide{} and so prints at {} dpi; printers ask for {} dpi, or it may print blurred. Use a file of the same shape at least {} px wide.",
+                         k.asset, k.scaled_width_mm, k.scaled_width_mm / 25.4, cut, k.dpi, k.min_dpi,
+                         grouped(k.needed_px));
+    }
     return fmt::format("The picture `{}` prints {:.0f} mm ({:.1f} in) wide at {} dpi where it is placed; printers ask for {} dpi, or it may print blurred. Use a file at least {} px wide, or make the picture smaller.",
                        k.asset, k.width_mm, k.width_mm / 25.4, k.dpi, k.min_dpi, grouped(k.needed_px));
   }

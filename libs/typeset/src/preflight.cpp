@@ -154,6 +154,7 @@ void picture_resolution(const model::Book& book, const std::vector<model::Asset>
     std::uint64_t page;
     double width_mm;         // what prints
     double scaled_width_mm;  // the whole picture, which its pixels cover
+    bool bleed;
   };
   std::vector<Short> shorts;
   std::map<std::uint64_t, std::vector<std::size_t>> by_hash;  // hash → project pictures
@@ -192,13 +193,15 @@ void picture_resolution(const model::Book& book, const std::vector<model::Asset>
     if (std::round(dpi) >= 300) continue;
     const double width_mm = note ? note->width_mm : w * 25.4;  // what prints of a picture cut to the page
     const double scaled_mm = w * 25.4;
+    const bool bleed = note && note->placement == model::Placement::Bleed;
     auto known = std::find_if(shorts.begin(), shorts.end(), [&](const Short& s) { return s.name == asset->id; });
     if (known == shorts.end()) {
-      shorts.push_back(Short{asset->id, dpi, frame.page, width_mm, scaled_mm});
+      shorts.push_back(Short{asset->id, dpi, frame.page, width_mm, scaled_mm, bleed});
     } else if (dpi < known->dpi) {
       known->dpi = dpi;
       known->width_mm = width_mm;
       known->scaled_width_mm = scaled_mm;
+      known->bleed = bleed;
     }
   }
   for (const Short& s : shorts) {
@@ -206,7 +209,8 @@ void picture_resolution(const model::Book& book, const std::vector<model::Asset>
     // whole scaled picture, the part cut off at the page's edges too.
     out.push_back(new_finding(Severity::Warning,
                               finding::ImageResolution{s.name, printed_dpi(s.dpi), 300, round3(s.width_mm),
-                                                       needed_pixels(s.scaled_width_mm)},
+                                                       needed_pixels(s.scaled_width_mm), round3(s.scaled_width_mm),
+                                                       s.bleed},
                               page_location(layout, s.page)));
   }
 }

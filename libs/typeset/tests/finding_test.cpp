@@ -41,10 +41,14 @@ std::vector<Finding> every_kind() {
       new_finding(Severity::Info, f::OddPageCount{std::nullopt, 101}),
       new_finding(Severity::Error, f::FontNotEmbedded{"Literata"}),
       new_finding(Severity::Error, f::FontNotEmbedded{std::nullopt}),
-      new_finding(Severity::Warning, f::ImageResolution{"photo.jpg", 254, 300, 100, 1182}, page),
-      new_finding(Severity::Warning, f::ImageResolution{"map.png", 150, 300, 101.6, 1200}, page),
-      new_finding(Severity::Warning, f::ImageResolution{"small.png", 290, 300, 84.5, 999}, page),
-      new_finding(Severity::Warning, f::ImageResolution{"huge.png", 3, 300, 1016, 12000}, page),
+      new_finding(Severity::Warning, f::ImageResolution{"photo.jpg", 254, 300, 100, 1182, 100}, page),
+      new_finding(Severity::Warning, f::ImageResolution{"map.png", 150, 300, 101.6, 1200, 101.6}, page),
+      new_finding(Severity::Warning, f::ImageResolution{"small.png", 290, 300, 84.5, 999, 84.5}, page),
+      new_finding(Severity::Warning, f::ImageResolution{"huge.png", 3, 300, 1016, 12000, 1016}, page),
+      // Full bleed, 3 : 2 on a 6 × 9 in page with its bleed: cut at the sides; and a picture of
+      // the page's shape, of which nothing is cut.
+      new_finding(Severity::Warning, f::ImageResolution{"wide.png", 22, 300, 155.575, 4163, 352.425, true}, page),
+      new_finding(Severity::Warning, f::ImageResolution{"tall.png", 120, 300, 155.575, 1838, 155.575, true}, page),
       new_finding(Severity::Error, f::BleedRequired{0}),
       new_finding(Severity::Error, f::BleedRequired{1}, block),
       new_finding(Severity::Error, f::BleedRequired{2}, block),

@@ -148,6 +148,16 @@ assert 152.4 <= low["wide.png"]["width_mm"] <= 152.4 + 2 * 3.175 + 0.01, low["wi
 assert low["wide.png"]["dpi"] == 22, low["wide.png"]
 assert abs(low["wide.png"]["needed_px"] - 4160) <= 0.03 * 4160, low["wide.png"]
 assert low["dot.png"]["dpi"] == 1, low["dot.png"]
+# The words of a full-bleed picture name the width its pixels are counted across and ask for no
+# smaller picture; a picture of the text still names its width and may be set smaller.
+import re
+wide = low["wide.png"]
+named = re.search(r"scaled to cover the page, to (\d+) mm", wide["message"])
+assert wide["bleed"] and named, wide
+assert abs(int(named.group(1)) - wide["needed_px"] * 25.4 / 300) <= 0.03 * wide["needed_px"] * 25.4 / 300, wide
+assert "smaller" not in wide["message"], wide
+dot = low["dot.png"]
+assert not dot["bleed"] and re.search(r"prints \d+ mm \(", dot["message"]) and "make the picture smaller" in dot["message"], dot
 assert [f["asset"] for f in found if f["code"] == "MISSING_ALT_TEXT"] == ["dot.png"], found
 PY
 expect_status 1 metadata-findings "$dir/missing.json"

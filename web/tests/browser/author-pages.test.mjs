@@ -180,4 +180,59 @@ export const tests = [
         assert.ok(Math.abs(middle(shown) - middle(box)) <= 1, `drawn from ${shown.x} in a column from ${box.x}: not centred`);
       }),
   ],
+  ...[
+    [1280, 800],
+    [960, 640],
+  ].map(([width, height]) => [
+    `in the text, a centred picture's caption and a full-bleed picture are drawn centred, as they print (${width} × ${height})`,
+    (browser) =>
+      with_author(browser, {}, async ({ page, host, dir }) => {
+        await page.setViewportSize({ width, height });
+        writeFileSync(join(dir, 'short.md'), SHORT);
+        writeFileSync(join(dir, 'wide.png'), png(300, 200));
+        await call(host, 'import_manuscript', { path: join(dir, 'short.md') });
+        const caption = [{ type: 'text', text: 'A short caption' }];
+        const placed = [
+          ['inline', 50, caption],
+          ['page', 60, caption],
+          ['bleed', null, null],
+        ];
+        for (const [i, [placement, width_set, cap]] of placed.entries()) {
+          const at = { section: 0, block: 1 + i };
+          await call(host, 'image_insert', { at, path: join(dir, 'wide.png') });
+          await call(host, 'book_apply', {
+            ops: [{ type: 'set-image', at, width: width_set, placement, side: 'outside', alt: `Picture ${placement}`, caption: cap }],
+          });
+        }
+        await open_page(page, host);
+        await page.getByRole('tree').getByRole('treeitem').first().click();
+        const figures = page.locator('figure.figure');
+        await until(async () => (await figures.count()) === placed.length, 'the pictures');
+        for (const [i, [placement, , cap]] of placed.entries()) {
+          const figure = figures.nth(i);
+          await figure.locator('.picture canvas').waitFor();
+          // The column is the figure's own width; the caption's words and the picture are measured
+          // where they are drawn.
+          const { column, picture, words } = await until(
+            () =>
+              figure.evaluate((f) => {
+                const middle = (r) => r.left + r.width / 2;
+                const canvas = f.querySelector('.picture canvas').getBoundingClientRect();
+                if (canvas.width <= 2) return null;
+                const text = f.querySelector('figcaption');
+                let words = null;
+                if (text) {
+                  const range = document.createRange();
+                  range.selectNodeContents(text);
+                  words = middle(range.getBoundingClientRect());
+                }
+                return { column: middle(f.getBoundingClientRect()), picture: middle(canvas), words };
+              }),
+            `picture ${placement} drawn`,
+          );
+          assert.ok(Math.abs(picture - column) <= 4, `${placement}: the picture is ${picture - column} px off the column's middle`);
+          if (cap !== null) assert.ok(Math.abs(words - column) <= 4, `${placement}: the caption is ${words - column} px off the column's middle`);
+        }
+      }),
+  ]),
 ];

@@ -331,7 +331,10 @@ export const tests = [
           await send.click();
           await page.getByRole('alert').filter({ hasText: "couldn't be sent" }).waitFor();
           await send.click();
-          await page.getByRole('alert').filter({ hasText: 'too large' }).waitFor();
+          // The report carried no copy: the words are of the report itself.
+          const tooLarge = page.getByRole('alert').filter({ hasText: 'The report is too large to send.' });
+          await tooLarge.waitFor();
+          assert.doesNotMatch(await tooLarge.textContent(), /copy|Nothing/);
           await send.click();
           await page.getByText('Thank you. Your report has reached us.').waitFor();
         });

@@ -426,6 +426,48 @@ export const tests = [
       }),
   ]),
   [
+    'File ▸ Save chosen while a typed edit is being answered saves the book, six times in six',
+    async (browser) => {
+      const dir = folder_with({ 'night.md': MANUSCRIPT });
+      await with_app(browser, { serve: ['--state', join(dir, 'state')] }, async (page, host) => {
+        await call(host, 'prefs_set', { prefs: { ui_language: null, update_check: false, default_folder: null, welcome_seen: true, tour_seen: true } });
+        await call(host, 'import_manuscript', { path: join(dir, 'night.md') });
+        await call(host, 'project_save_as', { path: join(dir, 'night.marrowleaf') });
+        await page.reload();
+        await page.getByRole('tree').getByRole('treeitem').first().click();
+        const box = page.locator('[contenteditable]', { hasText: 'The train left at nine.' });
+        // The edit is held on its way until Save has been chosen: the choice arrives while the
+        // page waits for the edit's answer, as it does when the author saves just then. A menu
+        // choice sent after it (About) tells when the page has read the choice.
+        let choose = null;
+        await page.route('**/invoke/book_apply', async (route) => {
+          if (choose !== null) await choose();
+          choose = null;
+          await route.continue();
+        });
+        const sheet = page.locator('dialog.sheet[open]');
+        for (let i = 1; i <= 6; i++) {
+          choose = async () => {
+            await host.post('test/menu', { id: 'save' });
+            await host.post('test/menu', { id: 'about' });
+            await sheet.waitFor();
+            await page.keyboard.press('Escape');
+            await sheet.waitFor({ state: 'detached' });
+          };
+          await box.click();
+          await page.keyboard.press('End');
+          await page.keyboard.type(` ${i}`);
+          await until(async () => (await calls_of(host, 'project_save')).length === i, `save ${i}`);
+          await until(async () => (await page.locator('.topbar .unsaved').count()) === 0, `the book saved after edit ${i}`);
+          await at_rest(page);
+          assert.equal((await call(host, 'project_status')).dirty, false, `try ${i}`);
+        }
+        const saved = (await host.get('test/calls')).map((c) => c.command).filter((c) => c === 'book_apply' || c === 'project_save');
+        assert.deepEqual(saved, Array.from({ length: 6 }, () => ['book_apply', 'project_save']).flat());
+      });
+    },
+  ],
+  [
     'the close request with no book open quits at once',
     (browser) =>
       with_app(browser, {}, async (_page, host) => {

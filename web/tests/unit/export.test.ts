@@ -31,7 +31,7 @@ afterEach(() => {
 describe('progress', () => {
   it.each([
     ['pdf', undefined, 0, 'Starting…'],
-    ['pdf', entry({ started: false }), 0, 'Waiting for the export before it…'],
+    ['pdf', entry({ started: false }), 0, 'Waiting to start…'],
     ['pdf', entry({}), 0, 'Starting…'],
     ['pdf', entry({ step: 'typesetting' }), 25, 'Setting the pages…'],
     ['pdf', entry({ step: 'pdf' }), 50, 'Writing the PDF…'],
@@ -41,11 +41,37 @@ describe('progress', () => {
     ['kindle', entry({ step: 'saving' }), 67, 'Saving…'],
     ['epub', entry({ step: 'no-such-step' }), 0, 'Starting…'],
     ['epub', entry({ step: 'epub', end: 'failed' }), 100, 'Writing the e-book…'],
-    ['pdf', entry({ started: false, end: 'skipped' }), 100, 'Waiting for the export before it…'],
+    ['pdf', entry({ started: false, end: 'skipped' }), 100, 'Waiting to start…'],
   ] as [ExportFormat, JobEntry | undefined, number, string][])('%s %j: %d %% and %s', (format, e, percent, text) => {
     LocaleState.choice = 'en';
     expect(progress_percent(progress_fraction(format, e))).toBe(percent);
     expect(progress_text(e)).toBe(text);
+  });
+});
+
+describe('what a queued export waits for', () => {
+  const queued = entry({ job: 5, started: false });
+  it.each([
+    ['the preview that runs', [entry({ job: 3, task: 'preview' })], 'Waiting for the preview’s pages to be set…', 'Wartet, bis die Seiten der Vorschau gesetzt sind …'],
+    ['the check that runs', [entry({ job: 4, task: 'preflight' })], 'Waiting for the pre-flight check to finish…', 'Wartet, bis die Prüfung fertig ist …'],
+    ['the export that runs', [entry({ job: 4, task: 'export-epub' })], 'Waiting for the export before it…', 'Wartet auf den vorigen Export …'],
+    [
+      'an export queued before it, behind a preview',
+      [entry({ job: 2, task: 'preview' }), entry({ job: 4, task: 'export-pdf', started: false })],
+      'Waiting for the export before it…',
+      'Wartet auf den vorigen Export …',
+    ],
+    [
+      'nothing that runs: jobs ended, and an export queued after it',
+      [entry({ job: 3, task: 'preview', end: 'done' }), entry({ job: 4, task: 'preflight', end: 'skipped' }), entry({ job: 6, task: 'export-pdf', started: false })],
+      'Waiting to start…',
+      'Wartet auf den Start …',
+    ],
+  ] as [string, JobEntry[], string, string][])('%s', (_case, jobs, english, german) => {
+    LocaleState.choice = 'en';
+    expect(progress_text(queued, [...jobs, queued])).toBe(english);
+    LocaleState.choice = 'de';
+    expect(progress_text(queued, [...jobs, queued])).toBe(german);
   });
 });
 

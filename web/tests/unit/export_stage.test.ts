@@ -131,8 +131,12 @@ describe('the export stage', () => {
     flushSync();
     const job = ExportJobs.list[0]!.job!;
     expect(host.calls.find((c) => c.command === 'export_pdf')?.args).toEqual({ path: '/o/Night Garden.pdf' });
+    // The first export of a session waits for the preview that was asked for first.
+    emit({ kind: 'started', job: 900, task: 'preview' });
     emit({ kind: 'queued', job, task: 'export-pdf' });
-    expect(text()).toContain('Waiting for the export before it…');
+    expect(text()).toContain('Waiting for the preview’s pages to be set…');
+    emit({ kind: 'done', job: 900 });
+    expect(text()).toContain('Waiting to start…');
     emit({ kind: 'started', job, task: 'export-pdf' });
     emit({ kind: 'progress', job, step: 'pdf' });
     const bar = target.querySelector('li.row progress') as HTMLProgressElement;

@@ -42,7 +42,9 @@ const ROWS: Row[] = [
   ['ODD_PAGE_COUNT', { retailer: null, pages: 201 }, 'export.finding.oddPageCount.text', (l) => ({ pages: 201, who: translate_for(l, 'export.retailer.generic') }), 'export.finding.oddPageCount.helpWarning', 'print', null],
   ['FONT_NOT_EMBEDDED', { font: null }, 'export.finding.fontNotEmbedded.text', (l) => ({ font: translate_for(l, 'export.finding.fontNotEmbedded.unknown') }), 'export.finding.fontNotEmbedded.help', 'print', null],
   ['IMAGE_RESOLUTION', { asset: 'map.png', dpi: 149.6, min_dpi: 300, width_mm: 101.6, needed_px: 1200 }, 'export.finding.imageResolution.text',
-    (l) => ({ asset: 'map.png', dpi: 150, min: 300, width: en_or_de('101.6', '101,6')(l), px: 1200 }), 'export.finding.imageResolution.help', 'print', 'manuscript'],
+    (l) => ({ asset: 'map.png', dpi: 150, min: 300, width: en_or_de('101.6', '101,6')(l), scaled: en_or_de('102', '102')(l), px: 1200 }), 'export.finding.imageResolution.help', 'print', 'manuscript'],
+  ['IMAGE_RESOLUTION', { asset: 'wide.png', dpi: 22, min_dpi: 300, width_mm: 155.4, needed_px: 4157, scaled_width_mm: 351.9, bleed: true }, 'export.finding.imageResolution.textBleed',
+    (l) => ({ asset: 'wide.png', dpi: 22, min: 300, width: en_or_de('155.4', '155,4')(l), scaled: '352', px: 4157 }), 'export.finding.imageResolution.helpBleed', 'print', 'manuscript'],
   ['BLEED_REQUIRED', { pictures: 0 }, 'export.finding.bleedRequiredStrip.text', () => ({ count: 0 }), 'export.finding.bleedRequired.help', 'print', 'design'],
   ['BLEED_REQUIRED', { pictures: 3 }, 'export.finding.bleedRequired.text', () => ({ count: 3 }), 'export.finding.bleedRequired.help', 'print', 'design'],
   ['CAPTION_NOT_PRINTED', { asset: 'a.jpg' }, 'export.finding.captionNotPrinted.text', () => ({ asset: 'a.jpg' }), 'export.finding.captionNotPrinted.help', 'print', 'manuscript'],
@@ -102,6 +104,19 @@ describe('finding rows', () => {
       expect(view.text).not.toMatch(/\{[a-z]+\}|export\.|cover\./);
     });
   }
+
+  it.each(LANGUAGES)('a full-bleed picture is told the width its pixels count across and not to be set smaller (%s)', (language) => {
+    const words = (fields: Record<string, Json>) => {
+      const view = finding_view(finding('IMAGE_RESOLUTION', fields), ctx(language));
+      return `${view.text} ${view.help}`;
+    };
+    const bleed = words({ asset: 'wide.png', dpi: 22, min_dpi: 300, width_mm: 155.4, needed_px: 4157, scaled_width_mm: 351.9, bleed: true });
+    const named = Number(/ (\d+) mm/.exec(bleed)?.[1]);
+    expect(Math.abs(named - (4157 * 25.4) / 300)).toBeLessThanOrEqual(0.03 * ((4157 * 25.4) / 300));
+    expect(bleed).not.toMatch(/smaller|kleiner/);
+    const inline = words({ asset: 'map.png', dpi: 150, min_dpi: 300, width_mm: 101.6, needed_px: 1200, scaled_width_mm: 101.6, bleed: false });
+    expect(inline).toMatch(language === 'en' ? /101\.6 mm wide.*set the picture smaller/ : /101,6 mm breit.*setze das Bild kleiner/);
+  });
 
   it('every code the native side sends has its own row', () => {
     const native = [

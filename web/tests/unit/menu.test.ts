@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { flushSync } from 'svelte';
+import { ActivityState } from '../../src/lib/actions/activity.svelte';
 import { RecentBooks } from '../../src/lib/actions/recent.svelte';
 import { build_menu, menu_text } from '../../src/lib/frame/menu';
 import NativeMenu from '../../src/lib/frame/NativeMenu.svelte';
@@ -10,7 +11,7 @@ import { ProjectStore } from '../../src/lib/stores/project.svelte';
 import { ViewState } from '../../src/lib/stores/view.svelte';
 import type { RecentItem } from '../../src/lib/types';
 import { deferred } from './fake_host';
-import { fresh_host, open_book, PageSlot, until, type FrameHost } from './frame_host';
+import { fresh_host, open_book, PageSlot, status, until, type FrameHost } from './frame_host';
 
 function recent(title: string, path: string, unsaved = false): RecentItem {
   return { path, file_name: path.split('/').pop()!, title, opened_at: '2026-01-02T10:00:00Z', unsaved };
@@ -141,6 +142,69 @@ describe('the installed menu', () => {
     host.answer('project_save', { path: '/books/a.marrowleaf', file_name: 'a.marrowleaf', revision: 2, dirty: false, can_undo: false, can_redo: false });
     host.select!('save');
     await until(() => host.names().includes('project_save'), 'the save');
+  });
+
+  // A typed edit being answered keeps the store busy for a moment; a choice made then waits for
+  // it instead of being lost.
+  it.each([
+    ['save', 'project_save'],
+    ['saveAs', 'dialog'],
+    ['open', 'dialog'],
+    ['import', 'dialog'],
+  ])('%s chosen while an edit is answered is made once the interface is idle', async (id, first) => {
+    await open_book(host, { dirty: true });
+    host.answer('recent_list', []);
+    slot.show(NativeMenu);
+    await until(() => host.select !== null, 'the menu');
+    const edit = deferred();
+    host.on('book_apply', () => edit.promise);
+    host.answer('project_save', status({ revision: 3 }));
+    const applied = ProjectStore.apply([{ type: 'set-section-title', section: 0, title: 'Uno' }]);
+    expect(ProjectStore.busy).toBe(true);
+    host.select!(id);
+    await new Promise((r) => setTimeout(r, 10));
+    const made = () => (first === 'dialog' ? host.dialogs.length > 0 : host.names().includes(first));
+    expect(made()).toBe(false);
+    edit.resolve({ status: status({ revision: 2, dirty: true }), changes: { metadata: false, style: false, target: false, outline: false, sections: [] } });
+    await applied;
+    await until(made, `${id} after the edit`);
+    if (id === 'save') await until(() => ProjectStore.status?.dirty === false, 'the book saved');
+  });
+
+  it('a choice waits its turn and is not queued twice; a save waits only for its own book, and a question on screen holds the menu', async () => {
+    await open_book(host, { dirty: true });
+    host.answer('recent_list', []);
+    slot.show(NativeMenu);
+    await until(() => host.select !== null, 'the menu');
+    let saves = 0;
+    host.on('project_save', () => (saves++, status({ revision: 3 })));
+    const edit = deferred();
+    host.on('book_apply', () => edit.promise);
+    const applied = ProjectStore.apply([{ type: 'set-section-title', section: 0, title: 'Uno' }]);
+    host.select!('save');
+    host.select!('save');
+    edit.resolve({ status: status({ revision: 2, dirty: true }), changes: { metadata: false, style: false, target: false, outline: false, sections: [] } });
+    await applied;
+    await until(() => saves === 1, 'one save');
+    await new Promise((r) => setTimeout(r, 10));
+    expect(saves).toBe(1);
+
+    // Another book comes in while the save waits: the save was for the book that went.
+    const open = deferred();
+    host.on('project_open', () => open.promise);
+    const opening = ProjectStore.open('/books/b.marrowleaf');
+    host.select!('save');
+    host.answer('project_status', status({ path: '/books/b.marrowleaf', dirty: true }));
+    open.resolve({ status: status({ path: '/books/b.marrowleaf', dirty: true }), autosave_found: false });
+    await opening;
+    await new Promise((r) => setTimeout(r, 10));
+    expect(saves).toBe(1);
+
+    ActivityState.asking = { title: 'First', closing: false, answer: () => {} };
+    host.select!('open');
+    ActivityState.asking = null;
+    await new Promise((r) => setTimeout(r, 10));
+    expect(host.dialogs).toEqual([]);
   });
 
   it('is not built again for an edit that changes only the revision', async () => {

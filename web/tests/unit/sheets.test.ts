@@ -142,16 +142,21 @@ describe('the report sheet', () => {
     expect([ReportForm.from, ReportForm.code]).toEqual(['export', 'not-found']);
   });
 
+  const COPY = { type: 'ready', files: [{ name: 'manuscript.md', data: 'QUJD' }] };
   it.each([
-    [413, 'The scrambled copy is too large to send.'],
-    [500, "The report couldn't be sent."],
-  ])('an answer %d keeps the form with its alert', async (status, alert) => {
-    host.answer('report_prepare', DATA);
+    [413, 'nothing', 'en', null, 'The report is too large to send. Shorten the description and send it again.'],
+    [413, 'nothing', 'de', null, 'Der Bericht ist zu groß zum Senden. Kürze bitte die Beschreibung und sende ihn noch einmal.'],
+    [413, 'scrambled', 'en', COPY, 'The scrambled copy is too large to send. Choose “Nothing” and send the report without it.'],
+    [413, 'scrambled', 'de', COPY, 'Die verfremdete Kopie ist zu groß zum Senden. Mit „Nichts“ geht der Bericht ohne sie.'],
+    [500, 'nothing', 'en', null, "The report couldn't be sent."],
+  ] as const)('an answer %d to a report with %s along keeps the form with its alert (%s)', async (status, attach, lang, attachment, alert) => {
+    LocaleState.choice = lang;
+    host.answer('report_prepare', { ...DATA, attachment });
     vi.stubGlobal('fetch', vi.fn(async () => new Response(null, { status })));
     ReportForm.description = 'x';
-    ReportForm.attach = 'nothing';
+    ReportForm.attach = attach;
     show(ReportSheet, 'report');
-    button('Send report').click();
+    (target.querySelector('button[type="submit"]') as HTMLButtonElement).click();
     await settle();
     await settle();
     flushSync();

@@ -45,8 +45,8 @@ std::shared_ptr<const app::PreviewSummary> summary() {
                 typeset::warning::ScopeValue{{typeset::Scope::Kind, 0, "chapters"}, "margins",
                                              {typeset::ScopeProblem::Type::BookOnly, {}, 0, 0}},
                 typeset::warning::Invalid{"drop-cap", json::Value("big"), json::Value(2.5)}};
-  s.images = {{1, 4, 2, 80.5, 60, 300, 951, "narrowed-for-text"},
-              {2, 0, 2, 100, 50, std::nullopt, std::nullopt, std::nullopt}};
+  s.images = {{1, 4, 2, 80.5, 60, 300, 951, "narrowed-for-text", 80.5, false},
+              {2, 0, 2, 100, 50, std::nullopt, std::nullopt, std::nullopt, 231.25, true}};
   return std::make_shared<const app::PreviewSummary>(std::move(s));
 }
 
@@ -68,8 +68,10 @@ TEST(JobEvents, PayloadsOfTheTenKinds) {
        R"("problem":{"problem":"book-only"}},)"
        R"({"kind":"invalid","param":"drop-cap","value":"big","used":2.5}],)"
        R"("images":[{"block":{"section":1,"block":4},"page":2,"width_mm":80.5,"height_mm":60.0,"dpi":300,)"
-       R"("needed_px":951,"note":"narrowed-for-text"},{"block":{"section":2,"block":0},"page":2,"width_mm":100.0,)"
-       R"("height_mm":50.0,"dpi":null,"needed_px":null,"note":null}],"provisional":true})"},
+       R"("needed_px":951,"note":"narrowed-for-text","scaled_width_mm":80.5,"bleed":false},)"
+       R"({"block":{"section":2,"block":0},"page":2,"width_mm":100.0,)"
+       R"("height_mm":50.0,"dpi":null,"needed_px":null,"note":null,"scaled_width_mm":231.25,"bleed":true}],)"
+       R"("provisional":true})"},
       {{5, JobEvent::Page{0xff00ff00ff00ff00, 2, 0.1f, 3, 2, nullptr}},
        R"({"kind":"page","job":5,"doc":"ff00ff00ff00ff00","index":2,"scale":0.1,"width":3,"height":2})"},
       {{5, JobEvent::Page{1, 0, 1.5f, 1, 1, nullptr}},

@@ -45,6 +45,7 @@ struct RawPlacement {
   bool set_in_text = false;
   bool reduced = false;
   bool narrowed_for_text = false;
+  bool bleed = false;  // a full-bleed picture, scaled to cover the page
 };
 
 // A compiled document as the jobs read it; `engine_data` is the engine's own document.

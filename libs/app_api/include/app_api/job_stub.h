@@ -6,6 +6,7 @@
 // whole at a page end beside the endings it was given, and the assumptions given are kept.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@ class StubJobEngine : public JobEngine {
   // How often the engine rested, and how long the job thread waits for it (a minute unless set).
   std::size_t rest_calls() const;
   void set_rest_after(std::chrono::milliseconds after);
+  // When the engine rested, in order.
+  std::vector<std::chrono::steady_clock::time_point> rest_times() const;
 
   Result<std::shared_ptr<const TypesetOutput>, TypesetError> typeset(
       const model::Book& book, const std::vector<model::Asset>& pictures,

@@ -36,6 +36,8 @@ struct PicturePlacement {
   std::optional<std::uint32_t> dpi;
   std::optional<std::uint32_t> needed_px;  // pixels across for 300 dpi, as the preflight counts them
   std::optional<std::string> note;  // "moved-to-next-page", "set-in-text", "narrowed-for-text", "page-height"
+  double scaled_width_mm = 0;       // the whole picture as scaled, across which `needed_px` counts
+  bool bleed = false;               // a full-bleed picture, scaled to cover the page
 };
 
 struct PreviewSummary {

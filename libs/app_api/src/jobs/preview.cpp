@@ -75,8 +75,8 @@ std::shared_ptr<const PreviewSummary> summarize_document(const TypesetOutput& ou
       dpi = typeset::printed_dpi(*p.dpi);
       needed = typeset::needed_pixels(p.scaled_width_mm);
     }
-    s->images.push_back(
-        PicturePlacement{p.section, p.block, p.page, p.width_mm, p.height_mm, dpi, needed, placement_note(p)});
+    s->images.push_back(PicturePlacement{p.section, p.block, p.page, p.width_mm, p.height_mm, dpi, needed,
+                                         placement_note(p), p.scaled_width_mm, p.bleed});
   }
   s->doc = id;
   s->page_count = output.page_count();

@@ -25,6 +25,7 @@ struct StubJobEngine::Gates {
   std::vector<bool> previous_given;
   std::size_t idle_calls = 0;
   std::size_t rest_calls = 0;
+  std::vector<std::chrono::steady_clock::time_point> rest_times;
   std::chrono::milliseconds rest_after = kRestAfter;
 
   void wait(const std::string& name) {
@@ -67,6 +68,12 @@ void StubJobEngine::set_rest_after(std::chrono::milliseconds after) {
 void StubJobEngine::rest() {
   std::lock_guard guard(gates_->lock);
   ++gates_->rest_calls;
+  gates_->rest_times.push_back(std::chrono::steady_clock::now());
+}
+
+std::vector<std::chrono::steady_clock::time_point> StubJobEngine::rest_times() const {
+  std::lock_guard guard(gates_->lock);
+  return gates_->rest_times;
 }
 
 std::chrono::milliseconds StubJobEngine::rest_after() const {

@@ -55,6 +55,7 @@ RawPlacement raw_placement(const typeset::PlacementNote& note) {
   p.set_in_text = note.centred;  // a picture meant beside the text, too wide for it, set centred
   p.reduced = note.narrowed;
   p.narrowed_for_text = note.narrowed && note.placement == model::Placement::Beside;
+  p.bleed = note.placement == model::Placement::Bleed;
   return p;
 }
 

@@ -57,7 +57,17 @@ struct TooManyPages { model::Retailer retailer{}; std::uint64_t pages = 0; std::
 struct OddPageCount { std::optional<model::Retailer> retailer; std::uint64_t pages = 0; bool operator==(const OddPageCount&) const = default; };
 // font absent: the PDF has text but no font was found in it at all.
 struct FontNotEmbedded { std::optional<std::string> font; bool operator==(const FontNotEmbedded&) const = default; };
-struct ImageResolution { std::string asset; std::uint32_t dpi = 0, min_dpi = 0; double width_mm = 0; std::uint32_t needed_px = 0; bool operator==(const ImageResolution&) const = default; };
+// width_mm: what prints; the pixels are counted across scaled_width_mm, the whole picture as
+// scaled (wider than what prints when a full-bleed picture is cut to the page).
+struct ImageResolution {
+  std::string asset;
+  std::uint32_t dpi = 0, min_dpi = 0;
+  double width_mm = 0;
+  std::uint32_t needed_px = 0;
+  double scaled_width_mm = 0;
+  bool bleed = false;  // a full-bleed picture: scaled to cover the page, it has no size to make smaller
+  bool operator==(const ImageResolution&) const = default;
+};
 // pictures 0: the edge strip needs the bleed.
 struct BleedRequired { std::uint64_t pictures = 0; bool operator==(const BleedRequired&) const = default; };
 struct CaptionNotPrinted { std::string asset; bool operator==(const CaptionNotPrinted&) const = default; };

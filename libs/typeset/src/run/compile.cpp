@@ -23,6 +23,7 @@
 #include "base/siphash.h"
 #include "typeset/marks.h"
 #include "typeset/engine_base.h"
+#include "typeset/memo_budget.h"
 #include "typeset/sources.h"
 #include "typeset/theme.h"
 #include "typeset/world.h"
@@ -38,17 +39,6 @@ std::chrono::nanoseconds since(Clock::time_point start) {
   const auto d = Clock::now() - start;
   return d.count() < 0 ? std::chrono::nanoseconds{0}
                        : std::chrono::duration_cast<std::chrono::nanoseconds>(d);
-}
-
-// The memory in use past which the memoised work is trimmed at once, whatever the caller
-// does: a quarter of the machine's memory.
-std::size_t memo_budget() {
-  static const std::size_t budget = [] {
-    const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
-    constexpr std::size_t kFallback = std::size_t{2} << 30;
-    return pages > 0 && size > 0 ? static_cast<std::size_t>(pages) / 4 * static_cast<std::size_t>(size) : kFallback;
-  }();
-  return budget;
 }
 
 // What the engine's memo cache (one per process) is owed since its last trim. Entries age by

@@ -159,6 +159,8 @@ function cover(name: string, params?: Descriptor['params']): Descriptor {
 }
 
 const asset = (f: F): Params => ({ asset: str(f, 'asset') });
+/** The width a picture's pixels are counted across; from the count itself when not sent. */
+const scaled_width = (f: F): number => (typeof f.scaled_width_mm === 'number' ? num(f, 'scaled_width_mm') : (num(f, 'needed_px') * 25.4) / 300);
 const pages = (f: F): Params => ({ pages: num(f, 'pages') });
 const count_of = (key: string) => (f: F): Params => ({ count: num(f, key) });
 
@@ -198,13 +200,22 @@ const DESCRIPTORS: Readonly<Record<string, Descriptor>> = {
   FONT_NOT_EMBEDDED: simple('fontNotEmbedded', 'print', null, (f, c) => ({
     font: typeof f.font === 'string' ? f.font : t(c, 'export.finding.fontNotEmbedded.unknown'),
   })),
-  IMAGE_RESOLUTION: simple('imageResolution', 'print', 'manuscript', (f, c) => ({
-    asset: str(f, 'asset'),
-    dpi: Math.round(num(f, 'dpi')),
-    min: num(f, 'min_dpi'),
-    width: decimals(c, num(f, 'width_mm'), 2),
-    px: num(f, 'needed_px'),
-  })),
+  // A full-bleed picture is scaled to cover the page and cut: its pixels count across the whole
+  // scaled width, and it has no size to set smaller.
+  IMAGE_RESOLUTION: {
+    text: (f) => (f.bleed === true ? 'export.finding.imageResolution.textBleed' : 'export.finding.imageResolution.text'),
+    help: (f) => (f.bleed === true ? 'export.finding.imageResolution.helpBleed' : 'export.finding.imageResolution.help'),
+    params: (f, c) => ({
+      asset: str(f, 'asset'),
+      dpi: Math.round(num(f, 'dpi')),
+      min: num(f, 'min_dpi'),
+      width: decimals(c, num(f, 'width_mm'), 2),
+      scaled: decimals(c, scaled_width(f), 0),
+      px: num(f, 'needed_px'),
+    }),
+    scope: 'print',
+    fix: 'manuscript',
+  },
   BLEED_REQUIRED: {
     text: (f) => (num(f, 'pictures') === 0 ? 'export.finding.bleedRequiredStrip.text' : 'export.finding.bleedRequired.text'),
     help: 'export.finding.bleedRequired.help',

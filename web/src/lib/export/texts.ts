@@ -34,9 +34,28 @@ export function progress_percent(fraction: number): number {
   return Math.round(fraction * 100);
 }
 
-export function progress_text(entry: JobEntry | null | undefined): string {
+const is_export = (job: JobEntry) => job.task !== null && job.task.startsWith('export-');
+
+/** What a queued job waits for, among the jobs the tracker knows: an export queued before it
+ *  (exports run in the order given), else the job that runs now (a preview or a check that was
+ *  asked for first), else nothing known, only its turn. */
+function waiting_text(entry: JobEntry, jobs: Iterable<JobEntry>): string {
+  let running: JobEntry | null = null;
+  for (const job of jobs) {
+    if (job.job === entry.job || job.end !== null) continue;
+    if (is_export(job) && job.job < entry.job) return translate('export.job.waiting');
+    if (job.started) running = job;
+  }
+  if (running?.task === 'preview') return translate('export.job.waitingPreview');
+  if (running?.task === 'preflight') return translate('export.job.waitingCheck');
+  if (running !== null && is_export(running)) return translate('export.job.waiting');
+  return translate('export.job.waitingTurn');
+}
+
+/** The progress line of a job; `jobs` (the tracker's) tell what a job not started waits for. */
+export function progress_text(entry: JobEntry | null | undefined, jobs: Iterable<JobEntry> = []): string {
   if (!entry) return translate('export.job.starting');
-  if (!entry.started) return translate('export.job.waiting');
+  if (!entry.started) return waiting_text(entry, jobs);
   if (entry.step === null) return translate('export.job.starting');
   const key = STEP_KEYS[entry.step];
   return key ? translate(key) : translate('export.job.starting');

@@ -44,6 +44,9 @@ class ReportSheetStateClass {
   outcome = $state<SendOutcome | null>(null);
   error = $state.raw<ApiError | null>(null);
   noCopy = $state<string | null>(null);
+  /** Whether the report last sent carried a copy of the manuscript: a refusal as too large then
+   *  speaks of the copy, else of the report itself. */
+  carriedCopy = $state(false);
 
   // A new or cleared form has no choice made: what goes along is the author's to say, even with
   // one choice offered.
@@ -53,6 +56,14 @@ class ReportSheetStateClass {
     this.outcome = null;
     this.error = null;
     this.noCopy = null;
+    this.carriedCopy = false;
+  }
+
+  /** The alert of an outcome that keeps the form, or null. */
+  get alert(): string | null {
+    if (this.outcome === 'failed') return 'report.failed';
+    if (this.outcome === 'too-large') return this.carriedCopy ? 'report.tooLarge' : 'report.tooLargeNoCopy';
+    return null;
   }
 }
 
@@ -86,6 +97,7 @@ export async function send(fetcher?: typeof fetch): Promise<void> {
       description: ReportForm.description,
       replyTo: ReportForm.replyTo,
     });
+    state.carriedCopy = attachment?.type === 'ready' && attachment.files.length > 0;
     const outcome = await send_report(endpoint, body, fetcher);
     if (outcome === 'sent') ReportForm.clear();
     state.outcome = outcome;

@@ -79,18 +79,36 @@ export function set_image_op(at: { section: number; block: number }, f: PictureF
   };
 }
 
-export type Verdict = { kind: 'vector' } | { kind: 'sharp'; dpi: number } | { kind: 'soft'; dpi: number; px: number };
+/** `cover`: a full-bleed picture that prints soft, scaled to cover the page `width` mm wide. */
+export type Verdict =
+  | { kind: 'vector' }
+  | { kind: 'sharp'; dpi: number }
+  | { kind: 'soft'; dpi: number; px: number }
+  | { kind: 'cover'; dpi: number; px: number; width: number };
+
+export interface PlacedPicture {
+  dpi: number | null;
+  needed_px: number | null;
+  /** Placed full bleed: scaled to cover the page and cut at its edges. */
+  bleed?: boolean;
+  /** The width the picture is scaled to, across which `needed_px` counts. */
+  scaled_width_mm?: number | null;
+}
 
 /** How sharply a placed picture prints. `needed_px` is the native side's count of the pixels
  *  across for 300 dpi (the whole scaled picture, a part cut off included), the same number the
- *  preflight asks for; without it nothing is said of a picture that prints soft. */
-export function verdict(placement: { dpi: number | null; needed_px: number | null } | null): Verdict | null {
+ *  preflight asks for; without it nothing is said of a picture that prints soft. A full-bleed
+ *  picture has no size to set smaller: its verdict names the width its pixels count across. */
+export function verdict(placement: PlacedPicture | null): Verdict | null {
   if (placement === null) return null;
   if (placement.dpi === null) return { kind: 'vector' };
   const dpi = Math.round(placement.dpi);
   if (dpi >= 300) return { kind: 'sharp', dpi };
-  if (placement.needed_px === null) return null;
-  return { kind: 'soft', dpi, px: placement.needed_px };
+  const px = placement.needed_px;
+  if (px === null) return null;
+  if (placement.bleed !== true) return { kind: 'soft', dpi, px };
+  const scaled = placement.scaled_width_mm;
+  return { kind: 'cover', dpi, px, width: Math.round(typeof scaled === 'number' && scaled > 0 ? scaled : (px * 25.4) / 300) };
 }
 
 /** The preview scale for a page shown 180 CSS pixels wide; never above the native limit 10. */

@@ -12,6 +12,9 @@ export interface PrintedPicture {
   /** Pixels across for 300 dpi, counted by the native side as its preflight counts them. */
   needed_px: number | null;
   note: string | null;
+  /** Placed full bleed, and the width it is scaled to (the part cut off included). */
+  bleed: boolean;
+  scaled_width_mm: number | null;
 }
 
 export const NOTE_KEYS: Readonly<Record<string, string>> = {
@@ -36,6 +39,8 @@ export function printed_picture(summary: PreviewSummary | null, section: number,
       dpi: typeof item.dpi === 'number' ? item.dpi : null,
       needed_px: typeof item.needed_px === 'number' ? item.needed_px : null,
       note: typeof item.note === 'string' ? item.note : null,
+      bleed: item.bleed === true,
+      scaled_width_mm: typeof item.scaled_width_mm === 'number' ? item.scaled_width_mm : null,
     };
   }
   return null;
@@ -66,6 +71,8 @@ export function verdict_text(v: Verdict, t: Translate): string {
       return t('picture.dpi.sharp', { dpi: v.dpi });
     case 'soft':
       return t('picture.dpi.soft', { dpi: v.dpi, px: v.px });
+    case 'cover':
+      return t('picture.dpi.softBleed', { dpi: v.dpi, px: v.px, width: v.width });
   }
 }
 

@@ -26,6 +26,10 @@ describe('verdict', () => {
     [{ dpi: 250, needed_px: 1182 }, { kind: 'soft', dpi: 250, px: 1182 }],
     // A full-bleed 300 × 200 px picture on 6 × 9 in: the pixels across the whole scaled picture.
     [{ dpi: 21.6, needed_px: 4157 }, { kind: 'soft', dpi: 22, px: 4157 }],
+    // Placed full bleed it has no size to set smaller: the width its pixels count across.
+    [{ dpi: 21.6, needed_px: 4157, bleed: true, scaled_width_mm: 351.9 }, { kind: 'cover', dpi: 22, px: 4157, width: 352 }],
+    [{ dpi: 21.6, needed_px: 4157, bleed: true, scaled_width_mm: null }, { kind: 'cover', dpi: 22, px: 4157, width: 352 }],
+    [{ dpi: 300, needed_px: 1838, bleed: true, scaled_width_mm: 155.6 }, { kind: 'sharp', dpi: 300 }],
     [{ dpi: 250, needed_px: null }, null],
     [{ dpi: null, needed_px: null }, { kind: 'vector' }],
     [null, null],
@@ -115,7 +119,7 @@ describe('where it prints', () => {
 
   it('the entry of this section and block, none for another picture', () => {
     const s = summary([entry(1, 2, { page: 3 }), entry(2, 1, { page: 7, note: 'set-in-text' })]);
-    expect(printed_picture(s, 2, 1)).toEqual({ page: 7, width_mm: 80.4, height_mm: 60, dpi: 300, needed_px: 950, note: 'set-in-text' });
+    expect(printed_picture(s, 2, 1)).toEqual({ page: 7, width_mm: 80.4, height_mm: 60, dpi: 300, needed_px: 950, note: 'set-in-text', bleed: false, scaled_width_mm: null });
     expect(printed_picture(s, 1, 1)).toBeNull();
     expect(printed_picture(null, 1, 2)).toBeNull();
   });
@@ -126,7 +130,8 @@ describe('where it prints', () => {
     ['de', entry(0, 0, { dpi: null, note: 'a note this version does not know' }), [], ['PDF-Seite 5 · 80 mm breit', 'Eine Zeichnung: wird in jeder Größe scharf gedruckt.', null]],
     ['de', entry(0, 0, { dpi: 120, width_mm: 100, needed_px: 1182 }), [], ['PDF-Seite 5 · 100 mm breit', 'Wird mit 120 dpi gedruckt und kann unscharf wirken: Setze das Bild kleiner oder verwende eine Datei mit mindestens 1.182 px Breite.', null]],
     // Cut to the page and its bleed, it prints 155 mm wide, but its file needs the pixels of its whole scaled width.
-    ['en', entry(0, 0, { dpi: 21.6, width_mm: 155.4, needed_px: 4157, placement: 'bleed' }), [], ['PDF page 5 · 155 mm wide', 'Prints at 22 dpi and may look soft: make it smaller, or use a file at least 4,157 px wide.', null]],
+    ['en', entry(0, 0, { dpi: 21.6, width_mm: 155.4, needed_px: 4157, bleed: true, scaled_width_mm: 351.9 }), [], ['PDF page 5 · 155 mm wide', 'Prints at 22 dpi and may look soft: to cover the page it is scaled to 352 mm wide and cut at the edges. Use a file of the same shape at least 4,157 px wide.', null]],
+    ['de', entry(0, 0, { dpi: 21.6, width_mm: 155.4, needed_px: 4157, bleed: true, scaled_width_mm: 351.9 }), [], ['PDF-Seite 5 · 155 mm breit', 'Wird mit 22 dpi gedruckt und kann unscharf wirken: Um die Seite zu decken, wird es auf 352 mm Breite skaliert und an den Rändern beschnitten. Verwende eine Datei mit demselben Seitenverhältnis und mindestens 4.157 px Breite.', null]],
   ] as const)('%s: %o', (language, item, labels, [where, sharpness, note]) => {
     const s = summary([item], [...labels]);
     const texts = prints_texts(s, printed_picture(s, 0, 0)!, (key, params) => translate_for(language, key, params));

@@ -24,7 +24,7 @@ const CodeKeys kPrintCodes[] = {
     {"TOO_MANY_PAGES", {"retailer", "pages", "max"}},
     {"ODD_PAGE_COUNT", {"retailer", "pages"}},
     {"FONT_NOT_EMBEDDED", {"font"}},
-    {"IMAGE_RESOLUTION", {"asset", "dpi", "min_dpi", "width_mm", "needed_px"}},
+    {"IMAGE_RESOLUTION", {"asset", "dpi", "min_dpi", "width_mm", "needed_px", "scaled_width_mm", "bleed"}},
     {"BLEED_REQUIRED", {"pictures"}},
     {"CAPTION_NOT_PRINTED", {"asset"}},
     {"MISSING_IMAGE", {"asset", "param"}},

@@ -83,6 +83,10 @@ void write_picture_placements(json::Writer& w, const std::vector<app::PicturePla
     else w.null();
     w.key("note");
     write_text_or_null(w, p.note);
+    w.key("scaled_width_mm");
+    w.number_f64(p.scaled_width_mm);
+    w.key("bleed");
+    w.boolean(p.bleed);
     w.end_object();
   }
   w.end_array();
