@@ -2,9 +2,9 @@
 """The growth of a book with a long title or a long heading: a book title of many words (set on
 the half title, the title page, in the running heads and the PDF's details), a chapter heading of
 many words (set on its opener, in the running heads, the contents and the outline), and beside
-them a long subtitle, part title, sub-heading and chapter epigraph. Each book is made with `mlf-dev make-book` in a
-process of its own under an address-space cap; its time and peak memory are printed beside the
-ratio to the book of half as many words, which should be about 2.
+them a long subtitle, part title, sub-heading and chapter epigraph. Each book is made with
+`mlf-dev make-book` in a process of its own under an address-space cap; its time and peak memory
+are printed beside the ratio to the book of half as many words, which should be about 2.
 
 usage: growth.py MLF-DEV WORK [--cap GB] [--titles N,...] [--headings N,...] [--subtitles N,...]
                  [--parts N,...] [--subheadings N,...] [--epigraphs N,...]
