@@ -134,6 +134,39 @@ TEST(Typeset, ATablePredictsThePagesItTakes) {
   EXPECT_NEAR(static_cast<double>(*predicted), real, 0.1 * real) << *predicted << " predicted, " << real << " pages";
 }
 
+// A title's characters weigh what they take on the page, at its size: a long book title fills
+// pages of the half title and the title page, a long heading pages of its opener. And a chapter
+// of a few words is no sample to measure the book by: its page is its opener's.
+TEST(Typeset, TitlesWeighTheirSizeAndASampleHoldsAPageOfText) {
+  std::string long_title;
+  for (int i = 0; i < 1500; ++i) long_title += i % 5 == 0 ? "orchard " : "the road north ";
+  std::string long_text;
+  for (int i = 0; i < 10000; ++i) long_text += i % 7 == 0 ? "harbour " : "the boats came in slowly ";
+  struct Case {
+    const char* name;
+    std::string book_title, heading, text;
+  };
+  const Case cases[] = {
+      {"book title", long_title, "Chapter 1", "A short chapter."},
+      {"heading", "Short", long_title, "A short chapter."},
+      {"long chapter, short one", "Short", "Chapter 1", long_text},
+  };
+  for (const Case& c : cases) {
+    model::Book book = chapters_book(2, 127.0f, 203.2f, R"("hyphenation": "off", "margins": 80)");
+    book.metadata.title = c.book_title;
+    book.sections[0].title = c.heading;
+    book.sections[0].blocks.assign(
+        1, model::Block(model::Block::Paragraph{{model::Inline(model::Inline::Text{c.text})}}));
+    const auto predicted = predicted_page_count(engine_base(), book, {}, false, model::Retailer::Kdp);
+    ASSERT_TRUE(predicted.has_value()) << c.name;
+    auto run = typeset(engine_base(), book, {}, false, model::Retailer::Kdp, std::nullopt, {});
+    ASSERT_TRUE(run.ok()) << run.error().details;
+    const auto real = static_cast<double>(run->document.page_count());
+    EXPECT_NEAR(static_cast<double>(*predicted), real, 0.15 * real)
+        << c.name << ": " << *predicted << " predicted, " << real << " pages";
+  }
+}
+
 // The full run after a quick one of the same book state takes the quick run's document when its
 // first pass would compile the same sources, and compiles when they differ.
 TEST(Typeset, AnEarlierDocumentOfTheSameSourcesIsTakenOver) {

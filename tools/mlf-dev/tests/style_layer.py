@@ -95,6 +95,10 @@ if out:
     for name, want in CASES.items():
         if got.get(name) != want:
             fail("case %s: %r, not %r" % (name, got.get(name), want))
+    for long in ("long head", "long word head"):
+        head, start = got.get(long), got.get(long + " start")
+        if not head or head != start or not head.endswith("\u2026"):
+            fail("case %s: %r, not %r as of its first words" % (long, head, start))
     text = page_texts(out, 0)
     if "Strasse" not in text.replace("Stra", "Stra") and "ss" not in text:
         fail("small capitals keep ß")

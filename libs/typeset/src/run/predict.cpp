@@ -40,6 +40,13 @@ constexpr double kPagesPerPlainSection = 2;
 constexpr double kFrontPages = 4;
 constexpr double kContentsLinesPerPage = 30;
 
+// A title's character takes the room of several of running text: a chapter's or a part's title
+// is set at about one and a half times the body size, in short centred lines that are never
+// hyphenated; the book's title twice, on the half title and on the title page at twice the size.
+constexpr double kTitleWeight = 4.5;
+constexpr double kBookTitleWeight = 8;
+constexpr double kSubtitleWeight = 2;
+
 // A table row, in body lines: its cells' text at the table's smaller size shares the text width,
 // and every line of the row comes with the padding above and below it.
 constexpr double kTableSize = 0.9;
@@ -73,7 +80,7 @@ double section_weight(const model::Section& s, double line) {
     double factor = 1;
   };
   constexpr double kFootnoteFactor = 0.7;
-  double w = s.title ? static_cast<double>(s.title->size()) + 4 * line : 0;
+  double w = s.title ? kTitleWeight * static_cast<double>(s.title->size()) + 4 * line : 0;
   std::vector<Work> stack;
   if (s.epigraph) {
     w += 2 * line + (s.epigraph->attribution ? static_cast<double>(s.epigraph->attribution->size()) : 0);
@@ -175,6 +182,7 @@ struct Weights {
   std::vector<double> of;  // per section; 0 for sections not weighed
   double total = 0;
   double fixed = kFrontPages;     // pages that do not grow with the text
+  double titles = 0;              // the book's title and subtitle on the front pages
 };
 
 Weights weigh(const model::Book& book, double line) {
@@ -193,6 +201,8 @@ Weights weigh(const model::Book& book, double line) {
     w.total += w.of[i];
   }
   w.fixed += 2 * std::ceil(static_cast<double>(contents_lines) / kContentsLinesPerPage / 2);
+  w.titles = kBookTitleWeight * static_cast<double>(book.metadata.title.size()) +
+             kSubtitleWeight * static_cast<double>(book.metadata.subtitle ? book.metadata.subtitle->size() : 0);
   return w;
 }
 
@@ -203,7 +213,8 @@ struct Sample {
 
 // Consecutive weighed sections from the middle of the book's weight on, as few as reach the
 // sample's share; none when the book has no weighed section or the sample would be too large.
-std::optional<Sample> pick_sample(const Weights& w) {
+// A sample of less than a page's text (`least`) is none too: its pages are its opener's.
+std::optional<Sample> pick_sample(const Weights& w, double least) {
   if (w.total == 0) return std::nullopt;
   double seen = 0;
   std::size_t start = 0;
@@ -213,13 +224,13 @@ std::optional<Sample> pick_sample(const Weights& w) {
   Sample s{start, start, w.of[start]};
   // The smallest of the next few sections, when the first is larger than the share allows.
   for (std::size_t i = start + 1; i < w.of.size() && i < start + 8 && s.weight > share; ++i) {
-    if (w.of[i] != 0 && w.of[i] < s.weight) s = Sample{i, i, w.of[i]};
+    if (w.of[i] >= least && w.of[i] < s.weight) s = Sample{i, i, w.of[i]};
   }
   while (s.last + 1 < w.of.size() && s.last - s.first + 1 < kSampleSections && w.of[s.last + 1] != 0 &&
          s.weight + w.of[s.last + 1] <= share) {
     s.weight += w.of[++s.last];
   }
-  if (s.weight > kLargestSample * w.total) return std::nullopt;
+  if (s.weight > kLargestSample * w.total || s.weight < least) return std::nullopt;
   return s;
 }
 
@@ -311,7 +322,8 @@ std::optional<std::uint64_t> predict_pages(const EngineBase& base, const model::
   // character: every section ends on a page of its own, and with recto starts on an even count
   // of pages.
   auto pages_for = [&](double per_weight) {
-    double pages = w.fixed;
+    // The front pages hold a title of a few lines; a longer one takes pages of its own.
+    double pages = w.fixed + std::max(0.0, std::ceil(std::min(w.titles * per_weight, 1e9)) - 1);
     for (double weight : w.of) {
       if (weight == 0) continue;
       const double x = std::max(1.0, std::ceil(std::min(weight * per_weight, 1e9) - 0.02));
@@ -327,7 +339,7 @@ std::optional<std::uint64_t> predict_pages(const EngineBase& base, const model::
   for (std::size_t i = low; i <= high; ++i) straddles = straddles || !same_generation(steps[i], steps[low]);
   if (!straddles) return rough;
 
-  const std::optional<Sample> sample = pick_sample(w);
+  const std::optional<Sample> sample = pick_sample(w, line * lines);
   if (!sample) return rough;
   TypesetOptions options;
   options.preview_window = PreviewWindow{sample->first, sample->last, 1};
