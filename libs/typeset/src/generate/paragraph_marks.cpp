@@ -7,12 +7,12 @@
 #include <limits>
 
 #include "base/unicode.h"
+#include "flow.h"
 #include "runs.h"
 
 namespace marrowleaf::typeset {
 
 using gen::char_count;
-using gen::children_of;
 using gen::is_word_letter;
 using gen::last_characters;
 using model::Inline;
@@ -33,21 +33,11 @@ struct Target {
   bool best_fits = false;
 };
 
-// Walks the text runs of prepared runs in the order they are written, notes left out.
-template <typename F>
-void each_text(const std::vector<Inline>& runs, const F& f) {
-  for (const Inline& run : runs) {
-    if (const auto* text = run.get_if<Inline::Text>()) {
-      f(std::string_view(text->text));
-    } else if (const auto* children = children_of(run)) {
-      each_text(*children, f);
-    }
-  }
-}
-
-void consider_words(std::string_view text, std::uint64_t base, std::vector<Target>& targets) {
+// The words of the paragraph's flow (a word may be made of runs in other type) against the
+// words looked for.
+void consider_words(std::string_view text, std::vector<Target>& targets) {
   std::size_t counted_to = 0;
-  std::uint64_t letters = base;
+  std::uint64_t letters = 0;
   for (const ByteRange& word : word_ranges(text)) {
     letters += mark_letters(text.substr(counted_to, word.first - counted_to));
     counted_to = word.first;
@@ -94,11 +84,7 @@ bool open_marked_paragraph(MainWriter& w, const std::vector<Inline>& prepared) {
                              ending.place->letters_before, ending.place->line_characters});
   }
   if (!targets.empty()) {
-    std::uint64_t letters = 0;
-    each_text(prepared, [&](std::string_view text) {
-      consider_words(text, letters, targets);
-      letters += mark_letters(text);
-    });
+    consider_words(paragraph_flow(prepared, false).text, targets);
     for (const Target& t : targets) {
       if (t.best_distance <= kPlaceSlack && t.best_fits) paragraph.kept.push_back(t.best_offset);
     }
@@ -110,21 +96,16 @@ bool open_marked_paragraph(MainWriter& w, const std::vector<Inline>& prepared) {
 
 void close_marked_paragraph(MainWriter& w) { w.paragraph.reset(); }
 
-bool add_kept_words(MainWriter& w, std::string_view text, std::vector<ByteRange>& ranges) {
-  if (!w.paragraph) return false;
-  MarkedParagraph& p = *w.paragraph;
-  const std::uint64_t start = p.letters;
-  const std::uint64_t end = start + mark_letters(text);
-  p.letters = end;
-  const auto first = std::lower_bound(p.kept.begin(), p.kept.end(), start);
-  if (first == p.kept.end() || *first >= end) return false;
+bool add_kept_words(const MainWriter& w, std::string_view flow, std::vector<ByteRange>& ranges) {
+  if (!w.paragraph || w.paragraph->kept.empty()) return false;
+  const std::vector<std::uint64_t>& kept = w.paragraph->kept;
   std::size_t counted_to = 0;
-  std::uint64_t letters = start;
+  std::uint64_t letters = 0;
   bool added = false;
-  for (const ByteRange& word : word_ranges(text)) {
-    letters += mark_letters(text.substr(counted_to, word.first - counted_to));
+  for (const ByteRange& word : word_ranges(flow)) {
+    letters += mark_letters(flow.substr(counted_to, word.first - counted_to));
     counted_to = word.first;
-    if (std::binary_search(p.kept.begin(), p.kept.end(), letters)) {
+    if (std::binary_search(kept.begin(), kept.end(), letters)) {
       ranges.push_back(word);
       added = true;
     }
