@@ -499,9 +499,6 @@ void add_hyphen_breaks(const MainWriter& w, ParagraphFlow& flow, const std::vect
   }
 }
 
-// The mark of a note is glued to a word that touches it, as an em dash is: otherwise the engine
-// reads the word and the mark's digits as one word that is not all letters and never
-// hyphenates it.
 bool letter_at(std::string_view text, std::size_t at) {
   return at < text.size() && is_word_letter(unicode::decode_utf8(text, at).code_point);
 }
@@ -542,10 +539,13 @@ std::vector<PiecePlan> plan_flow(MainWriter& w, const std::vector<Inline>& runs)
       if (flow.pieces[p].written) plans[p].forced = std::move(breaks.at[written++]);
     }
   }
-  // Within a long paragraph the engine hyphenates nothing, and every piece more costs.
+  // A note's mark is glued to a word that touches it, as an em dash is: otherwise the engine
+  // reads the word and the mark's digits as one word that is not all letters and never
+  // hyphenates it. Within a long paragraph the engine hyphenates nothing, and every piece more
+  // costs.
   if (!w.in_long_paragraph) {
     for (std::size_t p = 0; p < plans.size(); ++p) {
-      if (flow.pieces[p].text != kFlowMark) continue;
+      if (flow.pieces[p].written || flow.pieces[p].text != kFlowMark) continue;
       const std::size_t start = flow.starts[p];
       plans[p].glue_before = letter_before(flow.text, start);
       plans[p].glue_after = letter_at(flow.text, start + kFlowMark.size());

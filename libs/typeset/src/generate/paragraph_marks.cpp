@@ -33,16 +33,24 @@ struct Target {
   bool best_fits = false;
 };
 
-// The words of the paragraph's flow (a word may be made of runs in other type) against the
-// words looked for.
-void consider_words(std::string_view text, std::vector<Target>& targets) {
+// Calls f(word, letters before it) for each word of a paragraph's flow text (a word may be made
+// of runs in other type), its letters counted as the marks count them.
+template <typename F>
+void each_word(std::string_view text, const F& f) {
   std::size_t counted_to = 0;
   std::uint64_t letters = 0;
   for (const ByteRange& word : word_ranges(text)) {
     letters += mark_letters(text.substr(counted_to, word.first - counted_to));
     counted_to = word.first;
+    f(word, letters);
+  }
+}
+
+// The words of the paragraph against the words looked for.
+void consider_words(std::string_view text, std::vector<Target>& targets) {
+  each_word(text, [&](const ByteRange& word, std::uint64_t letters) {
     const std::string_view w = text.substr(word.first, word.second - word.first);
-    if (w.find("\xC2\xAD") != std::string_view::npos) continue;  // the author's breaks apply
+    if (w.find("\xC2\xAD") != std::string_view::npos) return;  // the author's breaks apply
     const std::uint64_t n = char_count(w);
     for (Target& t : targets) {
       if (n <= t.fragment_letters || !w.starts_with(t.fragment)) continue;
@@ -54,7 +62,7 @@ void consider_words(std::string_view text, std::vector<Target>& targets) {
       // to break: set whole, it would leave the line before it gaping or run past the margin.
       t.best_fits = t.line_characters == 0 || 2 * n <= t.line_characters;
     }
-  }
+  });
 }
 
 }  // namespace
@@ -99,17 +107,12 @@ void close_marked_paragraph(MainWriter& w) { w.paragraph.reset(); }
 bool add_kept_words(const MainWriter& w, std::string_view flow, std::vector<ByteRange>& ranges) {
   if (!w.paragraph || w.paragraph->kept.empty()) return false;
   const std::vector<std::uint64_t>& kept = w.paragraph->kept;
-  std::size_t counted_to = 0;
-  std::uint64_t letters = 0;
   bool added = false;
-  for (const ByteRange& word : word_ranges(flow)) {
-    letters += mark_letters(flow.substr(counted_to, word.first - counted_to));
-    counted_to = word.first;
-    if (std::binary_search(kept.begin(), kept.end(), letters)) {
-      ranges.push_back(word);
-      added = true;
-    }
-  }
+  each_word(flow, [&](const ByteRange& word, std::uint64_t letters) {
+    if (!std::binary_search(kept.begin(), kept.end(), letters)) return;
+    ranges.push_back(word);
+    added = true;
+  });
   return added;
 }
 
