@@ -292,7 +292,6 @@ struct CopiedText {
   std::string text;
   std::size_t letters_past_the_edge = 0;
   std::size_t stray_marks = 0;  // zero-width spaces, word joiners, soft hyphens other than a line's hyphen
-  std::size_t overprints = 0;   // runs on one baseline drawn over each other (a column's line run into the next)
 };
 CopiedText copied_text(const Document& document) {
   const std::string shy = "\xC2\xAD", zw = "\xE2\x80\x8B", joiner = "\xE2\x81\xA0";
@@ -302,16 +301,6 @@ CopiedText copied_text(const Document& document) {
   for (std::size_t page = 0; page < document.page_count(); ++page) {
     const auto size = document.page_size(page);
     std::vector<PageTextRun> runs = document.text_runs(page);
-    std::vector<const PageTextRun*> by_place;
-    for (const PageTextRun& run : runs) by_place.push_back(&run);
-    std::sort(by_place.begin(), by_place.end(), [](const PageTextRun* a, const PageTextRun* b) {
-      return a->y != b->y ? a->y < b->y : a->x < b->x;
-    });
-    for (std::size_t i = 1; i < by_place.size(); ++i) {
-      const PageTextRun& a = *by_place[i - 1];
-      const PageTextRun& b = *by_place[i];
-      if (std::abs(a.y - b.y) < 0.5 && a.x + a.advance - 1 > b.x) ++out.overprints;
-    }
     std::vector<double> sizes;
     for (const PageTextRun& run : runs) sizes.push_back(run.size);
     std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
@@ -334,6 +323,30 @@ CopiedText copied_text(const Document& document) {
     }
   }
   return out;
+}
+
+// The letters of the body text (of its size, inside the text block's height) set outside the
+// text block, or in the gap between its two columns, by more than punctuation hangs (0.6 em).
+std::size_t letters_outside_the_columns(const Document& document, const PageSetup& setup, bool columns, double em) {
+  constexpr double kPt = 72 / 25.4;
+  std::size_t letters = 0;
+  for (std::size_t page = 0; page < document.page_count(); ++page) {
+    const bool recto = page % 2 == 0;  // the inside margin on the left
+    const double left = (recto ? setup.margin_inside : setup.margin_outside) * kPt;
+    const double right = (double{setup.width_mm} - (recto ? setup.margin_outside : setup.margin_inside)) * kPt;
+    const double top = setup.margin_top * kPt, bottom = (double{setup.height_mm} - setup.margin_bottom) * kPt;
+    const double column = (right - left - 1.5 * em) / 2, slack = 0.6 * em;
+    for (const PageTextRun& run : document.text_runs(page)) {
+      if (std::abs(run.size - em) > 0.1 || run.y < top || run.y > bottom) continue;
+      const double start = run.x, end = run.x + run.advance;
+      bool inside = start > left - slack && end < right + slack;
+      if (inside && columns) {
+        inside = end < left + column + slack || start > right - column - slack;
+      }
+      if (!inside) letters += std::count_if(run.text.begin(), run.text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    }
+  }
+  return letters;
 }
 
 TEST(Typeset, TheTextAReaderCopiesIsTheManuscripts) {
@@ -408,14 +421,18 @@ TEST(Typeset, TheTextAReaderCopiesIsTheManuscripts) {
   for (const auto& c : cases) {
     model::Book book = chapters_book(1, 120.0f, 190.0f, c.params);
     book.metadata.lang = c.lang;
-    book.sections[0].blocks = {model::Block(model::Block::Paragraph{c.runs})};
+    // After an opening paragraph: alone, that would stand before the chapter's columns.
+    book.sections[0].blocks = {model::Block(model::Block::Paragraph{{Inline::Text{"Opening."}}}),
+                               model::Block(model::Block::Paragraph{c.runs})};
     auto out = typeset(engine_base(), book, {}, false, std::nullopt, std::nullopt, {});
     ASSERT_TRUE(out.ok()) << c.name << ": " << out.error().details;
     EXPECT_EQ(out->warnings.find("no place to break a line") != std::string::npos, c.warned) << c.name << out->warnings;
+    if (!c.params.empty()) EXPECT_NE(out->sources.main.find("#columns-block["), std::string::npos) << c.name;
     const CopiedText copied = copied_text(out->document);
     EXPECT_EQ(copied.stray_marks, 0u) << c.name;
     EXPECT_EQ(copied.letters_past_the_edge, 0u) << c.name;
-    EXPECT_EQ(copied.overprints, 0u) << c.name;
+    EXPECT_EQ(letters_outside_the_columns(out->document, out->setup, !c.params.empty(), c.params.empty() ? 11 : 14), 0u)
+        << c.name;
     for (const std::string& word : c.whole) {
       EXPECT_EQ(times_in(copied.text, word), 6u) << c.name << ": " << word << "\n" << copied.text;
     }
