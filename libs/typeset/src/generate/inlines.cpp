@@ -62,9 +62,12 @@ void strict_word_ranges(const MainWriter& w, std::string_view text, ByteRange wo
   const std::uint64_t n = char_count(letters);
   const std::size_t first_added = out.size();
   bool allowed = false;
+  std::size_t counted = 0;  // the breaks come in order: the letters before each are counted on
+  std::uint64_t c = 0;
   for (std::size_t b : w.syllables.breaks(*w.strict_hyphen_lang, letters)) {
-    if (b == 0 || b >= letters.size()) continue;
-    const std::uint64_t c = char_count(letters.substr(0, b));
+    if (b <= counted || b >= letters.size()) continue;
+    c += char_count(letters.substr(counted, b - counted));
+    counted = b;
     if (n - c < w.hyphen_right) {
       out.emplace_back(word.first + b, word.second);
       break;
@@ -297,9 +300,12 @@ std::vector<std::size_t> pattern_breaks(const MainWriter& w, std::string_view s,
     const std::string_view letters = s.substr(word.first, word.second - word.first);
     if (holds_soft_hyphen(letters) || (engine_only && !engine_word(s, word))) continue;
     const std::uint64_t n = char_count(letters);
+    std::size_t counted = 0;  // the breaks come in order: the letters before each are counted on
+    std::uint64_t c = 0;
     for (std::size_t b : w.syllables.breaks(*w.wrap_hyphen_lang, letters)) {
-      if (b == 0 || b >= letters.size()) continue;
-      const std::uint64_t c = char_count(letters.substr(0, b));
+      if (b <= counted || b >= letters.size()) continue;
+      c += char_count(letters.substr(counted, b - counted));
+      counted = b;
       const std::size_t at = word.first + b;
       while (range != ranges.end() && range->second <= at) ++range;
       const bool blocked = range != ranges.end() && range->first <= at;
