@@ -185,7 +185,7 @@ TEST(EmergencyBreaks, OnlyWhatNeitherSpacesNorHyphenationBreak) {
   const std::string zw = "\xE2\x80\x8B", nbsp = "\xC2\xA0", box = "#box()";
   const std::string compound = "Grundst\xC3\xBC" "cksverkehrsgenehmigungszust\xC3\xA4ndigkeits\xC3\xBC"
                                "bertragungsverordnung";  // 67 letters
-  std::vector<Inline> joined, glued;                    // issue's words of 400 pieces
+  std::vector<Inline> joined, glued;                    // words of 400 pieces in other type
   for (int i = 0; i < 400; ++i) {
     if (i > 0) joined.push_back(Inline::Text{nbsp});
     joined.push_back(emph({Inline::Text{"xxxxx"}}));
