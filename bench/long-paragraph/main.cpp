@@ -1,11 +1,14 @@
 // bench-long-paragraph: a chapter of a short paragraph and one paragraph of generated English
 // prose of up to 4 MB, typeset as `mlf-dev typeset` does (page count not known beforehand,
-// automatic hyphenation). Three kinds of paragraph: plain prose, prose with a line break after
+// automatic hyphenation). The kinds of paragraph: plain prose, prose with a line break after
 // every sentence (a manuscript written line by line arrives so), prose with emphasis every
-// forty words or so, prose with every third word emphasised (many runs), and prose mixing
-// links, notes, emphasis and small capitals. Each run is a child process of its own, so that
-// its peak resident memory (getrusage) is its own. Target: 4 MB in under 60 s and 2 GB.
-// Arguments: [plain|lines|styled|dense|mixed SIZE-KB...]...; none runs the default set.
+// forty words or so, prose with every third word emphasised (many runs), prose mixing links,
+// notes, emphasis and small capitals, and one unbroken word between two short ones, of plain
+// letters ("word") or of emphasised pieces of two letters glued to plain ones ("pieces"), each
+// of the given size in letters. Each run is a child process of its own, so that its peak
+// resident memory (getrusage) is its own. Targets: 4 MB in under 60 s and 2 GB; an unbroken
+// word of twice the letters in at most 2.5 times the time.
+// Arguments: [plain|lines|styled|dense|mixed|word|pieces SIZE-KB...]...; none runs the default set.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,7 +25,7 @@ namespace {
 
 using namespace marrowleaf;
 
-enum class Kind { Plain, Styled, Lines, Dense, Mixed };
+enum class Kind { Plain, Styled, Lines, Dense, Mixed, Word, Pieces };
 
 // Plain text with every third word emphasised.
 std::vector<model::Inline> every_third_emphasised(const std::string& text) {
@@ -76,7 +79,26 @@ std::vector<model::Inline> mixed_runs(const std::string& text) {
   return runs;
 }
 
+// "Start", a word of `letters` letters without a place to break a line, and "end.".
+std::vector<model::Inline> unbroken_word(Kind kind, std::size_t letters) {
+  using model::Inline;
+  std::vector<Inline> runs{Inline::Text{"Start "}};
+  if (kind == Kind::Word) {
+    std::string word(letters, 'a');
+    for (std::size_t i = 0; i < letters; ++i) word[i] = static_cast<char>('a' + i % 26);
+    runs.push_back(Inline::Text{std::move(word)});
+  } else {
+    for (std::size_t i = 0; i + 4 <= letters; i += 4) {
+      runs.push_back(Inline::Emphasis{{Inline::Text{"ab"}}});
+      runs.push_back(Inline::Text{"cd"});
+    }
+  }
+  runs.push_back(Inline::Text{" end."});
+  return runs;
+}
+
 std::vector<model::Inline> prose_runs(Kind kind, std::size_t bytes) {
+  if (kind == Kind::Word || kind == Kind::Pieces) return unbroken_word(kind, bytes);
   if (kind == Kind::Dense || kind == Kind::Mixed) {
     std::vector<model::Inline> plain = prose_runs(Kind::Plain, bytes);
     const auto* text = plain.empty() ? nullptr : plain.front().get_if<model::Inline::Text>();
@@ -159,6 +181,8 @@ const char* kind_name(Kind kind) {
     case Kind::Styled: return "styled";
     case Kind::Dense: return "dense";
     case Kind::Mixed: return "mixed";
+    case Kind::Word: return "word";
+    case Kind::Pieces: return "pieces";
   }
   return "";
 }
@@ -191,12 +215,16 @@ int main(int argc, char** argv) {
     else if (a == "styled") kind = Kind::Styled;
     else if (a == "dense") kind = Kind::Dense;
     else if (a == "mixed") kind = Kind::Mixed;
+    else if (a == "word") kind = Kind::Word;
+    else if (a == "pieces") kind = Kind::Pieces;
     else runs.emplace_back(kind, static_cast<std::size_t>(std::strtoull(argv[i], nullptr, 10)));
   }
   if (runs.empty()) {
-    runs = {{Kind::Plain, 1000}, {Kind::Plain, 4096}, {Kind::Lines, 1000}, {Kind::Lines, 4096}, {Kind::Styled, 1000}, {Kind::Dense, 1000}, {Kind::Mixed, 2048}};
+    runs = {{Kind::Plain, 1000}, {Kind::Plain, 4096}, {Kind::Lines, 1000}, {Kind::Lines, 4096}, {Kind::Styled, 1000},
+            {Kind::Dense, 1000}, {Kind::Mixed, 2048}, {Kind::Word, 128}, {Kind::Word, 256}, {Kind::Word, 1024},
+            {Kind::Pieces, 64}, {Kind::Pieces, 256}};
   }
-  std::printf("long-paragraph: one paragraph typeset (target: 4096 KB in under 60 s and 2 GB)\n");
+  std::printf("long-paragraph: one paragraph typeset (targets: 4096 KB in under 60 s and 2 GB; an unbroken word of twice the letters in at most 2.5 times the time)\n");
   bool ok = true;
   for (const auto& [k, kb] : runs) ok = run(k, kb) && ok;
   return ok ? 0 : 1;

@@ -160,7 +160,9 @@ TEST(Blocks, OpeningParagraph) {
       {{emph({text("Once upon")}), text(" a time")},
        "#opening-paragraph(\"O\", lead: [#emph[#\"nce upon\"]#\" a\"])[#\" time\"]\n\n"},
       {{text("\xE2\x80\x9E" "Dort")}, "#opening-paragraph(\"D\", quote: \"\xE2\x80\x9E\", lead: \"ort\")[]\n\n"},
-      {{Inline::Footnote{{paragraph("n")}}, text("Word here")}, "#footnote[#\"n\"]#\"Word here\"\n\n"},
+      // The word that touches a note's mark is glued to it without joining it.
+      {{Inline::Footnote{{paragraph("n")}}, text("Word here")},
+       "#footnote[#\"n\"]#h(0.01pt)#text(hyphenate: false, \"\xE2\x81\xA0\")#\"Word here\"\n\n"},
       {{Inline::LineBreak{}, text("Word")}, "#linebreak()#\"Word\"\n\n"},
       {{text("One "), Inline::Redacted{{text("two")}}, text(" three four")},
        "#\"One \"#highlight(fill: black)[#text(fill: black)[#\"two\"]]#\" three four\"\n\n"},

@@ -18,9 +18,10 @@ using model::Inline;
 const std::string kSoft = "\xC2\xAD";
 const std::string kJoiner = "\xE2\x81\xA0";
 const std::string kEmDash = "\xE2\x80\x94";
-// The soft hyphen and the word joiner as the writer sets them: pieces the engine does not shape.
+// The soft hyphen and the word joiner as the writer sets them: pieces the engine does not shape,
+// the joiner after a sliver of space that keeps it from joining the word before it.
 const std::string kSoftPiece = "#text(hyphenate: false, \"\\u{ad}\")";
-const std::string kJoinerPiece = "#text(hyphenate: false, \"" + kJoiner + "\")";
+const std::string kJoinerPiece = "#h(0.01pt)#text(hyphenate: false, \"" + kJoiner + "\")";
 
 json::Object json_object(const std::string& text) {
   auto v = json::parse(text);
@@ -50,6 +51,14 @@ TEST(InlineMarkup, TextRunsAndKinds) {
       {{Inline::Link{"chapter-2", {text("c")}}}, "#\"c\""},
       {{text("a"), Inline::LineBreak{}, text("\"b\"")}, "#\"a\"#linebreak()#\"\xE2\x80\x9C" "b\xE2\x80\x9D\""},
       {{Inline::Footnote{{paragraph("one"), paragraph("two")}}}, "#footnote[#\"one\"#parbreak()#\"two\"]"},
+      // A note's mark is glued to a word that touches it, in whatever type, without joining it;
+      // after a space or a digit it needs nothing.
+      {{text("Wort"), Inline::Footnote{{paragraph("n")}}, text(" und")},
+       "#\"Wort\"" + kJoinerPiece + "#footnote[#\"n\"]#\" und\""},
+      {{emph({text("Wort")}), Inline::Footnote{{paragraph("n")}}, Inline::Strong{{text("s")}}},
+       "#emph[#\"Wort\"]" + kJoinerPiece + "#footnote[#\"n\"]" + kJoinerPiece + "#strong[#\"s\"]"},
+      {{text("Wort "), Inline::Footnote{{paragraph("n")}}, text("1984"), Inline::Footnote{{paragraph("m")}}},
+       "#\"Wort \"#footnote[#\"n\"]#\"1984\"#footnote[#\"m\"]"},
   };
   for (const auto& c : cases) EXPECT_EQ(inline_markup(w, c.runs), c.markup);
 }
@@ -101,6 +110,11 @@ TEST(NoHyphenRanges, StrictWalkOverRealPatterns) {
   MainWriter de_default = context_of(book_with("de"));
   EXPECT_EQ(inline_markup(de_default, {text("Zizu")}), "#text(hyphenate: false, \"Zizu\")");
   EXPECT_EQ(no_hyphen_ranges(de_default, "ab Wun" + kSoft + "der"), (std::vector<ByteRange>{{3, 11}}));
+  // A word made of runs in other type is walked as one word: the break between "Haus" and
+  // "tür" leaves four letters before it, and the first letter after it is blocked.
+  MainWriter left5 = context_of(book_with("de", json_object(R"({"hyphen-left": 5})")));
+  EXPECT_EQ(inline_markup(left5, {text("Haus"), Inline::Strong{{text("t\xC3\xBCr")}}, text("schl\xC3\xBCssel")}),
+            "#\"Haus\"#strong[#text(hyphenate: false, \"t\")#\"\xC3\xBCr\"]#\"schl\xC3\xBCssel\"");
   // English: the engine's own minimums (2, 3) match the defaults, so nothing is blocked.
   MainWriter en = context_of(book_with("en"));
   EXPECT_FALSE(en.strict_hyphen_lang);
@@ -146,6 +160,10 @@ TEST(NoHyphenRanges, ProtectedPageEndWords) {
   MainWriter two = context_of(book_with("en"), {{"said the hyph", 4}, {"the hyphenation was o", 1}});
   EXPECT_EQ(inline_markup(two, {text(line)}),
             "#\"She said the \"#text(hyphenate: false, \"hyphenation\")#\" was \"#text(hyphenate: false, \"odd\")");
+  // A word made of runs in other type is kept whole in all of them.
+  MainWriter styled = context_of(book_with("de"), {{"mit vier unglei", 6}});
+  EXPECT_EQ(inline_markup(styled, {text("mit vier "), emph({text("un")}), text("gleichen Teilen")}),
+            "#\"mit vier \"#emph[#text(hyphenate: false, \"un\")]#text(hyphenate: false, \"gleichen\")#\" Teilen\"");
 }
 
 TEST(InlineMarkup, SoftHyphensOnlyInWrappedText) {

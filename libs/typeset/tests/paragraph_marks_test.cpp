@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "generate/blocks.h"
 #include "generate/emergency_breaks.h"
+#include "generate/flow.h"
 #include "support/generate_support.h"
+#include "typeset/geometry.h"
 #include "typeset/inline_markup.h"
 
 namespace marrowleaf::typeset {
@@ -88,6 +92,11 @@ TEST(ParagraphMarks, APageEndWordIsKeptWholeInItsPlaceOnly) {
   EXPECT_EQ(count_of(other, "hyphenate: false, \"informal\""), 1u) << other;
   const std::string unlike = marked({paragraph("uninformed")}, {PageEndWord{"infor", 5, WordPlace{0, 0, 60}}});
   EXPECT_EQ(count_of(unlike, "hyphenate: false"), 0u) << unlike;
+  // A word made of runs in other type is found, and kept whole, across its runs.
+  const std::string across = marked({paragraph({Inline::Text{"the "}, emph({Inline::Text{"in"}}), Inline::Text{"formation"}})},
+                                    {PageEndWord{"the infor", 5, WordPlace{0, 3, 60}}});
+  EXPECT_NE(across.find("#emph[#text(hyphenate: false, \"in\")]#text(hyphenate: false, \"formation\")"), std::string::npos)
+      << across;
 }
 
 // A flow piece that owns its text.
@@ -109,6 +118,8 @@ TEST(EmergencyBreaks, StretchesWithoutABreakGetThem) {
     std::vector<Piece> pieces;
     std::vector<std::vector<std::size_t>> breaks;  // per written piece; none: the flow needs none
     std::uint64_t longest = 0;
+    std::uint64_t limit = kLongestUnbroken;
+    std::uint64_t carried = 0;
   } cases[] = {
       {"ordinary words", {{"a few ordinary words, hyphen-ated and dashed\xE2\x80\x94there", {}, true}}, {}},
       {"a word of 64 letters", {{std::string(64, 'a'), {}, true}}, {}},
@@ -121,23 +132,36 @@ TEST(EmergencyBreaks, StretchesWithoutABreakGetThem) {
       {"a word of two runs", {{half, {}, true}, {half, {}, true}},
        {{4, 8, 12, 16, 20, 24, 28, 32, 36}, {0, 4, 8, 12, 16, 20, 24, 28, 32, 36}}, 80},
       {"a line break between them", {{half, {}, true}, {"\n", {}, false}, {half, {}, true}}, {}},
-      {"a note's marker joins them; a break before it goes to the run before",
-       {{half, {}, true}, {"0", {}, false}, {half, {}, true}},
+      {"a note's mark keeps to them; a break before it goes to the run before",
+       {{half, {}, true}, {std::string(kFlowMark), {}, false}, {half, {}, true}},
        {{4, 8, 12, 16, 20, 24, 28, 32, 36, 40}, {3, 7, 11, 15, 19, 23, 27, 31, 35, 39}}, 81},
+      // A narrow line holds fewer characters: a stretch longer than it gets breaks.
+      {"a stretch of 40 in a line of 30", {{half, {}, true}}, {{4, 8, 12, 16, 20, 24, 28, 32, 36}}, 40, 30},
+      {"words of 25 joined by a no-break space in a line of 30",
+       {{std::string(25, 'a') + nbsp + std::string(25, 'b'), {}, true}}, {{27}}, 51, 30},
+      // A long paragraph set as pieces may be cut inside a stretch: the piece after the cut goes
+      // on with it, counted once with its whole length.
+      {"the stretch the piece before ended in goes on", {{long_word + " end", {}, true}},
+       {{4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60, 64, 68}}, 170, 64, 100},
+      {"it goes on a little", {{"tail end", {}, true}}, {}, 104, 64, 100},
   };
   for (const auto& c : cases) {
     std::vector<FlowPiece> flow;
     for (const Piece& p : c.pieces) flow.push_back(FlowPiece{p.text, p.hyphen_breaks, p.written});
-    const ForcedBreaks out = forced_breaks(flow);
+    const ForcedBreaks out = forced_breaks(flow, c.limit, c.carried);
+    EXPECT_EQ(out.stretches, c.carried > 0 || c.breaks.empty() ? 0u : 1u) << c.name;
     if (c.breaks.empty()) {
-      EXPECT_EQ(out.stretches, 0u) << c.name;
       for (const auto& at : out.at) EXPECT_TRUE(at.empty()) << c.name;
-      continue;
+    } else {
+      EXPECT_EQ(out.at, c.breaks) << c.name;
     }
-    EXPECT_EQ(out.at, c.breaks) << c.name;
-    EXPECT_EQ(out.stretches, 1u) << c.name;
-    EXPECT_EQ(out.longest, c.longest) << c.name;
+    if (c.longest > 0) EXPECT_EQ(out.longest, c.longest) << c.name;
   }
+  // The stretch a text ends in is handed on to the text after it.
+  const std::string run_on = "words " + long_word;
+  EXPECT_EQ(forced_breaks({FlowPiece{run_on, {}, true}}).open_end, 70u);
+  EXPECT_EQ(forced_breaks({FlowPiece{long_word, {}, true}}, 64, 100).open_end, 170u);
+  EXPECT_EQ(forced_breaks({FlowPiece{long_word + " end", {}, true}}).open_end, 3u);
 }
 
 // The markup of one paragraph's runs in a book of the language and design values.
@@ -145,8 +169,14 @@ struct Written {
   std::string markup;
   std::uint64_t stretches, longest;
 };
-Written written(const std::string& lang, model::json::Object params, const std::vector<Inline>& runs) {
+Written written(const std::string& lang, model::json::Object params, const std::vector<Inline>& runs,
+                bool in_columns = false) {
   MainWriter w = context_of(book_with(lang, std::move(params)));
+  if (in_columns) {  // two columns on 12 x 19 cm
+    w.in_columns_block = true;
+    w.column_unbroken_limit =
+        unbroken_limits(w.book_params, page_geometry(w.book_params, "classic", false, std::nullopt, 0, 120, 190)).column;
+  }
   std::string markup = testing::inline_markup(w, runs);
   return {std::move(markup), w.emergency_breaks, w.longest_unbroken};
 }
@@ -155,7 +185,7 @@ TEST(EmergencyBreaks, OnlyWhatNeitherSpacesNorHyphenationBreak) {
   const std::string zw = "\xE2\x80\x8B", nbsp = "\xC2\xA0", box = "#box()";
   const std::string compound = "Grundst\xC3\xBC" "cksverkehrsgenehmigungszust\xC3\xA4ndigkeits\xC3\xBC"
                                "bertragungsverordnung";  // 67 letters
-  std::vector<Inline> joined, glued;                    // issue's words of 400 pieces
+  std::vector<Inline> joined, glued;                    // words of 400 pieces in other type
   for (int i = 0; i < 400; ++i) {
     if (i > 0) joined.push_back(Inline::Text{nbsp});
     joined.push_back(emph({Inline::Text{"xxxxx"}}));
@@ -163,6 +193,17 @@ TEST(EmergencyBreaks, OnlyWhatNeitherSpacesNorHyphenationBreak) {
     glued.push_back(Inline::Text{"yy"});
   }
   const model::json::Object centred{{"text-align", model::json::Value("centred")}};
+  // The compound before a note's mark, in emphasis, a link and strong type at its edges.
+  const auto note = [] { return Inline::Footnote{{Block::Paragraph{{Inline::Text{"Eine Anmerkung."}}}}}; };
+  const std::vector<Inline> marked = {
+      Inline::Text{"Die " + compound}, note(), Inline::Text{" gilt. Die "}, emph({Inline::Text{compound}}), note(),
+      Inline::Text{" und die "}, Inline::Link{"https://example.org", {Inline::Text{compound}}}, note(),
+      Inline::Text{" und die Grundst\xC3\xBC" "cks"},
+      Inline::Strong{{Inline::Text{"verkehrsgenehmigungszust\xC3\xA4ndigkeits\xC3\xBC" "bertragungsverordnung"}}}, note(),
+      Inline::Text{"."}};
+  std::string words_joined = "Then ";  // twelve words no hyphenation breaks, joined: 59 characters
+  for (int i = 0; i < 12; ++i) words_joined += (i ? nbsp : "") + std::string("word");
+  words_joined += " end.";
   const struct {
     const char* name;
     std::string lang;
@@ -170,6 +211,7 @@ TEST(EmergencyBreaks, OnlyWhatNeitherSpacesNorHyphenationBreak) {
     std::vector<Inline> runs;
     std::size_t boxes;  // 0: none at all; else at least this many
     std::uint64_t longest;
+    bool in_columns = false;
   } cases[] = {
       {"a word of 200 letters", "en", {}, {Inline::Text{"A " + std::string(200, 'x') + " b"}}, 49, 200},
       {"a German compound of 67 letters is hyphenated", "de", {}, {Inline::Text{"Die " + compound + " gilt."}}, 0, 0},
@@ -179,9 +221,12 @@ TEST(EmergencyBreaks, OnlyWhatNeitherSpacesNorHyphenationBreak) {
       {"a number holds no hyphenation", "en", {}, {Inline::Text{std::string(80, '7')}}, 19, 80},
       {"400 emphasised pieces joined by no-break spaces", "en", {}, joined, 399, 2399},
       {"400 emphasised pieces glued to plain ones", "en", {}, glued, 1, 2800},
+      {"the compound before a note's mark is hyphenated", "de", {}, marked, 0, 0},
+      {"words joined by no-break spaces fit a line", "en", {}, {Inline::Text{words_joined}}, 0, 0},
+      {"in a column they are longer than its line", "en", {}, {Inline::Text{words_joined}}, 11, 59, true},
   };
   for (const auto& c : cases) {
-    const Written out = written(c.lang, c.params, c.runs);
+    const Written out = written(c.lang, c.params, c.runs, c.in_columns);
     EXPECT_EQ(count_of(out.markup, zw), 0u) << c.name;
     if (c.boxes == 0) {
       EXPECT_EQ(count_of(out.markup, box), 0u) << c.name << "\n" << out.markup;
@@ -196,6 +241,29 @@ TEST(EmergencyBreaks, OnlyWhatNeitherSpacesNorHyphenationBreak) {
   const std::string glued_out = written("en", {}, glued).markup;
   EXPECT_NE(glued_out.find("#emph[#box()"), std::string::npos);
   EXPECT_NE(glued_out.find("#\"y\"#box()#\"y\""), std::string::npos);
+}
+
+TEST(EmergencyBreaks, AStretchLongerThanItsLine) {
+  // About the characters a line of the text block, and of a column, holds; at most 64.
+  const struct {
+    const char* name;
+    model::json::Object params;
+    float width, height;
+    std::uint64_t line, column;
+  } cases[] = {
+      {"6 x 9 in", {}, 152.4f, 228.6f, 64, 34},
+      {"12 x 19 cm", {}, 120, 190, 56, 26},
+      {"12 x 19 cm, 9 pt, three columns", {{"body-size", model::json::Value(9)},
+                                           {"text-column-count", model::json::Value("three")}}, 120, 190, 64, 20},
+      {"12 x 19 cm, large print", {{"large-print", model::json::Value(true)}}, 120, 190, 38, 17},
+  };
+  for (const auto& c : cases) {
+    const MainWriter w = context_of(book_with("en", c.params));
+    const UnbrokenLimits limits =
+        unbroken_limits(w.book_params, page_geometry(w.book_params, "classic", false, std::nullopt, 0, c.width, c.height));
+    EXPECT_EQ(limits.line, c.line) << c.name;
+    EXPECT_EQ(limits.column, c.column) << c.name;
+  }
 }
 
 TEST(EmergencyBreaks, AnOpeningWhoseFirstWordRunsOnIsSetPlainly) {
@@ -224,9 +292,30 @@ TEST(LongParagraphs, ManyRunsAreSetInPiecesJoinedAsOne) {
   EXPECT_EQ(count_of(out, "#emph[#\"stressed\"]"), 10000u);
   EXPECT_EQ(count_of(out, "plain"), 10000u);
   EXPECT_EQ(count_of(out, "words"), 10000u);
-  // Few runs stay one paragraph.
-  const std::string plain = block_markup(w, {paragraph(std::string(70000, 'a') + " b")});
-  EXPECT_EQ(count_of(plain, "#parbreak()"), 0u);
+  // Few runs stay one paragraph; the breaks put into a stretch without one count as runs, and
+  // such a stretch is cut where its lines end without a hyphen anyway, every letter kept.
+  std::vector<Inline> pieces_word;  // 80,000 letters in 40,000 runs (letters no markup holds)
+  for (int i = 0; i < 20000; ++i) {
+    pieces_word.push_back(emph({Inline::Text{"qq"}}));
+    pieces_word.push_back(Inline::Text{"zz"});
+  }
+  std::string prose;
+  while (prose.size() < 70000) prose += "words and more words ";
+  const struct {
+    const char* name;
+    std::vector<Inline> runs;
+    std::size_t pieces, letters;
+    char letter;
+  } cases[] = {
+      {"prose of few runs", {Inline::Text{prose}}, 1, 0, 'q'},
+      {"a word of 70,000 letters", {Inline::Text{std::string(70000, 'q') + " b"}}, 9, 70000, 'q'},
+      {"a word of 40,000 runs", pieces_word, 25, 40000, 'q'},
+  };
+  for (const auto& c : cases) {
+    const std::string markup = block_markup(w, {paragraph(c.runs)});
+    EXPECT_EQ(count_of(markup, "#parbreak()") + 1, c.pieces) << c.name;
+    if (c.letters > 0) EXPECT_EQ(static_cast<std::size_t>(std::count(markup.begin(), markup.end(), c.letter)), c.letters) << c.name;
+  }
 }
 
 }  // namespace

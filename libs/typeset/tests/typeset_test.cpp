@@ -35,14 +35,25 @@ model::Book chapters_book(int chapters, float width, float height, std::string_v
   return book.ok() ? std::move(book).value() : model::Book{};
 }
 
-// Four chapters of three paragraphs of two long words over and over, in 6 × 9 in.
-model::Book long_words_book() {
+// Four chapters of three paragraphs of two long words over and over, in 6 × 9 in; with
+// `styled`, each word is made of three runs, its middle emphasised.
+model::Book long_words_book(bool styled = false) {
+  using model::Inline;
+  std::vector<Inline> runs;
   std::string words;
-  for (int i = 0; i < 400; ++i) words += i % 3 == 0 ? "incomprehensibilities " : "extraordinarily ";
-  model::Book book = chapters_book(4, 152.4f, 228.6f);
-  for (model::Section& s : book.sections) {
-    s.blocks.assign(3, model::Block(model::Block::Paragraph{{model::Inline(model::Inline::Text{words})}}));
+  for (int i = 0; i < 400; ++i) {
+    const bool first = i % 3 == 0;
+    if (!styled) {
+      words += first ? "incomprehensibilities " : "extraordinarily ";
+      continue;
+    }
+    runs.push_back(Inline::Text{first ? "incom" : "extra"});
+    runs.push_back(Inline::Emphasis{{Inline::Text{first ? "prehensi" : "ordin"}}});
+    runs.push_back(Inline::Text{first ? "bilities " : "arily "});
   }
+  if (!styled) runs.push_back(Inline::Text{words});
+  model::Book book = chapters_book(4, 152.4f, 228.6f);
+  for (model::Section& s : book.sections) s.blocks.assign(3, model::Block(model::Block::Paragraph{runs}));
   return book;
 }
 
@@ -261,17 +272,30 @@ std::size_t times_in(const std::string& text, std::string_view what) {
 }
 
 TEST(Typeset, APageEndWordIsKeptWholeWhereItStoodOnly) {
-  // The same two long words over and over: every page ends inside one of them.
-  model::Book book = long_words_book();
-  auto out = typeset(engine_base(), book, {}, false, model::Retailer::Kdp, std::nullopt, {});
-  ASSERT_TRUE(out.ok()) << out.error().details;
-  ASSERT_FALSE(out->protected_endings.empty());
-  for (const PageEndWord& word : out->protected_endings) EXPECT_TRUE(word.place.has_value()) << word.context;
-  // At most one occurrence kept whole for each page-end word, of thousands.
-  const std::size_t kept = times_in(out->sources.main, "#text(hyphenate: false, \"incomprehensibilities\")") +
-                           times_in(out->sources.main, "#text(hyphenate: false, \"extraordinarily\")");
-  EXPECT_GE(kept, 1u);
-  EXPECT_LE(kept, out->protected_endings.size());
+  // The same two long words over and over: every page ends inside one of them. A word made of
+  // runs in other type is found across its runs and kept whole in all of them.
+  const struct {
+    const char* name;
+    bool styled;
+    std::string whole[2];
+  } cases[] = {
+      {"plain words", false,
+       {"#text(hyphenate: false, \"incomprehensibilities\")", "#text(hyphenate: false, \"extraordinarily\")"}},
+      {"words of three runs", true,
+       {"#text(hyphenate: false, \"incom\")#emph[#text(hyphenate: false, \"prehensi\")]#text(hyphenate: false, \"bilities\")",
+        "#text(hyphenate: false, \"extra\")#emph[#text(hyphenate: false, \"ordin\")]#text(hyphenate: false, \"arily\")"}},
+  };
+  for (const auto& c : cases) {
+    model::Book book = long_words_book(c.styled);
+    auto out = typeset(engine_base(), book, {}, false, model::Retailer::Kdp, std::nullopt, {});
+    ASSERT_TRUE(out.ok()) << c.name << ": " << out.error().details;
+    ASSERT_FALSE(out->protected_endings.empty()) << c.name;
+    for (const PageEndWord& word : out->protected_endings) EXPECT_TRUE(word.place.has_value()) << c.name << ": " << word.context;
+    // At most one occurrence kept whole for each page-end word, of thousands.
+    const std::size_t kept = times_in(out->sources.main, c.whole[0]) + times_in(out->sources.main, c.whole[1]);
+    EXPECT_GE(kept, 1u) << c.name;
+    EXPECT_LE(kept, out->protected_endings.size()) << c.name;
+  }
 }
 
 TEST(Typeset, AWordLongerThanALineIsBrokenAndWarnedAbout) {
@@ -295,20 +319,31 @@ TEST(Typeset, AWordLongerThanALineIsBrokenAndWarnedAbout) {
 
 // The text of a typeset book as a reader copies it: its lines joined by a space, or by
 // nothing where a line ends in the hyphen of a broken word (the engine's hyphen is U+00AD in
-// the PDF's text), folios left out; with the letters of text set past a page's edge counted.
+// the PDF's text), folios, notes' marks and notes' text (smaller than most of the page's text)
+// left out; with the letters of text set past a page's edge counted.
 struct CopiedText {
   std::string text;
   std::size_t letters_past_the_edge = 0;
-  std::size_t stray_marks = 0;  // zero-width spaces, and soft hyphens other than a line's hyphen
+  std::size_t stray_marks = 0;  // zero-width spaces, word joiners, soft hyphens other than a line's hyphen
 };
 CopiedText copied_text(const Document& document) {
-  const std::string shy = "\xC2\xAD", zw = "\xE2\x80\x8B";
+  const std::string shy = "\xC2\xAD", zw = "\xE2\x80\x8B", joiner = "\xE2\x81\xA0";
   CopiedText out;
   bool hyphen = false;
   double line_y = -1;
   for (std::size_t page = 0; page < document.page_count(); ++page) {
     const auto size = document.page_size(page);
-    for (const PageTextRun& run : document.text_runs(page)) {
+    std::vector<PageTextRun> runs = document.text_runs(page);
+    std::vector<double> sizes;
+    for (const PageTextRun& run : runs) sizes.push_back(run.size);
+    std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
+    const double text_size = sizes.empty() ? 0 : sizes[sizes.size() / 2];
+    for (const PageTextRun& run : runs) {
+      out.stray_marks += times_in(run.text, zw) + times_in(run.text, joiner) + (run.text == shy ? 0 : times_in(run.text, shy));
+      if (size && run.x + run.advance > size->first + 0.5) {
+        out.letters_past_the_edge += std::count_if(run.text.begin(), run.text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+      }
+      if (run.size < 0.9 * text_size) continue;
       if (run.text == shy) {
         hyphen = true;
         continue;
@@ -318,13 +353,33 @@ CopiedText copied_text(const Document& document) {
       line_y = run.y;
       hyphen = false;
       out.text += run.text;
-      out.stray_marks += times_in(run.text, shy) + times_in(run.text, zw);
-      if (size && run.x + run.advance > size->first + 0.5) {
-        out.letters_past_the_edge += std::count_if(run.text.begin(), run.text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-      }
     }
   }
   return out;
+}
+
+// The letters of the body text (of its size, inside the text block's height) set outside the
+// text block, or in the gap between its two columns, by more than punctuation hangs (0.6 em).
+std::size_t letters_outside_the_columns(const Document& document, const PageSetup& setup, bool columns, double em) {
+  constexpr double kPt = 72 / 25.4;
+  std::size_t letters = 0;
+  for (std::size_t page = 0; page < document.page_count(); ++page) {
+    const bool recto = page % 2 == 0;  // the inside margin on the left
+    const double left = (recto ? setup.margin_inside : setup.margin_outside) * kPt;
+    const double right = (double{setup.width_mm} - (recto ? setup.margin_outside : setup.margin_inside)) * kPt;
+    const double top = setup.margin_top * kPt, bottom = (double{setup.height_mm} - setup.margin_bottom) * kPt;
+    const double column = (right - left - 1.5 * em) / 2, slack = 0.6 * em;
+    for (const PageTextRun& run : document.text_runs(page)) {
+      if (std::abs(run.size - em) > 0.1 || run.y < top || run.y > bottom) continue;
+      const double start = run.x, end = run.x + run.advance;
+      bool inside = start > left - slack && end < right + slack;
+      if (inside && columns) {
+        inside = end < left + column + slack || start > right - column - slack;
+      }
+      if (!inside) letters += std::count_if(run.text.begin(), run.text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    }
+  }
+  return letters;
 }
 
 TEST(Typeset, TheTextAReaderCopiesIsTheManuscripts) {
@@ -344,6 +399,41 @@ TEST(Typeset, TheTextAReaderCopiesIsTheManuscripts) {
     glued.push_back(Inline::Emphasis{{Inline::Text{"xxxxx"}}});
     glued.push_back(Inline::Text{"yy"});
   }
+  // The compounds and a long English word before notes' marks (and the English word before an
+  // em dash too), plain, in emphasis, as a link's text and with strong type at its end.
+  const auto note = [] { return Inline::Footnote{{model::Block::Paragraph{{Inline::Text{"Eine Anmerkung."}}}}}; };
+  const auto edged = [](const std::string& word, int i) -> std::vector<Inline> {
+    switch (i % 4) {
+      case 0: return {Inline::Text{word}};
+      case 1: return {Inline::Emphasis{{Inline::Text{word}}}};
+      case 2: return {Inline::Link{"https://example.org", {Inline::Text{word}}}};
+      default: return {Inline::Text{word.substr(0, 10)}, Inline::Strong{{Inline::Text{word.substr(10)}}}};
+    }
+  };
+  const std::string english_word = "incomprehensibilities";
+  std::vector<Inline> marked, english;
+  for (int i = 0; i < 6; ++i) {
+    marked.push_back(Inline::Text{"Die Beh\xC3\xB6rde nannte die "});
+    for (Inline& run : edged(compounds[i % 2], i)) marked.push_back(std::move(run));
+    marked.push_back(note());
+    marked.push_back(Inline::Text{" und dann die "});
+    for (Inline& run : edged(compounds[(i + 1) % 2], i + 1)) marked.push_back(std::move(run));
+    marked.push_back(note());
+    marked.push_back(Inline::Text{" zum " + std::to_string(i + 1) + ". Mal. "});
+    english.push_back(Inline::Text{"They spoke of its "});
+    for (Inline& run : edged(english_word, i)) english.push_back(std::move(run));
+    if (i % 3 == 2) {
+      english.push_back(Inline::Text{"\xE2\x80\x94" "and so on. "});
+    } else {
+      english.push_back(note());
+      english.push_back(Inline::Text{" and so on. "});
+    }
+  }
+  std::string nbsp_words = "Some ordinary words to begin with here. ";  // 36 no-break spaces in 220 characters
+  const char* short_words[] = {"the", "old", "mill", "by", "the", "river", "where", "we", "met", "each", "summer"};
+  for (int i = 0; i < 37; ++i) nbsp_words += std::string(i ? "\xC2\xA0" : "") + short_words[i % 11];
+  nbsp_words += " and then the text goes on.";
+  const std::string columns = R"("text-columns": "all", "body-size": 14)";
   const struct {
     const char* name;
     std::string lang;
@@ -351,21 +441,31 @@ TEST(Typeset, TheTextAReaderCopiesIsTheManuscripts) {
     std::vector<std::string> whole;  // words the copied text holds whole
     std::size_t letters;             // letters x and y to be found (at least 99 %)
     bool warned;
+    std::string params;
   } cases[] = {
       {"German compounds, hyphenated", "de", {Inline::Text{german}}, {compounds[0], compounds[1]}, 0, false},
       {"a word of 400 pieces joined by no-break spaces", "en", joined, {}, 2000, true},
       {"a word of 400 pieces glued together", "en", glued, {}, 2800, true},
+      {"compounds before notes' marks", "de", marked, {compounds[0], compounds[1]}, 0, false},
+      {"compounds before notes' marks in columns", "de", marked, {compounds[0], compounds[1]}, 0, false, columns},
+      {"an English word before marks and a dash in columns", "en", english, {english_word}, 0, false, columns},
+      {"words joined by no-break spaces in columns", "en", {Inline::Text{nbsp_words}}, {}, 0, true, columns},
   };
   for (const auto& c : cases) {
-    model::Book book = chapters_book(1, 120.0f, 190.0f);
+    model::Book book = chapters_book(1, 120.0f, 190.0f, c.params);
     book.metadata.lang = c.lang;
-    book.sections[0].blocks = {model::Block(model::Block::Paragraph{c.runs})};
+    // After an opening paragraph: alone, that would stand before the chapter's columns.
+    book.sections[0].blocks = {model::Block(model::Block::Paragraph{{Inline::Text{"Opening."}}}),
+                               model::Block(model::Block::Paragraph{c.runs})};
     auto out = typeset(engine_base(), book, {}, false, std::nullopt, std::nullopt, {});
     ASSERT_TRUE(out.ok()) << c.name << ": " << out.error().details;
     EXPECT_EQ(out->warnings.find("no place to break a line") != std::string::npos, c.warned) << c.name << out->warnings;
+    if (!c.params.empty()) EXPECT_NE(out->sources.main.find("#columns-block["), std::string::npos) << c.name;
     const CopiedText copied = copied_text(out->document);
     EXPECT_EQ(copied.stray_marks, 0u) << c.name;
     EXPECT_EQ(copied.letters_past_the_edge, 0u) << c.name;
+    EXPECT_EQ(letters_outside_the_columns(out->document, out->setup, !c.params.empty(), c.params.empty() ? 11 : 14), 0u)
+        << c.name;
     for (const std::string& word : c.whole) {
       EXPECT_EQ(times_in(copied.text, word), 6u) << c.name << ": " << word << "\n" << copied.text;
     }

@@ -36,6 +36,10 @@ bool contains_redacted(const model::Inline& run);
 // False when the run is or holds a footnote or a line break.
 bool inline_is_simple(const model::Inline& run);
 
+// The most characters a stretch without a break may hold where the writer is (in a run of
+// columns or not) before breaks are put in.
+std::uint64_t unbroken_limit(const MainWriter& writer);
+
 // Whether a text run is written as more than one string literal: it holds soft hyphens, em
 // dashes that get a word joiner, no-hyphen ranges, soft hyphens for wrapped text or a stretch
 // without a break.

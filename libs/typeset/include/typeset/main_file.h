@@ -26,11 +26,10 @@ enum class HyphenationMode : std::uint8_t { Off = 0, Own = 1, Automatic = 2 };
 // (section index, block index within the section).
 using BlockPlace = std::pair<std::uint64_t, std::uint64_t>;
 
-// The marked paragraph being written: its number, the letters written of it so far, and the
-// letter offsets at which the words it keeps whole begin.
+// The marked paragraph being written: its number and the letter offsets at which the words it
+// keeps whole begin.
 struct MarkedParagraph {
   std::uint64_t number = 0;
-  std::uint64_t letters = 0;
   std::vector<std::uint64_t> kept;
 };
 
@@ -88,9 +87,16 @@ struct MainWriter {
   bool strip_margins_on = false;
   std::uint64_t next_paragraph = 0;
   std::optional<MarkedParagraph> paragraph;
+  // A stretch of text without a place to break a line gets breaks put in when it holds more
+  // characters than a line of the text block (of a column in a run of columns) about holds.
+  std::uint64_t unbroken_limit = 64;
+  std::uint64_t column_unbroken_limit = 64;
   // Runs of text that offer no line break get breaks put in; the characters of the longest.
   std::uint64_t emergency_breaks = 0;
   std::uint64_t longest_unbroken = 0;
+  // In a long paragraph set as pieces: the characters of the stretch without a break that the
+  // piece written last ended in, when it was given breaks (the next piece goes on with it).
+  std::uint64_t open_stretch = 0;
 
   mutable SyllableCache syllables;  // pattern breaks of the words met so far
 };

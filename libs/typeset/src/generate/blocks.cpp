@@ -58,8 +58,10 @@ class LongParagraphScope {
     w.wrap_hyphen_lang.reset();
     endings_.swap(w.protected_endings);
     w.in_long_paragraph = true;
+    w.open_stretch = 0;
   }
   ~LongParagraphScope() {
+    w_.open_stretch = 0;
     w_.hyphenation_mode = mode_;
     w_.strict_hyphen_lang = strict_;
     w_.wrap_hyphen_lang = wrap_;
@@ -227,23 +229,25 @@ std::uint64_t piece_count(const std::vector<Inline>& runs) {
   return pieces;
 }
 
-// The runs in pieces of about kLongParagraphPieces runs, each cut after a space; one piece when
-// they are fewer or hold no space to cut at.
+// The runs in pieces of about kLongParagraphPieces runs (the breaks put into stretches without
+// one count too), each cut after a space or inside such a stretch, where a line ends without a
+// hyphen anyway; one piece when they are fewer or hold no place to cut at.
 std::vector<std::vector<Inline>> long_paragraph_pieces(const std::vector<Inline>& runs) {
   std::vector<std::vector<Inline>> out;
-  const std::uint64_t pieces = piece_count(runs);
+  const std::string text = model::plain_text(runs);
+  const std::uint64_t pieces = piece_count(runs) + forced_break_pieces(text);
   if (pieces <= kLongParagraphPieces) {
     out.push_back(runs);
     return out;
   }
-  const std::string text = model::plain_text(runs);
   const std::uint64_t parts = (pieces + kLongParagraphPieces - 1) / kLongParagraphPieces;
   const std::uint64_t step = char_count(text) / parts + 1;
   std::vector<std::uint64_t> lengths;
-  std::uint64_t index = 0, last_cut = 0;
+  std::uint64_t index = 0, last_cut = 0, unbroken = 0;
   for (const base::unicode::Utf8Char c : base::unicode::Utf8Chars(text)) {
     ++index;
-    if (c.code_point == U' ' && index - last_cut >= step) {
+    unbroken = line_breaks_after(c.code_point) ? 0 : unbroken + 1;
+    if ((c.code_point == U' ' || unbroken > kLongestUnbroken) && index - last_cut >= step) {
       lengths.push_back(index - last_cut);
       last_cut = index;
     }
@@ -470,7 +474,7 @@ void write_opening_body(MainWriter& w, const std::vector<Inline>& prepared, bool
   if (redacted(initial_head) || redacted(lead)) return plain();
   // A lead-in without a place to break a line (the paragraph's first word runs on for pages)
   // is no lead-in: set plainly, its text gets the breaks it lacks.
-  if (has_long_run(std::string_view(text).substr(0, lead_end))) return plain();
+  if (has_long_run(std::string_view(text).substr(0, lead_end), unbroken_limit(w))) return plain();
   const std::string initial_text = model::plain_text(initial_head);
   if (initial_text.empty()) return plain();
   std::size_t last = initial_text.size() - 1;

@@ -10,14 +10,34 @@
 #include <string_view>
 #include <vector>
 
+#include "typeset/design.h"
+#include "typeset/page_setup.h"
+
 namespace marrowleaf::typeset {
 
-// A stretch of more characters than this without a break opportunity gets breaks put in.
+// A stretch of more characters than this without a break opportunity gets breaks put in, and
+// one longer than its line (fewer characters on a narrow page or in a column).
 inline constexpr std::uint64_t kLongestUnbroken = 64;
 
-// Whether the text holds a run of more than kLongestUnbroken characters without a break, by
-// its characters alone (spaces, dashes, soft hyphens), hyphenation not counted.
-bool has_long_run(std::string_view text);
+// The limits for the text block's lines and for a column's lines in a run of columns: about
+// the characters such a line holds, at most kLongestUnbroken.
+struct UnbrokenLimits {
+  std::uint64_t line = kLongestUnbroken;
+  std::uint64_t column = kLongestUnbroken;
+};
+UnbrokenLimits unbroken_limits(const ParamList& values, const PageSetup& setup);
+
+// Whether the text holds a run of more than `limit` characters without a break, by its
+// characters alone (spaces, dashes, soft hyphens), hyphenation not counted.
+bool has_long_run(std::string_view text, std::uint64_t limit = kLongestUnbroken);
+
+// Whether the engine may break a line after this character (a space, a dash or hyphen, a soft
+// hyphen, a zero-width space); a no-break space never.
+bool line_breaks_after(char32_t c);
+
+// The pieces that the breaks put into the long stretches of a text add for the engine (each a
+// break and the literal after it), about; by its characters alone.
+std::uint64_t forced_break_pieces(std::string_view text);
 
 // One piece of a paragraph's text in the order the line breaker meets it: a text run that is
 // written here, with the byte offsets (sorted) before which hyphenation may break it; or a
@@ -35,15 +55,19 @@ struct ForcedBreaks {
   std::vector<std::vector<std::size_t>> at;
   std::uint64_t stretches = 0;  // stretches given breaks
   std::uint64_t longest = 0;    // the characters of the longest of them
+  std::uint64_t open_end = 0;   // the characters of the stretch the pieces end in (none: 0)
 };
 
-// Whether some stretch of the pieces is longer than kLongestUnbroken by characters alone: only
-// then can the pieces need breaks, and only then need their hyphenation be looked up.
-bool flow_may_need_breaks(const std::vector<FlowPiece>& pieces);
+// Whether some stretch of the pieces is longer than `limit` by characters alone: only then can
+// the pieces need breaks, and only then need their hyphenation be looked up.
+bool flow_may_need_breaks(const std::vector<FlowPiece>& pieces, std::uint64_t limit = kLongestUnbroken);
 
-// The breaks that a stretch longer than kLongestUnbroken, which neither its characters nor
-// hyphenation can break, needs: after each no-break space in it, and, where the stretch
-// between them is still longer, after every few characters.
-ForcedBreaks forced_breaks(const std::vector<FlowPiece>& pieces);
+// The breaks that a stretch longer than `limit`, which neither its characters nor hyphenation
+// can break, needs: after each no-break space in it, and, where the stretch between them is
+// still longer, after every few characters. `carried`: the characters of a stretch, already
+// counted, that the text before the pieces ended in and their first stretch continues (a long
+// paragraph set as pieces may be cut inside one).
+ForcedBreaks forced_breaks(const std::vector<FlowPiece>& pieces, std::uint64_t limit = kLongestUnbroken,
+                           std::uint64_t carried = 0);
 
 }  // namespace marrowleaf::typeset

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 #include "base/unicode.h"
 #include "model/link.h"
 #include "blocks.h"
 #include "emergency_breaks.h"
+#include "flow.h"
 #include "paragraph_marks.h"
 #include "runs.h"
 
@@ -60,9 +62,12 @@ void strict_word_ranges(const MainWriter& w, std::string_view text, ByteRange wo
   const std::uint64_t n = char_count(letters);
   const std::size_t first_added = out.size();
   bool allowed = false;
+  std::size_t counted = 0;  // the breaks come in order: the letters before each are counted on
+  std::uint64_t c = 0;
   for (std::size_t b : w.syllables.breaks(*w.strict_hyphen_lang, letters)) {
-    if (b == 0 || b >= letters.size()) continue;
-    const std::uint64_t c = char_count(letters.substr(0, b));
+    if (b <= counted || b >= letters.size()) continue;
+    c += char_count(letters.substr(counted, b - counted));
+    counted = b;
     if (n - c < w.hyphen_right) {
       out.emplace_back(word.first + b, word.second);
       break;
@@ -237,7 +242,10 @@ namespace {
 // no glyph and no text in the PDF while it still steers the line breaks. A soft hyphen set so
 // still ends its line with a hyphen when the line breaks there.
 constexpr std::string_view kSoftHyphenPiece = "#text(hyphenate: false, \"\\u{ad}\")";
-constexpr std::string_view kWordJoinerPiece = "#text(hyphenate: false, \"\xE2\x81\xA0\")";
+// The word joiner (before an em dash, around a note's mark) comes after a sliver of space: no
+// line breaks at either, and the engine's word segmentation, which counts a word joiner to the
+// word before it, sees that word alone, all letters, and still hyphenates it.
+constexpr std::string_view kWordJoinerPiece = "#h(0.01pt)#text(hyphenate: false, \"\xE2\x81\xA0\")";
 // A place where a line may break that is no character at all.
 constexpr std::string_view kBreakPiece = "#box()";
 
@@ -292,9 +300,12 @@ std::vector<std::size_t> pattern_breaks(const MainWriter& w, std::string_view s,
     const std::string_view letters = s.substr(word.first, word.second - word.first);
     if (holds_soft_hyphen(letters) || (engine_only && !engine_word(s, word))) continue;
     const std::uint64_t n = char_count(letters);
+    std::size_t counted = 0;  // the breaks come in order: the letters before each are counted on
+    std::uint64_t c = 0;
     for (std::size_t b : w.syllables.breaks(*w.wrap_hyphen_lang, letters)) {
-      if (b == 0 || b >= letters.size()) continue;
-      const std::uint64_t c = char_count(letters.substr(0, b));
+      if (b <= counted || b >= letters.size()) continue;
+      c += char_count(letters.substr(counted, b - counted));
+      counted = b;
       const std::size_t at = word.first + b;
       while (range != ranges.end() && range->second <= at) ++range;
       const bool blocked = range != ranges.end() && range->first <= at;
@@ -327,6 +338,17 @@ std::vector<std::size_t> em_dash_joins(std::string_view text) {
   return out;
 }
 
+// What the writer puts into one piece of a paragraph's flow, found over the whole flow: for a
+// text run its no-hyphen ranges, the soft hyphens of wrapped text and the breaks put in; for a
+// note whether a word touches its mark before or after it.
+struct PiecePlan {
+  std::vector<ByteRange> no_hyphen;
+  std::vector<std::size_t> wrap_hyphens;
+  std::vector<std::size_t> forced;
+  bool glue_before = false;
+  bool glue_after = false;
+};
+
 // Something written at a byte offset of a run instead of, or before, its text: a piece from
 // above, in place of `skip` bytes of the run.
 struct Insert {
@@ -340,12 +362,11 @@ struct Insert {
 // cut wrapped text stand in the literals (the package takes them out); so do the word joiners
 // of a long paragraph, where every piece more costs the engine a walk over all the paragraph's
 // pieces for each of its glyphs. Everything else stands between literals, as pieces.
-void write_text_pieces(MainWriter& w, std::string_view s, const std::vector<std::size_t>& forced) {
+void write_text_pieces(MainWriter& w, std::string_view s, const PiecePlan& plan) {
   const std::vector<std::size_t> joins = em_dash_joins(s);
-  std::vector<ByteRange> ranges = no_hyphen_ranges(w, s);
-  if (add_kept_words(w, s, ranges)) sort_and_merge(ranges);
+  const std::vector<ByteRange>& ranges = plan.no_hyphen;
   std::vector<Insert> inserts;
-  for (std::size_t at : forced) inserts.push_back({at, kBreakPiece, 0});
+  for (std::size_t at : plan.forced) inserts.push_back({at, kBreakPiece, 0});
   std::vector<std::pair<std::size_t, std::string_view>> in_literal;
   for (std::size_t at : joins) {
     if (w.in_long_paragraph) {
@@ -354,7 +375,7 @@ void write_text_pieces(MainWriter& w, std::string_view s, const std::vector<std:
       inserts.push_back({at, kWordJoinerPiece, 0});
     }
   }
-  for (std::size_t at : wrap_soft_hyphens(w, s, ranges)) in_literal.emplace_back(at, kSoftHyphen);
+  for (std::size_t at : plan.wrap_hyphens) in_literal.emplace_back(at, kSoftHyphen);
   std::sort(in_literal.begin(), in_literal.end());
   for (std::size_t at = s.find(kSoftHyphen); at != std::string_view::npos; at = s.find(kSoftHyphen, at + 1)) {
     inserts.push_back({at, kSoftHyphenPiece, kSoftHyphen.size()});
@@ -409,9 +430,13 @@ void write_text_pieces(MainWriter& w, std::string_view s, const std::vector<std:
 
 }  // namespace
 
+std::uint64_t unbroken_limit(const MainWriter& w) {
+  return w.in_columns_block ? w.column_unbroken_limit : w.unbroken_limit;
+}
+
 bool needs_text_pieces(const MainWriter& w, std::string_view text) {
   return holds_soft_hyphen(text) || !em_dash_joins(text).empty() || !no_hyphen_ranges(w, text).empty() ||
-         !wrap_soft_hyphens(w, text, {}).empty() || has_long_run(text);
+         !wrap_soft_hyphens(w, text, {}).empty() || has_long_run(text, unbroken_limit(w));
 }
 
 namespace {
@@ -423,6 +448,7 @@ void write_footnote(MainWriter& w, const Inline::Footnote& note) {
   // and its own paragraphs carry no marks.
   std::optional<MarkedParagraph> paragraph = std::move(w.paragraph);
   const bool marks = w.paragraph_marks;
+  const std::uint64_t open_stretch = std::exchange(w.open_stretch, 0);
   w.paragraph.reset();
   w.paragraph_marks = false;
   w.in_wrapped_text = false;
@@ -446,83 +472,92 @@ void write_footnote(MainWriter& w, const Inline::Footnote& note) {
   w.follows_display = follows;
   w.paragraph = std::move(paragraph);
   w.paragraph_marks = marks;
+  w.open_stretch = open_stretch;
   w.out.push_back(']');
 }
 
-// The text runs of the runs being written, in order, with the forced breaks of each, and the
-// next run's index.
+// The plans of the pieces of the runs being written, taken in the order they are written.
 struct FlowCursor {
-  ForcedBreaks breaks;
+  std::vector<PiecePlan> plans;
   std::size_t next = 0;
 
-  const std::vector<std::size_t>& next_breaks() {
-    static const std::vector<std::size_t> none;
-    const std::size_t i = next++;
-    return i < breaks.at.size() ? breaks.at[i] : none;
+  const PiecePlan& take() {
+    static const PiecePlan none;
+    return next < plans.size() ? plans[next++] : none;
   }
 };
 
-// The pieces of the runs as the line breaker meets them; for each text run whether it is
-// written as wrapped text.
-void collect_flow(const std::vector<Inline>& runs, bool wrapped, std::vector<FlowPiece>& pieces,
-                  std::vector<bool>& in_wrap) {
-  for (const Inline& run : runs) {
-    if (const auto* text = run.get_if<Inline::Text>()) {
-      pieces.push_back(FlowPiece{text->text, {}, true});
-      in_wrap.push_back(wrapped);
-    } else if (run.is<Inline::LineBreak>()) {
-      pieces.push_back(FlowPiece{"\n", {}, false});
-    } else if (run.is<Inline::Footnote>()) {
-      pieces.push_back(FlowPiece{"0", {}, false});  // the marker: a number that does not break
-    } else if (const auto* link = run.get_if<Inline::Link>()) {
-      collect_flow(link->content, wrapped && !model::link_target(link->url), pieces, in_wrap);
-    } else {
-      collect_flow(*children_of(run), wrapped, pieces, in_wrap);
-    }
-  }
-}
-
-// The places where hyphenation may break the pieces: the soft hyphens that wrapped text gets,
-// and the engine's own breaks, found in the words of the whole flow (a word may be made of runs
-// in other type).
-void add_hyphen_breaks(const MainWriter& w, std::vector<FlowPiece>& pieces, const std::vector<bool>& in_wrap) {
+// The places where hyphenation may break the flow's text runs, for the stretch test: the soft
+// hyphens that wrapped text gets, and the engine's own breaks in the words it reaches.
+void add_hyphen_breaks(const MainWriter& w, ParagraphFlow& flow, const std::vector<ByteRange>& ranges,
+                       const std::vector<PiecePlan>& plans) {
   if (!w.wrap_hyphen_lang) return;
-  std::string flow;
-  std::vector<std::size_t> starts;
-  std::vector<ByteRange> ranges;  // the pieces' no-hyphen ranges, at their places in the flow
-  std::size_t written = 0;
-  for (FlowPiece& piece : pieces) {
-    starts.push_back(flow.size());
-    flow.append(piece.text);
-    if (!piece.written) continue;
-    const std::vector<ByteRange> own = no_hyphen_ranges(w, piece.text);
-    if (in_wrap[written++]) piece.hyphen_breaks = wrap_soft_hyphens(w, piece.text, own);
-    for (const auto& [from, to] : own) ranges.emplace_back(starts.back() + from, starts.back() + to);
-  }
+  for (std::size_t p = 0; p < flow.pieces.size(); ++p) flow.pieces[p].hyphen_breaks = plans[p].wrap_hyphens;
   if (engine_hyphenates(w)) {
-    for (std::size_t at : pattern_breaks(w, flow, ranges, true)) {
-      const auto p = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin()) - 1;
-      if (pieces[p].written) pieces[p].hyphen_breaks.push_back(at - starts[p]);
+    auto engine = offsets_by_piece(flow, pattern_breaks(w, flow.text, ranges, true));
+    for (std::size_t p = 0; p < flow.pieces.size(); ++p) {
+      if (!flow.pieces[p].written || engine[p].empty()) continue;
+      std::vector<std::size_t>& breaks = flow.pieces[p].hyphen_breaks;
+      breaks.insert(breaks.end(), engine[p].begin(), engine[p].end());
+      std::sort(breaks.begin(), breaks.end());
+      breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
     }
-  }
-  for (FlowPiece& piece : pieces) {
-    std::sort(piece.hyphen_breaks.begin(), piece.hyphen_breaks.end());
-    piece.hyphen_breaks.erase(std::unique(piece.hyphen_breaks.begin(), piece.hyphen_breaks.end()),
-                              piece.hyphen_breaks.end());
   }
 }
 
-// The forced breaks of the runs of one paragraph, counted for the warning.
-ForcedBreaks plan_forced_breaks(MainWriter& w, const std::vector<Inline>& runs) {
-  std::vector<FlowPiece> pieces;
-  std::vector<bool> in_wrap;
-  collect_flow(runs, w.in_wrapped_text, pieces, in_wrap);
-  if (!flow_may_need_breaks(pieces)) return {};
-  add_hyphen_breaks(w, pieces, in_wrap);
-  ForcedBreaks breaks = forced_breaks(pieces);
-  w.emergency_breaks += breaks.stretches;
-  w.longest_unbroken = std::max(w.longest_unbroken, breaks.longest);
-  return breaks;
+bool letter_at(std::string_view text, std::size_t at) {
+  return at < text.size() && is_word_letter(unicode::decode_utf8(text, at).code_point);
+}
+
+bool letter_before(std::string_view text, std::size_t at) {
+  return at > 0 && letter_at(text, previous_char(text, at));
+}
+
+// The plan of every piece of the runs of one paragraph, found over their whole flow; the
+// stretches given breaks are counted for the warning.
+std::vector<PiecePlan> plan_flow(MainWriter& w, const std::vector<Inline>& runs) {
+  ParagraphFlow flow = paragraph_flow(runs, w.in_wrapped_text);
+  std::vector<PiecePlan> plans(flow.pieces.size());
+  std::vector<ByteRange> ranges = no_hyphen_ranges(w, flow.text);
+  if (add_kept_words(w, flow.text, ranges)) sort_and_merge(ranges);
+  if (!ranges.empty()) {
+    std::vector<std::vector<ByteRange>> local = ranges_by_piece(flow, ranges);
+    for (std::size_t p = 0; p < plans.size(); ++p) {
+      if (flow.pieces[p].written) plans[p].no_hyphen = std::move(local[p]);
+    }
+  }
+  if (w.wrap_hyphen_lang && std::find(flow.in_wrap.begin(), flow.in_wrap.end(), true) != flow.in_wrap.end()) {
+    std::vector<std::vector<std::size_t>> local = offsets_by_piece(flow, pattern_breaks(w, flow.text, ranges, false));
+    for (std::size_t p = 0; p < plans.size(); ++p) {
+      if (flow.in_wrap[p]) plans[p].wrap_hyphens = std::move(local[p]);
+    }
+  }
+  const std::uint64_t limit = unbroken_limit(w);
+  const std::uint64_t carried = w.in_long_paragraph ? w.open_stretch : 0;
+  if (carried > 0 || flow_may_need_breaks(flow.pieces, limit)) {
+    add_hyphen_breaks(w, flow, ranges, plans);
+    ForcedBreaks breaks = forced_breaks(flow.pieces, limit, carried);
+    w.emergency_breaks += breaks.stretches;
+    w.longest_unbroken = std::max(w.longest_unbroken, breaks.longest);
+    if (w.in_long_paragraph) w.open_stretch = breaks.open_end > limit ? breaks.open_end : 0;
+    std::size_t written = 0;
+    for (std::size_t p = 0; p < plans.size() && written < breaks.at.size(); ++p) {
+      if (flow.pieces[p].written) plans[p].forced = std::move(breaks.at[written++]);
+    }
+  }
+  // A note's mark is glued to a word that touches it, as an em dash is: otherwise the engine
+  // reads the word and the mark's digits as one word that is not all letters and never
+  // hyphenates it. Within a long paragraph the engine hyphenates nothing, and every piece more
+  // costs.
+  if (!w.in_long_paragraph) {
+    for (std::size_t p = 0; p < plans.size(); ++p) {
+      if (flow.pieces[p].written || flow.pieces[p].text != kFlowMark) continue;
+      const std::size_t start = flow.starts[p];
+      plans[p].glue_before = letter_before(flow.text, start);
+      plans[p].glue_after = letter_at(flow.text, start + kFlowMark.size());
+    }
+  }
+  return plans;
 }
 
 void write_runs(MainWriter& w, const std::vector<Inline>& runs, FlowCursor& flow);
@@ -540,7 +575,7 @@ void write_runs(MainWriter& w, const std::vector<Inline>& runs, FlowCursor& flow
         [&](const auto& v) {
           using T = std::decay_t<decltype(v)>;
           if constexpr (std::is_same_v<T, Inline::Text>) {
-            write_text_pieces(w, v.text, flow.next_breaks());
+            write_text_pieces(w, v.text, flow.take());
           } else if constexpr (std::is_same_v<T, Inline::Emphasis>) {
             write_container(w, "#emph[", v.content, "]", flow);
           } else if constexpr (std::is_same_v<T, Inline::Strong>) {
@@ -569,8 +604,12 @@ void write_runs(MainWriter& w, const std::vector<Inline>& runs, FlowCursor& flow
             w.in_wrapped_text = wrapped;
             w.out.push_back(']');
           } else if constexpr (std::is_same_v<T, Inline::Footnote>) {
+            const PiecePlan& mark = flow.take();
+            if (mark.glue_before) w.out.append(kWordJoinerPiece);
             write_footnote(w, v);
+            if (mark.glue_after) w.out.append(kWordJoinerPiece);
           } else {
+            flow.take();
             w.out.append("#linebreak()");
           }
         },
@@ -581,7 +620,7 @@ void write_runs(MainWriter& w, const std::vector<Inline>& runs, FlowCursor& flow
 }  // namespace
 
 void write_inline_markup(MainWriter& w, const std::vector<Inline>& runs) {
-  FlowCursor flow{plan_forced_breaks(w, runs)};
+  FlowCursor flow{plan_flow(w, runs)};
   write_runs(w, runs, flow);
 }
 

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "base/unicode.h"
+#include "emergency_breaks.h"
 #include "runs.h"
 #include "model/lang.h"
 #include "typeset/inline_markup.h"
@@ -98,6 +99,9 @@ MainWriter main_writer(const model::Book& book, const ParamList& values, const S
   w.section_params = sections;
   w.margin_inside = setup.margin_inside;
   w.margin_outside = setup.margin_outside;
+  const UnbrokenLimits limits = unbroken_limits(values, setup);
+  w.unbroken_limit = limits.line;
+  w.column_unbroken_limit = limits.column;
   w.preview_window = window;
   return w;
 }

@@ -7,12 +7,12 @@
 #include <limits>
 
 #include "base/unicode.h"
+#include "flow.h"
 #include "runs.h"
 
 namespace marrowleaf::typeset {
 
 using gen::char_count;
-using gen::children_of;
 using gen::is_word_letter;
 using gen::last_characters;
 using model::Inline;
@@ -33,26 +33,24 @@ struct Target {
   bool best_fits = false;
 };
 
-// Walks the text runs of prepared runs in the order they are written, notes left out.
+// Calls f(word, letters before it) for each word of a paragraph's flow text (a word may be made
+// of runs in other type), its letters counted as the marks count them.
 template <typename F>
-void each_text(const std::vector<Inline>& runs, const F& f) {
-  for (const Inline& run : runs) {
-    if (const auto* text = run.get_if<Inline::Text>()) {
-      f(std::string_view(text->text));
-    } else if (const auto* children = children_of(run)) {
-      each_text(*children, f);
-    }
-  }
-}
-
-void consider_words(std::string_view text, std::uint64_t base, std::vector<Target>& targets) {
+void each_word(std::string_view text, const F& f) {
   std::size_t counted_to = 0;
-  std::uint64_t letters = base;
+  std::uint64_t letters = 0;
   for (const ByteRange& word : word_ranges(text)) {
     letters += mark_letters(text.substr(counted_to, word.first - counted_to));
     counted_to = word.first;
+    f(word, letters);
+  }
+}
+
+// The words of the paragraph against the words looked for.
+void consider_words(std::string_view text, std::vector<Target>& targets) {
+  each_word(text, [&](const ByteRange& word, std::uint64_t letters) {
     const std::string_view w = text.substr(word.first, word.second - word.first);
-    if (w.find("\xC2\xAD") != std::string_view::npos) continue;  // the author's breaks apply
+    if (w.find("\xC2\xAD") != std::string_view::npos) return;  // the author's breaks apply
     const std::uint64_t n = char_count(w);
     for (Target& t : targets) {
       if (n <= t.fragment_letters || !w.starts_with(t.fragment)) continue;
@@ -64,7 +62,7 @@ void consider_words(std::string_view text, std::uint64_t base, std::vector<Targe
       // to break: set whole, it would leave the line before it gaping or run past the margin.
       t.best_fits = t.line_characters == 0 || 2 * n <= t.line_characters;
     }
-  }
+  });
 }
 
 }  // namespace
@@ -94,11 +92,7 @@ bool open_marked_paragraph(MainWriter& w, const std::vector<Inline>& prepared) {
                              ending.place->letters_before, ending.place->line_characters});
   }
   if (!targets.empty()) {
-    std::uint64_t letters = 0;
-    each_text(prepared, [&](std::string_view text) {
-      consider_words(text, letters, targets);
-      letters += mark_letters(text);
-    });
+    consider_words(paragraph_flow(prepared, false).text, targets);
     for (const Target& t : targets) {
       if (t.best_distance <= kPlaceSlack && t.best_fits) paragraph.kept.push_back(t.best_offset);
     }
@@ -110,25 +104,15 @@ bool open_marked_paragraph(MainWriter& w, const std::vector<Inline>& prepared) {
 
 void close_marked_paragraph(MainWriter& w) { w.paragraph.reset(); }
 
-bool add_kept_words(MainWriter& w, std::string_view text, std::vector<ByteRange>& ranges) {
-  if (!w.paragraph) return false;
-  MarkedParagraph& p = *w.paragraph;
-  const std::uint64_t start = p.letters;
-  const std::uint64_t end = start + mark_letters(text);
-  p.letters = end;
-  const auto first = std::lower_bound(p.kept.begin(), p.kept.end(), start);
-  if (first == p.kept.end() || *first >= end) return false;
-  std::size_t counted_to = 0;
-  std::uint64_t letters = start;
+bool add_kept_words(const MainWriter& w, std::string_view flow, std::vector<ByteRange>& ranges) {
+  if (!w.paragraph || w.paragraph->kept.empty()) return false;
+  const std::vector<std::uint64_t>& kept = w.paragraph->kept;
   bool added = false;
-  for (const ByteRange& word : word_ranges(text)) {
-    letters += mark_letters(text.substr(counted_to, word.first - counted_to));
-    counted_to = word.first;
-    if (std::binary_search(p.kept.begin(), p.kept.end(), letters)) {
-      ranges.push_back(word);
-      added = true;
-    }
-  }
+  each_word(flow, [&](const ByteRange& word, std::uint64_t letters) {
+    if (!std::binary_search(kept.begin(), kept.end(), letters)) return;
+    ranges.push_back(word);
+    added = true;
+  });
   return added;
 }
 

@@ -25,9 +25,9 @@ std::uint64_t mark_letters(std::string_view text);
 bool open_marked_paragraph(MainWriter& writer, const std::vector<model::Inline>& prepared);
 void close_marked_paragraph(MainWriter& writer);
 
-// Adds the ranges of the kept words of one text run of the open paragraph to `ranges` (true
-// when it added one: the ranges then need sorting and merging); advances the paragraph's
-// letters past the run.
-bool add_kept_words(MainWriter& writer, std::string_view text, std::vector<ByteRange>& ranges);
+// Adds to `ranges` (in the same text) the ranges of the words of the open paragraph that stay
+// whole, found in the flow text of all its runs (true when it added one: the ranges then need
+// sorting and merging).
+bool add_kept_words(const MainWriter& writer, std::string_view flow, std::vector<ByteRange>& ranges);
 
 }  // namespace marrowleaf::typeset
