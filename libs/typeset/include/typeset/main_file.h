@@ -57,6 +57,9 @@ struct MainWriter {
   // Paragraphs carry a numbered mark by which the run finds where a page-end word stands; only
   // in passes that may be followed by a page-end pass.
   bool paragraph_marks = false;
+  // Each note's text begins with a numbered key by which the run finds where the note and its
+  // mark stand; in every pass of a whole book.
+  bool note_keys = false;
 
   bool figure_float = false;
   bool strips_on = false;       // some section shows an edge strip
@@ -87,6 +90,7 @@ struct MainWriter {
   bool after_centred = false;
   bool strip_margins_on = false;
   std::uint64_t next_paragraph = 0;
+  std::uint64_t next_note = 0;
   std::optional<MarkedParagraph> paragraph;
   // Runs of text that offer no line break get breaks put in; the characters of the longest.
   std::uint64_t emergency_breaks = 0;

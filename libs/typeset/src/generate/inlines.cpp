@@ -9,6 +9,7 @@
 #include "model/link.h"
 #include "blocks.h"
 #include "emergency_breaks.h"
+#include "note_keys.h"
 #include "paragraph_marks.h"
 #include "runs.h"
 
@@ -429,6 +430,7 @@ void write_footnote(MainWriter& w, const Inline::Footnote& note) {
   w.follows_display = false;
   ++w.container_depth;
   w.out.append("#footnote[");
+  if (w.note_keys) write_note_key(w);
   for (std::size_t i = 0; i < note.blocks.size(); ++i) {
     if (i > 0) w.out.append("#parbreak()");
     if (const auto* paragraph = note.blocks[i].get_if<model::Block::Paragraph>()) {

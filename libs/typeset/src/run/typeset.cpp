@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "run/endings.h"
+#include "run/note_moves.h"
 #include "run/page_end_places.h"
 #include "run/passes.h"
 #include "run/predict.h"
@@ -157,6 +158,7 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
     }
   }
   std::vector<PageEndWord> found;  // the endings this run's page-end walks found
+  std::vector<NoteRoom> note_rooms;  // notes whose text stood on a page before their mark
   std::shared_ptr<PageTextCache> page_texts;  // what the last walk read of the kept document
   int page_end_passes = 0;
   std::uint64_t passes = 0;
@@ -165,6 +167,7 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
   while (true) {
     const auto generate_start = StepClock::now();
     Sources sources = build_sources(book, design, used, options, protected_endings);
+    if (!note_rooms.empty()) sources.main = with_note_rooms(std::move(sources.main), note_rooms);
     generate_time += elapsed_since(generate_start);
     // The previous pass's document is not needed any more: freed before the next compile, so
     // that two documents of a long book never stand in memory at once.
@@ -194,18 +197,23 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
       continue;
     }
     provisional = decision.provisional;
-    if (provisional || page_end_passes >= kMaxPageEndPasses || !page_end_checks) break;
+    // Page-end passes: words broken at page ends are kept whole, and notes left a page before
+    // their marks get room, in the next pass.
+    if (provisional || page_end_passes >= kMaxPageEndPasses) break;
 
     std::vector<PageEndWord> fresh;
-    const std::optional<PageSetup> kept_setup = used;
-    const LayoutInput walked{kept->document, kept->tables, kept_setup};
-    page_texts = walked.texts;
-    for (auto& word : placed_page_end_words(walked)) {
-      if (std::find(protected_endings.begin(), protected_endings.end(), word) == protected_endings.end() &&
-          std::find(fresh.begin(), fresh.end(), word) == fresh.end())
-        fresh.push_back(std::move(word));
+    if (page_end_checks) {
+      const std::optional<PageSetup> kept_setup = used;
+      const LayoutInput walked{kept->document, kept->tables, kept_setup};
+      page_texts = walked.texts;
+      for (auto& word : placed_page_end_words(walked)) {
+        if (std::find(protected_endings.begin(), protected_endings.end(), word) == protected_endings.end() &&
+            std::find(fresh.begin(), fresh.end(), word) == fresh.end())
+          fresh.push_back(std::move(word));
+      }
     }
-    if (fresh.empty()) break;
+    const bool notes_moved = give_note_rooms(note_rooms, notes_apart(kept->document));
+    if (fresh.empty() && !notes_moved) break;
     if (options.single_pass) {
       provisional = true;
       break;
