@@ -6,6 +6,7 @@
 #include "command.h"
 #include "layout_folder.h"
 #include "model/json_text.h"
+#include "page_notes.h"
 #include "page_quality.h"
 #include "typeset/marks.h"
 
@@ -82,6 +83,7 @@ int page_quality(const Args& args) {
     figure(w, "loose_lines", q.loose_lines);
     figure(w, "page_end_hyphens", q.page_end_hyphens);
     figure(w, "uneven_spreads", q.uneven_spreads);
+    write_misplaced_notes(w, *doc);
     w.key("warnings");
     w.begin_object();
     w.key("count");
