@@ -31,6 +31,9 @@ std::size_t memory_resident();
 std::size_t memory_in_use();
 // Whether the memory in use is past `budget` bytes (the test of the memo budget).
 bool memory_in_use_past(std::size_t budget);
+// The memory in use past which the memoised work is trimmed after every compile: a quarter of
+// the machine's memory.
+std::size_t memo_budget();
 
 // Trims the memoised work when it is owed: entries no compile used since the trim before go.
 // Compiles do not trim (the trim of a long book takes most of a second): a caller that stays

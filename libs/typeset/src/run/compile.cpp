@@ -40,17 +40,6 @@ std::chrono::nanoseconds since(Clock::time_point start) {
                        : std::chrono::duration_cast<std::chrono::nanoseconds>(d);
 }
 
-// The memory in use past which the memoised work is trimmed at once, whatever the caller
-// does: a quarter of the machine's memory.
-std::size_t memo_budget() {
-  static const std::size_t budget = [] {
-    const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
-    constexpr std::size_t kFallback = std::size_t{2} << 30;
-    return pages > 0 && size > 0 ? static_cast<std::size_t>(pages) / 4 * static_cast<std::size_t>(size) : kFallback;
-  }();
-  return budget;
-}
-
 // What the engine's memo cache (one per process) is owed since its last trim. Entries age by
 // one with each trim and are dropped past age 1, so a trim belongs after the work whose entries
 // the next compile should find: after a whole book's compile, never after a repeat of the same
@@ -127,6 +116,15 @@ bool memory_in_use_past(std::size_t budget) {
   // Memory in use is resident unless it was swapped out (and then presses on no memory) or never
   // touched: the resident memory is the cheap test first, the count of the blocks the true one.
   return memory_resident() > budget && memory_in_use() > budget;
+}
+
+std::size_t memo_budget() {
+  static const std::size_t budget = [] {
+    const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+    constexpr std::size_t kFallback = std::size_t{2} << 30;
+    return pages > 0 && size > 0 ? static_cast<std::size_t>(pages) / 4 * static_cast<std::size_t>(size) : kFallback;
+  }();
+  return budget;
 }
 
 MemoTrim owed_memo_trim() {

@@ -159,6 +159,7 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
   }
   std::vector<PageEndWord> found;  // the endings this run's page-end walks found
   std::vector<NoteRoom> note_rooms;  // notes whose text stood on a page before their mark
+  std::optional<std::size_t> first_in_use;  // after the first compile whose page ends were read
   std::shared_ptr<PageTextCache> page_texts;  // what the last walk read of the kept document
   int page_end_passes = 0;
   std::uint64_t passes = 0;
@@ -221,6 +222,12 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
     protected_endings.insert(protected_endings.end(), fresh.begin(), fresh.end());
     found.insert(found.end(), fresh.begin(), fresh.end());
     ++page_end_passes;
+    // What the passes before this one did and it did not use is superseded (superseded_memo_goes);
+    // the trim goes through the memo's own account, so that the caller's trim after the run does
+    // not age the last pass's work a second time.
+    const std::size_t in_use = memory_in_use();
+    if (superseded_memo_goes(in_use, first_in_use, memo_budget())) trim_memo();
+    if (!first_in_use) first_in_use = in_use;
   }
 
   // What the book's next run starts from: the endings this run found, and of those it was
