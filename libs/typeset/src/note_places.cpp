@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <map>
 
 #include "model/json_text.h"
@@ -82,10 +83,23 @@ std::vector<NoteApart> notes_apart(const Document& document) {
   }
   if (texts.empty()) return out;
   std::stable_sort(texts.begin(), texts.end(), [](const NoteText& a, const NoteText& b) { return a.note < b.note; });
+  // The first mark of the line being read: marks in document order share a line while they
+  // stand at one height on one page, each further right.
+  struct Line {
+    std::uint64_t page = 0, first = 0;
+    double x = 0, y = 0;
+  };
+  std::optional<Line> line;
   for (const LocatedElement& mark : query_label(document, kNoteMarkLabel)) {
     auto value = json::parse(mark.element.value);
     const auto note = value.ok() ? note_number(*value) : std::nullopt;
     if (!note) continue;
+    const double x = mark.element.x, y = mark.element.y;
+    if (!line || line->page != mark.page || std::abs(line->y - y) >= 1 || x <= line->x) {
+      line = Line{mark.page, *note, x, y};
+    } else {
+      line->x = x;
+    }
     const auto [first, last] = std::equal_range(
         texts.begin(), texts.end(), NoteText{*note, std::nullopt, 0},
         [](const NoteText& a, const NoteText& b) { return a.note < b.note; });
@@ -95,7 +109,7 @@ std::vector<NoteApart> notes_apart(const Document& document) {
       if (distance(it->page, mark.page) < distance(nearest->page, mark.page)) nearest = &*it;
     }
     if (nearest->page == mark.page) continue;
-    out.push_back(NoteApart{*note, std::string(), nearest->at, mark.page, nearest->page});
+    out.push_back(NoteApart{*note, std::string(), nearest->at, mark.page, nearest->page, line->first});
   }
   std::vector<std::uint64_t> pages;
   for (const NoteApart& n : out) pages.push_back(n.mark_page);

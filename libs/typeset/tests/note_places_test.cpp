@@ -52,16 +52,31 @@ TEST(NoteKeys, RoomGoesIntoTheKeysOfTheNotesNamedOnly) {
   for (const Case& c : cases) EXPECT_EQ(with_note_rooms(main, c.rooms), c.expected);
 }
 
-TEST(NoteMoves, ANoteLeftBeforeItsMarkGetsALineMoreEachPass) {
-  const NoteApart before{5, "6", std::nullopt, 10, 9};
-  const NoteApart after{8, "9", std::nullopt, 10, 11};  // no room brings a text back from later
+TEST(NoteMoves, TheFirstNoteOfTheLineLeftBehindGetsALineMoreEachPass) {
+  // Notes 5 and 6 share their mark's line, whose notes the engine moves with it for note 5.
+  const NoteApart first{5, "6", std::nullopt, 10, 9, 5};
+  const NoteApart second{6, "7", std::nullopt, 10, 9, 5};
+  const NoteApart after{8, "9", std::nullopt, 10, 11, 8};  // no room brings a text back from later
   std::vector<NoteRoom> rooms;
-  EXPECT_FALSE(give_note_rooms(rooms, {after}));
+  EXPECT_FALSE(give_note_rooms(rooms, {after}, 100));
   EXPECT_TRUE(rooms.empty());
+  EXPECT_TRUE(give_note_rooms(rooms, {second}, 100));
+  EXPECT_EQ(rooms, (std::vector<NoteRoom>{{5, kFirstNoteRoom}}));
   std::vector<std::uint64_t> seen;
-  while (give_note_rooms(rooms, {before, after})) seen.push_back(rooms.at(0).lines);
-  EXPECT_EQ(seen, (std::vector<std::uint64_t>{kFirstNoteRoom, kFirstNoteRoom + 1, kMostNoteRoom}));
+  while (give_note_rooms(rooms, {first, second, after}, 100)) seen.push_back(rooms.at(0).lines);
+  EXPECT_EQ(seen, (std::vector<std::uint64_t>{kFirstNoteRoom + 1, kMostNoteRoom}));
   EXPECT_EQ(rooms, (std::vector<NoteRoom>{{5, kMostNoteRoom}}));
+}
+
+// Notes left behind on one page in four or more: the book is crowded with notes, and moving a
+// line would only push them on.
+TEST(NoteMoves, ABookCrowdedWithNotesMovesNoLine) {
+  const std::vector<NoteApart> two{{5, "6", std::nullopt, 10, 9, 5}, {7, "8", std::nullopt, 12, 11, 7}};
+  for (const auto& [pages, given] : {std::pair{std::uint64_t{8}, true}, std::pair{std::uint64_t{7}, false}}) {
+    std::vector<NoteRoom> rooms;
+    EXPECT_EQ(give_note_rooms(rooms, two, pages), given) << pages;
+    EXPECT_EQ(rooms.size(), given ? 2u : 0u) << pages;
+  }
 }
 
 // One chapter of paragraphs of plain words, each with a short note after its third word or near
@@ -134,6 +149,7 @@ TEST(NotePlaces, ARunTakesTheLineOfANoteLeftBehindOnToItsNote) {
     EXPECT_EQ(n.mark, std::to_string(n.note + 1));
     ASSERT_TRUE(n.at.has_value()) << n.note;
     EXPECT_EQ(n.at->second, n.note) << "one note a paragraph";
+    EXPECT_EQ(n.first_on_line, n.note) << "one note a line";
     EXPECT_EQ(told[i].severity, Severity::Warning);
     EXPECT_EQ(told[i].location, FindingLocation(location::Block{n.at->first, n.at->second}));
     EXPECT_EQ(told[i].kind, FindingKind(finding::NoteMisplaced{n.mark, once->page_labels[n.mark_page],
@@ -148,7 +164,8 @@ TEST(NotePlaces, ARunTakesTheLineOfANoteLeftBehindOnToItsNote) {
   EXPECT_EQ(notes_apart(run->document), std::vector<NoteApart>{});
   EXPECT_TRUE(misplaced_findings(book, *run).empty());
   for (const NoteApart& n : apart) {
-    EXPECT_NE(run->sources.main.find("(note: \"" + std::to_string(n.note) + "\", room: "), std::string::npos) << n.note;
+    EXPECT_NE(run->sources.main.find("(note: \"" + std::to_string(n.first_on_line) + "\", room: "), std::string::npos)
+        << n.note;
   }
 }
 

@@ -4,7 +4,8 @@ chapter of plain paragraphs, each with a short note after its third word (a mark
 paragraph's first line) or a few words before its end (a mark near its last two lines), the
 lengths drawn from a fixed seed. A mark's line that the widow and orphan rules move to the next
 page with the line kept beside it leaves its note's text behind; at 6 x 9 in several notes
-stand at the foot of the page before their marks unless the typesetting run moves them.
+stand at the foot of the page before their marks unless the typesetting run moves them
+(60 paragraphs unless PARAGRAPHS says otherwise).
 
 usage: notes_book.py OUT.md [PARAGRAPHS]
 """
@@ -36,7 +37,7 @@ def main():
     if len(sys.argv) not in (2, 3):
         sys.exit(__doc__)
     with open(sys.argv[1], "w", encoding="utf-8") as f:
-        f.write(book(int(sys.argv[2]) if len(sys.argv) == 3 else 120))
+        f.write(book(int(sys.argv[2]) if len(sys.argv) == 3 else 60))
 
 
 if __name__ == "__main__":

@@ -26,6 +26,9 @@ struct NoteApart {
   std::optional<std::pair<std::uint64_t, std::uint64_t>> at;  // section and top-level block of the mark
   std::uint64_t mark_page = 0;   // page indexes
   std::uint64_t entry_page = 0;  // where the note's text begins
+  // The first note whose mark stands on the same line (this note when it is the first): the
+  // engine moves a line on with its notes for that note alone.
+  std::uint64_t first_on_line = 0;
   bool operator==(const NoteApart&) const = default;
 };
 

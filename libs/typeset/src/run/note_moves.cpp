@@ -7,13 +7,20 @@
 
 namespace marrowleaf::typeset {
 
-bool give_note_rooms(std::vector<NoteRoom>& rooms, const std::vector<NoteApart>& apart) {
+bool give_note_rooms(std::vector<NoteRoom>& rooms, const std::vector<NoteApart>& apart, std::uint64_t pages) {
+  const auto behind = std::count_if(apart.begin(), apart.end(),
+                                    [](const NoteApart& n) { return n.entry_page < n.mark_page; });
+  if (4 * static_cast<std::uint64_t>(behind) > pages) return false;
   bool given = false;
+  std::vector<std::uint64_t> grown;  // a line with several notes apart grows once a pass
   for (const NoteApart& note : apart) {
     if (note.entry_page >= note.mark_page) continue;
-    auto found = std::find_if(rooms.begin(), rooms.end(), [&](const NoteRoom& r) { return r.note == note.note; });
+    const std::uint64_t mover = note.first_on_line;
+    if (std::find(grown.begin(), grown.end(), mover) != grown.end()) continue;
+    grown.push_back(mover);
+    auto found = std::find_if(rooms.begin(), rooms.end(), [&](const NoteRoom& r) { return r.note == mover; });
     if (found == rooms.end()) {
-      rooms.push_back(NoteRoom{note.note, kFirstNoteRoom});
+      rooms.push_back(NoteRoom{mover, kFirstNoteRoom});
       given = true;
     } else if (found->lines < kMostNoteRoom) {
       ++found->lines;

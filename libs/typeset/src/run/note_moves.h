@@ -13,9 +13,12 @@ namespace marrowleaf::typeset {
 inline constexpr std::uint64_t kFirstNoteRoom = 2;
 inline constexpr std::uint64_t kMostNoteRoom = 4;
 
-// Gives each note whose text stands on a page before its mark room below its text, or one line
-// more than it had; a note with the most room, or whose text stands after its mark (no room
-// brings it back), keeps what it has. Returns whether any room was given.
-bool give_note_rooms(std::vector<NoteRoom>& rooms, const std::vector<NoteApart>& apart);
+// For each note whose text stands on a page before its mark, gives the first note on the mark's
+// line (the one by which the engine moves the line) room below its text, or a line more than it
+// had; one with the most room keeps what it has, and a note whose text stands after its mark
+// gets none (no room brings it back). A book of `pages` pages where such notes stand on one page
+// in four or more is crowded with notes: moving a line on only pushes its notes on to the next
+// pages, and none gets room. Returns whether any room was given.
+bool give_note_rooms(std::vector<NoteRoom>& rooms, const std::vector<NoteApart>& apart, std::uint64_t pages);
 
 }  // namespace marrowleaf::typeset

@@ -213,7 +213,7 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
           fresh.push_back(std::move(word));
       }
     }
-    const bool notes_moved = give_note_rooms(note_rooms, notes_apart(kept->document));
+    const bool notes_moved = give_note_rooms(note_rooms, notes_apart(kept->document), pages);
     if (fresh.empty() && !notes_moved) break;
     if (options.single_pass) {
       provisional = true;
