@@ -220,10 +220,17 @@ bool print_book(const BookInput& input, const model::PrintTarget& target, const 
                                         output->contents_pages, setup, target, settled};
   const auto findings = typeset::preflight_print(input.book, input.pictures, layout, *pdf);
 
+  const auto apart = std::count_if(findings.begin(), findings.end(), [](const typeset::Finding& f) {
+    return std::holds_alternative<typeset::finding::NoteMisplaced>(f.kind);
+  });
+  const std::string notes = apart == 0   ? std::string()
+                            : apart == 1 ? std::string(", 1 note apart from its mark")
+                                         : fmt::format(", {} notes apart from their marks", apart);
+
   std::cout << "PDF: " << path << "\n";
-  std::cout << fmt::format("  {} pages, theme {}, {}{}, {} pass(es){}\n", output->document.page_count(),
+  std::cout << fmt::format("  {} pages, theme {}, {}{}, {} pass(es){}{}\n", output->document.page_count(),
                            output->sources.theme, trim_text(input.book.style.trim), target_text(target),
-                           output->passes, settled ? "" : ", the layout did not settle");
+                           output->passes, settled ? "" : ", the layout did not settle", notes);
   print_import_warnings(input, file_name);
   std::cout << "  design warnings: " << output->sources.warnings.size() << "\n";
   for (const auto& warning : output->sources.warnings) {

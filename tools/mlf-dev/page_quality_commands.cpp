@@ -14,6 +14,7 @@
 #include "command.h"
 #include "layout_folder.h"
 #include "model/json_text.h"
+#include "page_notes.h"
 #include "page_quality.h"
 #include "page_quality_boxes.h"
 #include "typeset/compile.h"
@@ -165,6 +166,7 @@ int report(const Measured& m) {
       w.key("letters");
       w.number(b.letters);
     });
+    write_misplaced_notes(w, m.document);
     w.key("warnings");
     w.begin_object();
     w.key("count");

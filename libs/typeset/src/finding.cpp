@@ -15,7 +15,7 @@ std::string_view finding_code(const FindingKind& kind) {
       "EMPTY_SECTION",     "CHAPTER_NUMBER",     "LEFTOVER_MARKER",        "MISSING_ALT_TEXT",
       "TITLES_NOT_PRINTED", "CONTENTS_LONG",     "TABLE_OVERFLOW",         "PAGE_END_HYPHEN",
       "HYPHEN_RUN",        "LARGE_PRINT_SMALL_TRIM", "NARROW_MARGINS_THICK_BOOK", "REDACTED_TEXT",
-      "LAYOUT_NOT_SETTLED"};
+      "LAYOUT_NOT_SETTLED", "NOTE_MISPLACED"};
   static_assert(std::size(kCodes) == std::variant_size_v<FindingKind>);
   return kCodes[kind.index()];
 }

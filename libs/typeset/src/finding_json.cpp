@@ -141,6 +141,11 @@ struct Keys {
   void operator()(const f::NarrowMarginsThickBook& k) const { put(w, "pages", k.pages); }
   void operator()(const f::RedactedText& k) const { put(w, "blocks", k.blocks); }
   void operator()(const f::LayoutNotSettled&) const {}
+  void operator()(const f::NoteMisplaced& k) const {
+    put(w, "note", k.note);
+    put(w, "mark_page", k.mark_page);
+    put(w, "entry_page", k.entry_page);
+  }
 };
 
 struct LocationObject {

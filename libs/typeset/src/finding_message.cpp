@@ -204,6 +204,10 @@ struct Message {
   std::string operator()(const f::LayoutNotSettled&) const {
     return "The pages did not settle: the typesetting engine stopped after five attempts, so a column, a running head or a page number may stand where an earlier attempt put it. Look through the PDF before it goes to print, and send a problem report if this stays.";
   }
+  std::string operator()(const f::NoteMisplaced& k) const {
+    return fmt::format("The text of {} is printed on page {}, but its mark is on page {}, so the reader does not find it at the foot of the mark's page. A small change to the text before the mark, or a shorter note, lets the two stand on one page.",
+                       k.note.empty() ? std::string("a note") : fmt::format("note {}", k.note), k.entry_page, k.mark_page);
+  }
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "model/table.h"
 #include "typeset/content_walks.h"
 #include "typeset/layout.h"
+#include "typeset/note_places.h"
 
 namespace marrowleaf::typeset {
 namespace {
@@ -178,6 +179,24 @@ void book_checks(const model::Book& book, const ResolvedDesign* design, const Se
 
 namespace {
 
+// The page's number as printed, else its place in the PDF.
+std::string printed_page(const PreflightLayout& layout, std::uint64_t page) {
+  if (page < layout.page_labels.size() && !layout.page_labels[page].empty()) return layout.page_labels[page];
+  return std::to_string(page + 1);
+}
+
+// One finding a note whose text the pages set apart from its mark, at the mark's block.
+void misplaced_notes(const PreflightLayout& layout, std::vector<Finding>& out) {
+  for (const NoteApart& note : notes_apart(layout.document)) {
+    const FindingLocation where = note.at ? FindingLocation(location::Block{note.at->first, note.at->second})
+                                          : page_location(layout, note.mark_page);
+    out.push_back(new_finding(Severity::Warning,
+                              finding::NoteMisplaced{note.mark, printed_page(layout, note.mark_page),
+                                                     printed_page(layout, note.entry_page)},
+                              where));
+  }
+}
+
 // The pages whose last line breaks a word at a soft hyphen of the manuscript, as the finding
 // says. A word the page-end passes could not keep whole (one too long for its line) is broken
 // by the engine's own hyphenation: that is no hyphen the author set, and nothing to take out.
@@ -208,6 +227,7 @@ void text_and_design_checks(const CheckContext& c, std::vector<Finding>& out) {
   if (const auto pages = table_overlap_pages(input); !pages.empty()) {
     out.push_back(new_finding(Severity::Warning, finding::TableOverflow{pages.size()}, page_location(layout, pages[0])));
   }
+  misplaced_notes(layout, out);
   if (const auto pages = pages_ending_on_soft_hyphen(c.book, input); !pages.empty()) {
     out.push_back(new_finding(Severity::Warning, finding::PageEndHyphen{pages.size()}, page_location(layout, pages[0])));
   }

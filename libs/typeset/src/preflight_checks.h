@@ -27,8 +27,9 @@ void book_checks(const model::Book& book, const ResolvedDesign* design, const Se
                  std::uint64_t contents_pages, std::vector<Finding>& out);
 
 // Empty sections, chapter numbers, notes to self, redacted text, descriptions, chapter titles
-// printed nowhere, long contents, table overflow, page-end hyphens, hyphen runs, large print on
-// a small trim and narrow margins in a thick book, in that order.
+// printed nowhere, long contents, table overflow, notes set apart from their marks, page-end
+// hyphens, hyphen runs, large print on a small trim and narrow margins in a thick book, in that
+// order.
 void text_and_design_checks(const CheckContext& context, std::vector<Finding>& out);
 
 // The page with its printed label (empty when the layout has none for it).

@@ -83,6 +83,8 @@ std::vector<Finding> every_kind() {
       new_finding(Severity::Info, f::NarrowMarginsThickBook{401}),
       new_finding(Severity::Info, f::RedactedText{3}, block),
       new_finding(Severity::Warning, f::LayoutNotSettled{}),
+      new_finding(Severity::Warning, f::NoteMisplaced{"3", "131", "130"}, block),
+      new_finding(Severity::Warning, f::NoteMisplaced{"", "xii", "xi"}, location::Page{11, "xii"}),
   };
 }
 

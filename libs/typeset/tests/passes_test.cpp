@@ -95,5 +95,33 @@ TEST(PassDecision, SameLayoutTolerance) {
   EXPECT_FALSE(same_layout(a, b));
 }
 
+// Between page-end passes the memo is trimmed once memory in use is past a sixteenth of the
+// budget (384 MB of a 6 GB budget): after the first page-end pass always, to mark what it used,
+// and after a later one when the memory has grown past half again what the first left.
+TEST(PassDecision, TheSupersededPassesMemoGoesWhenMemoryIsHigh) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  const std::size_t budget = 6144 * kMiB;
+  struct Case {
+    std::size_t in_use;
+    std::optional<std::size_t> first;
+    std::size_t budget;
+    bool goes;
+  };
+  const Case cases[] = {
+      {100 * kMiB, std::nullopt, budget, false},
+      {384 * kMiB, std::nullopt, budget, false},
+      {384 * kMiB + 1, std::nullopt, budget, true},
+      {1000 * kMiB, 1000 * kMiB, budget, false},  // a later pass that took little beside the first
+      {1500 * kMiB, 1000 * kMiB, budget, false},
+      {1500 * kMiB + 1, 1000 * kMiB, budget, true},
+      {300 * kMiB, 100 * kMiB, budget, false},  // grown, but small
+      {1, std::nullopt, 0, true},               // no budget: any memory is high
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(superseded_memo_goes(c.in_use, c.first, c.budget), c.goes)
+        << c.in_use << " after " << c.first.value_or(0) << " of " << c.budget;
+  }
+}
+
 }  // namespace
 }  // namespace marrowleaf::typeset

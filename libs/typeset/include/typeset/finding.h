@@ -1,4 +1,4 @@
-// The print preflight's findings: what was found (one of 29 kinds, each with its values), where
+// The print preflight's findings: what was found (one of 30 kinds, each with its values), where
 // it points, how severe it is, and the English message that travels with it.
 #pragma once
 
@@ -92,6 +92,9 @@ struct NarrowMarginsThickBook { std::uint64_t pages = 0; bool operator==(const N
 struct RedactedText { std::uint64_t blocks = 0; bool operator==(const RedactedText&) const = default; };
 // The engine stopped laying the pages out before they settled.
 struct LayoutNotSettled { bool operator==(const LayoutNotSettled&) const = default; };
+// A note whose text does not begin on its mark's page: the mark as printed ("" when the page does
+// not show it) and the two pages' labels.
+struct NoteMisplaced { std::string note, mark_page, entry_page; bool operator==(const NoteMisplaced&) const = default; };
 }  // namespace finding
 
 using FindingKind =
@@ -102,7 +105,7 @@ using FindingKind =
                  finding::EmptySection, finding::ChapterNumber, finding::LeftoverMarker, finding::MissingAltText,
                  finding::TitlesNotPrinted, finding::ContentsLong, finding::TableOverflow, finding::PageEndHyphen,
                  finding::HyphenRun, finding::LargePrintSmallTrim, finding::NarrowMarginsThickBook,
-                 finding::RedactedText, finding::LayoutNotSettled>;
+                 finding::RedactedText, finding::LayoutNotSettled, finding::NoteMisplaced>;
 
 struct Finding {
   std::string message;
@@ -112,7 +115,7 @@ struct Finding {
   bool operator==(const Finding&) const = default;
 };
 
-// "MARGIN_INSIDE" … "LAYOUT_NOT_SETTLED" (the two picture variants of the text and of the design
+// "MARGIN_INSIDE" … "NOTE_MISPLACED" (the two picture variants of the text and of the design
 // share their code).
 std::string_view finding_code(const FindingKind& kind);
 // The English message of a kind.

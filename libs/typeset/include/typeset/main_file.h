@@ -56,6 +56,9 @@ struct MainWriter {
   // Paragraphs carry a numbered mark by which the run finds where a page-end word stands; only
   // in passes that may be followed by a page-end pass.
   bool paragraph_marks = false;
+  // Each note's text begins with a numbered key by which the run finds where the note and its
+  // mark stand; in every pass of a whole book.
+  bool note_keys = false;
 
   bool figure_float = false;
   bool strips_on = false;       // some section shows an edge strip
@@ -86,6 +89,7 @@ struct MainWriter {
   bool after_centred = false;
   bool strip_margins_on = false;
   std::uint64_t next_paragraph = 0;
+  std::uint64_t next_note = 0;
   std::optional<MarkedParagraph> paragraph;
   // A stretch of text without a place to break a line gets breaks put in when it holds more
   // characters than a line of the text block (of a column in a run of columns) about holds.

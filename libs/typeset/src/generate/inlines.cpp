@@ -11,6 +11,7 @@
 #include "blocks.h"
 #include "emergency_breaks.h"
 #include "flow.h"
+#include "note_keys.h"
 #include "paragraph_marks.h"
 #include "runs.h"
 
@@ -455,6 +456,7 @@ void write_footnote(MainWriter& w, const Inline::Footnote& note) {
   w.follows_display = false;
   ++w.container_depth;
   w.out.append("#footnote[");
+  if (w.note_keys) write_note_key(w);
   for (std::size_t i = 0; i < note.blocks.size(); ++i) {
     if (i > 0) w.out.append("#parbreak()");
     if (const auto* paragraph = note.blocks[i].get_if<model::Block::Paragraph>()) {

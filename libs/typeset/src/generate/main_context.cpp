@@ -81,6 +81,7 @@ MainWriter main_writer(const model::Book& book, const ParamList& values, const S
   w.protected_endings = page_end_words;
   // A page-end pass follows only a whole book set with automatic hyphenation.
   w.paragraph_marks = w.hyphenation_mode == HyphenationMode::Automatic && !window;
+  w.note_keys = !window;
 
   w.figure_float = is_bool(values, "figure-float", true);
   w.chapter_strips = is_bool(values, "edge-strip", true);

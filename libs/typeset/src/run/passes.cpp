@@ -28,6 +28,12 @@ bool same_layout(const PageSetup& a, const PageSetup& b) {
   return !a.bleed || (within_tolerance(a.bleed->size_mm, b.bleed->size_mm) && a.bleed->inside == b.bleed->inside);
 }
 
+bool superseded_memo_goes(std::size_t memory_in_use, std::optional<std::size_t> first_in_use,
+                          std::size_t memo_budget) {
+  if (memory_in_use <= memo_budget / 16) return false;
+  return !first_in_use || memory_in_use > *first_in_use / 2 * 3;
+}
+
 PassDecision decide_pass(const PageSetup& used, const PageSetup& needed, double hang_inside,
                          double hang_outside, const PassState& state,
                          const TypesetOptions& options) {

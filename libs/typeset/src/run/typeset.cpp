@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "run/endings.h"
+#include "run/note_moves.h"
 #include "run/page_end_places.h"
 #include "run/passes.h"
 #include "run/predict.h"
@@ -18,6 +19,7 @@
 #include "typeset/engine_base.h"
 #include "typeset/geometry.h"
 #include "typeset/layout.h"
+#include "typeset/memo_budget.h"
 #include "typeset/pdf.h"
 #include "typeset/sources.h"
 #include "vellar_engine.h"
@@ -157,6 +159,8 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
     }
   }
   std::vector<PageEndWord> found;  // the endings this run's page-end walks found
+  std::vector<NoteRoom> note_rooms;  // notes whose text stood on a page before their mark
+  std::optional<std::size_t> first_in_use;  // after the first compile whose page ends were read
   std::shared_ptr<PageTextCache> page_texts;  // what the last walk read of the kept document
   int page_end_passes = 0;
   std::uint64_t passes = 0;
@@ -165,6 +169,7 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
   while (true) {
     const auto generate_start = StepClock::now();
     Sources sources = build_sources(book, design, used, options, protected_endings);
+    if (!note_rooms.empty()) sources.main = with_note_rooms(std::move(sources.main), note_rooms);
     generate_time += elapsed_since(generate_start);
     // The previous pass's document is not needed any more: freed before the next compile, so
     // that two documents of a long book never stand in memory at once.
@@ -194,18 +199,23 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
       continue;
     }
     provisional = decision.provisional;
-    if (provisional || page_end_passes >= kMaxPageEndPasses || !page_end_checks) break;
+    // Page-end passes: words broken at page ends are kept whole, and notes left a page before
+    // their marks get room, in the next pass.
+    if (provisional || page_end_passes >= kMaxPageEndPasses) break;
 
     std::vector<PageEndWord> fresh;
-    const std::optional<PageSetup> kept_setup = used;
-    const LayoutInput walked{kept->document, kept->tables, kept_setup};
-    page_texts = walked.texts;
-    for (auto& word : placed_page_end_words(walked)) {
-      if (std::find(protected_endings.begin(), protected_endings.end(), word) == protected_endings.end() &&
-          std::find(fresh.begin(), fresh.end(), word) == fresh.end())
-        fresh.push_back(std::move(word));
+    if (page_end_checks) {
+      const std::optional<PageSetup> kept_setup = used;
+      const LayoutInput walked{kept->document, kept->tables, kept_setup};
+      page_texts = walked.texts;
+      for (auto& word : placed_page_end_words(walked)) {
+        if (std::find(protected_endings.begin(), protected_endings.end(), word) == protected_endings.end() &&
+            std::find(fresh.begin(), fresh.end(), word) == fresh.end())
+          fresh.push_back(std::move(word));
+      }
     }
-    if (fresh.empty()) break;
+    const bool notes_moved = give_note_rooms(note_rooms, notes_apart(kept->document), pages);
+    if (fresh.empty() && !notes_moved) break;
     if (options.single_pass) {
       provisional = true;
       break;
@@ -213,6 +223,12 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
     protected_endings.insert(protected_endings.end(), fresh.begin(), fresh.end());
     found.insert(found.end(), fresh.begin(), fresh.end());
     ++page_end_passes;
+    // What the passes before this one did and it did not use is superseded (superseded_memo_goes);
+    // the trim goes through the memo's own account, so that the caller's trim after the run does
+    // not age the last pass's work a second time.
+    const std::size_t in_use = memory_in_use();
+    if (superseded_memo_goes(in_use, first_in_use, memo_budget())) trim_memo();
+    if (!first_in_use) first_in_use = in_use;
   }
 
   // What the book's next run starts from: the endings this run found, and of those it was

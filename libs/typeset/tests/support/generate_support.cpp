@@ -21,9 +21,10 @@ MainWriter context_of(const model::Book& book, std::vector<PageEndWord> endings)
   if (!design) return MainWriter{};
   const SectionParams sections = resolve_section_params(book, *design);
   MainWriter w = main_writer(book, design->values, sections, PageSetup{}, std::nullopt, endings);
-  // The markup tests compare paragraphs without their page-end marks; the marks' own tests
-  // switch them on.
+  // The markup tests compare paragraphs without their page-end marks and notes without their
+  // keys; the marks' and keys' own tests switch them on.
   w.paragraph_marks = false;
+  w.note_keys = false;
   return w;
 }
 

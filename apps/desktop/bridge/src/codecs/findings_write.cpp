@@ -45,6 +45,7 @@ const CodeKeys kPrintCodes[] = {
     {"NARROW_MARGINS_THICK_BOOK", {"pages"}},
     {"REDACTED_TEXT", {"blocks"}},
     {"LAYOUT_NOT_SETTLED", {}},
+    {"NOTE_MISPLACED", {"note", "mark_page", "entry_page"}},
 };
 
 const CodeKeys kEpubCodes[] = {
