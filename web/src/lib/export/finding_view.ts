@@ -284,6 +284,15 @@ const DESCRIPTORS: Readonly<Record<string, Descriptor>> = {
   })),
   REDACTED_TEXT: simple('redactedText', 'print', 'manuscript', count_of('blocks')),
   LAYOUT_NOT_SETTLED: simple('layoutNotSettled', 'print', null),
+  NOTE_MISPLACED: {
+    ...simple('noteMisplaced', 'print', 'manuscript', (f) => ({
+      note: str(f, 'note'),
+      page: str(f, 'entry_page'),
+      markPage: str(f, 'mark_page'),
+    })),
+    // A mark the document did not print as a number (a symbol, or none found) is told without it.
+    text: (f) => (str(f, 'note') === '' ? 'export.finding.noteMisplaced.textUnnumbered' : 'export.finding.noteMisplaced.text'),
+  },
   NARROW_MARGINS_THICK_BOOK: simple('narrowMarginsThickBook', 'print', 'design', pages),
   TABLE_OVERFLOW: simple('tableOverflow', 'print', 'design', count_of('pages')),
   EPUB_NO_COVER: cover('none'),
