@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 #include "base/unicode.h"
 #include "generate/runs.h"
@@ -104,6 +106,133 @@ const std::vector<TextLine>& unlimited_lines(const LayoutInput& input, std::size
   return *slots[page];
 }
 
+// The marks of a columns run (the style layer's): at the top of its block, its value a dictionary
+// with the run's number under "run", and at the foot of the block's last page, its value the
+// number.
+constexpr std::string_view kColumnsStart = "vellar-cols-start";
+constexpr std::string_view kColumnsFoot = "vellar-cols-foot";
+
+// Runs of one line abut; the columns of a run stand 0.8em and more apart.
+constexpr double kRunGap = 0.4;
+// How far a word space set at the font's own width may measure from it (kerning beside a space);
+// justification stretches or shrinks spaces further.
+constexpr double kNaturalSpace = 0.01;
+
+std::optional<std::uint64_t> run_number(std::string_view json) {
+  const bool entry = json.starts_with("{");
+  if (entry) {
+    constexpr std::string_view key = "\"run\":";
+    const std::size_t at = json.find(key);
+    if (at == std::string_view::npos) return std::nullopt;
+    json.remove_prefix(at + key.size());
+  }
+  std::uint64_t n = 0;
+  const auto [end, ec] = std::from_chars(json.data(), json.data() + json.size(), n);
+  if (ec != std::errc() || (!entry && end != json.data() + json.size())) return std::nullopt;
+  return n;
+}
+
+const std::vector<ColumnsSpan>& spans_of(const LayoutInput& input, std::vector<ColumnsSpan>& own) {
+  if (!input.texts) return own = columns_spans(input.document);
+  auto& spans = input.texts->columns;
+  if (!spans) spans = columns_spans(input.document);
+  return *spans;
+}
+
+// The part of a page that a columns run holds, when it holds the baseline y.
+std::optional<TextBand> columns_band(const LayoutInput& input, std::size_t page, double y) {
+  std::vector<ColumnsSpan> own;
+  for (const ColumnsSpan& span : spans_of(input, own)) {
+    if (page < span.start_page || page > span.end_page) continue;
+    TextBand band;
+    if (page == span.start_page) band.low = span.start_y;
+    if (page == span.end_page) band.high = span.end_y;
+    if (band.holds(y)) return band;
+  }
+  return std::nullopt;
+}
+
+// The last line of a columns run on a page: the columns follow each other in frame order, so the
+// run last set is in the column the text ended in; that column's line is its runs on one
+// baseline that abut, and the lowest of them that stands over that run (a note mark raised
+// above its line is set after the line).
+std::optional<TextLine> last_column_line(const LayoutInput& input, std::size_t page, const TextBand& body,
+                                         const TextBand& run, TableLines tables) {
+  std::vector<TextItem> own;
+  const std::vector<TextItem>& items = page_items(input, page, own);
+  const TextBand band = text_band(input, page);
+  const auto in_table = [&](double y) {
+    return !input.tables.empty() && band.holds(y) && in_tables(input.tables, page, y);
+  };
+  std::vector<std::size_t> inside;
+  std::optional<std::size_t> last;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const TextItem& item = items[i];
+    if (!body.holds(item.y) || !run.holds(item.y)) continue;
+    if (tables == TableLines::Skip && in_table(item.y)) continue;
+    inside.push_back(i);
+    if (!is_blank(item.text)) last = i;
+  }
+  if (!last) return std::nullopt;
+  std::stable_sort(inside.begin(), inside.end(),
+                   [&](std::size_t a, std::size_t b) { return by_position(items[a], items[b]); });
+  std::vector<TextLine> lines;
+  std::size_t ending = 0;
+  for (auto first = inside.begin(); first != inside.end();) {
+    // The runs on one baseline, from left to right: the columns' baselines at one height may
+    // differ in their last digits.
+    auto end = first;
+    while (end != inside.end() && std::abs(items[*end].y - items[*first].y) < 0.5) ++end;
+    std::stable_sort(first, end, [&](std::size_t a, std::size_t b) {
+      return total_key(items[a].x_start) < total_key(items[b].x_start);
+    });
+    for (bool fresh = true; first != end; ++first, fresh = false) {
+      const TextItem& item = items[*first];
+      if (!fresh && item.x_start - lines.back().x_end <= kRunGap * std::max(item.size, lines.back().size)) {
+        TextLine& line = lines.back();
+        line.x_end = std::max(line.x_end, item.x_end);
+        line.size = item.size;
+        line.text += item.text;
+        line.space_width = std::max(line.space_width, item.space_width);
+      } else {
+        lines.push_back(item);
+      }
+      if (*first == *last) ending = lines.size() - 1;
+    }
+  }
+  const TextLine& end = lines[ending];
+  const TextLine* lowest = &end;
+  for (const TextLine& line : lines) {
+    const bool over = line.x_start <= end.x_end + 1 && line.x_end >= end.x_start - 1;
+    if (over && line.y > lowest->y && !is_blank(line.text)) lowest = &line;
+  }
+  TextLine out = *lowest;
+  out.in_table = in_table(out.y);
+  return out;
+}
+
+// The line the page's text ends on, and the part of the page the columns run it stands in holds.
+struct EndingLine {
+  TextLine line;
+  std::optional<TextBand> run;
+};
+
+std::optional<EndingLine> ending_line(const LayoutInput& input, std::size_t page, TableLines tables) {
+  if (page >= input.document.page_count()) return std::nullopt;
+  std::vector<TextLine> own;
+  const std::vector<TextLine>& lines = unlimited_lines(input, page, own);
+  const TextBand band = body_band(input, page);
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+    if (is_blank(it->text) || !band.holds(it->y) || (tables == TableLines::Skip && it->in_table)) continue;
+    // The lowest line joins the lines of all columns at its height.
+    if (const auto run = columns_band(input, page, it->y)) {
+      if (auto line = last_column_line(input, page, band, *run, tables)) return EndingLine{std::move(*line), run};
+    }
+    return EndingLine{*it, std::nullopt};
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 PageBox page_trim(const Document& document, std::size_t page, const std::optional<PageSetup>& setup) {
@@ -181,15 +310,44 @@ bool ends_on_hyphen(std::string_view text) {
   return text.size() >= 2 && text.substr(text.size() - 2) == "\u00AD";
 }
 
-std::optional<TextLine> last_body_line(const LayoutInput& input, std::size_t page) {
-  if (page >= input.document.page_count()) return std::nullopt;
-  std::vector<TextLine> own;
-  const std::vector<TextLine>& lines = unlimited_lines(input, page, own);
-  const TextBand band = body_band(input, page);
-  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-    if (!is_blank(it->text) && band.holds(it->y)) return *it;
+std::vector<ColumnsSpan> columns_spans(const Document& document) {
+  std::vector<ColumnsSpan> out;
+  const std::vector<LabelHit> starts = document.query(std::string(kColumnsStart));
+  if (starts.empty()) return out;
+  std::unordered_map<std::uint64_t, const LabelHit*> feet;
+  const std::vector<LabelHit> foot_marks = document.query(std::string(kColumnsFoot));
+  for (const LabelHit& foot : foot_marks) {
+    const auto run = run_number(foot.value);
+    if (foot.has_position && run) feet.try_emplace(*run, &foot);
   }
-  return std::nullopt;
+  for (const LabelHit& start : starts) {
+    const auto run = run_number(start.value);
+    if (!start.has_position || !run) continue;
+    const auto foot = feet.find(*run);
+    if (foot == feet.end()) continue;
+    out.push_back(ColumnsSpan{start.page, start.y, foot->second->page, foot->second->y});
+  }
+  return out;
+}
+
+std::optional<TextLine> last_body_line(const LayoutInput& input, std::size_t page, TableLines tables) {
+  auto last = ending_line(input, page, tables);
+  if (!last) return std::nullopt;
+  return std::move(last->line);
+}
+
+bool ends_ragged(const LayoutInput& input, std::size_t page) {
+  const auto last = ending_line(input, page, TableLines::Count);
+  if (!last) return false;
+  std::vector<TextLine> own;
+  const TextBand band = body_band(input, page);
+  bool natural = false;
+  for (const TextLine& line : unlimited_lines(input, page, own)) {
+    if (!band.holds(line.y) || (last->run && !last->run->holds(line.y)) || line.space_width == 0) continue;
+    if (std::abs(line.space_width - 1) >= kNaturalSpace) return false;
+    natural = true;
+  }
+  return natural;
 }
 
 std::optional<PageEndWord> page_end_word(const LayoutInput& input, std::size_t page) {

@@ -141,6 +141,106 @@ TEST(PageEndWord, TheNotesStandApart) {
   }
 }
 
+// The marks a columns run leaves: at the top of its block, and at the foot of its block's last
+// page.
+std::string columns_start(double y, int run = 1) {
+  return fmt::format("#place(dx: 20pt, dy: {}pt, [#metadata((run: {}, mode: \"break\"))<vellar-cols-start>])\n", y, run);
+}
+std::string columns_foot(double y, int run = 1) {
+  return fmt::format("#place(dx: 20pt, dy: {}pt, [#metadata({})<vellar-cols-foot>])\n", y, run);
+}
+
+// Two columns, lines 12 pt apart from y 100, the left at x 20 and the right at x 110, set in the
+// engine's order: the left column, then the right.
+std::string two_columns(const std::vector<std::string>& left, const std::vector<std::string>& right) {
+  std::string out;
+  for (std::size_t i = 0; i < left.size(); ++i) out += placed_text(20, 100 + 12.0 * i, left[i]);
+  for (std::size_t i = 0; i < right.size(); ++i) out += placed_text(110, 100 + 12.0 * i, right[i]);
+  return out;
+}
+
+std::string without_hyphens(std::string text) {
+  for (std::size_t at = text.find(kShy); at != std::string::npos; at = text.find(kShy, at)) text.erase(at, kShy.size());
+  return text;
+}
+
+// The text of a page in columns ends in the last column it was set in, on that column's line.
+TEST(PageEndWord, InColumnsTheTextEndsInItsLastColumn) {
+  struct Case {
+    const char* name;
+    std::string body;
+    std::size_t page;
+    std::string line;  // the page's last line, without its hyphens
+    std::optional<PageEndWord> expected;
+  };
+  const std::vector<Case> cases = {
+      {"both columns end at one height: the right column's line alone",
+       columns_start(60) + two_columns({"one", "the left ends here"}, {"one", "the right infor" + kShy}) +
+           columns_foot(200),
+       0, "the right infor", PageEndWord{"the right infor", 5}},
+      {"the left column reaches lower: the text ends higher up, in the right",
+       columns_start(60) + two_columns({"one", "two", "ordin" + kShy}, {"one", "the end."}) + columns_foot(200), 0,
+       "the end.", std::nullopt},
+      {"the right column ends on a hyphen above the left column's last line",
+       columns_start(60) + two_columns({"one", "two", "three"}, {"one", "infor" + kShy}) + columns_foot(200), 0,
+       "infor", PageEndWord{"infor", 5}},
+      {"a note mark raised above the right column's last line is set after it",
+       columns_start(60) + two_columns({"one", "ordin" + kShy}, {"one", "the end."}) + placed_text(130, 108, "1", 7) +
+           columns_foot(200),
+       0, "the end.", std::nullopt},
+      {"a run going on over the page, its start on the page before",
+       columns_start(60) + two_columns({"one"}, {"two"}) + "#pagebreak()\n" +
+           two_columns({"one", "ordin" + kShy}, {"one", "whole words"}) + "#pagebreak()\n" + columns_foot(100),
+       1, "whole words", std::nullopt},
+      {"a paragraph below the run ends the page",
+       columns_start(60) + two_columns({"one", "ordin" + kShy}, {"one", "infor" + kShy}) + columns_foot(130) +
+           placed_text(20, 160, "the last words."),
+       0, "the last words.", std::nullopt},
+      {"another run's foot does not close the run",
+       columns_start(60, 2) + two_columns({"one", "ordin" + kShy}, {"one", "the end."}) + columns_foot(90, 1) +
+           columns_foot(200, 2),
+       0, "the end.", std::nullopt},
+  };
+  const std::optional<PageSetup> setup = band_setup();
+  for (const Case& c : cases) {
+    const Document doc = compile_fixture(fixture_page(200, 300) + c.body);
+    const LayoutInput input{doc, kNoTables, setup};
+    const auto last = last_body_line(input, c.page);
+    EXPECT_EQ(last ? without_hyphens(last->text) : "none", c.line) << c.name;
+    const auto word = page_end_word(input, c.page);
+    EXPECT_EQ(word, c.expected) << c.name << ": " << (word ? word->context : "none");
+  }
+}
+
+// Justification stretches or shrinks the word spaces of a paragraph's lines; ragged text keeps
+// them as the font has them.
+TEST(EndsRagged, TheSpacesOfTheTextThePageEndsIn) {
+  const std::string justified =
+      "#place(dx: 20pt, dy: 40pt, block(width: 150pt, par(justify: true)[Words of a paragraph set justified "
+      "over a few lines, so that every line but its last has its spaces stretched or shrunk.]))\n";
+  struct Case {
+    const char* name;
+    std::string body;
+    bool ragged;
+  };
+  const std::vector<Case> cases = {
+      {"lines with the font's own spaces", placed_text(20, 100, "a line of words") + placed_text(20, 112, "and more"),
+       true},
+      {"a justified paragraph", justified, false},
+      {"a ragged run below a justified paragraph",
+       justified + columns_start(150) + placed_text(20, 170, "a column of") + placed_text(110, 170, "ragged words") +
+           columns_foot(200),
+       true},
+      {"a ragged paragraph below a justified one", justified + placed_text(20, 170, "ragged words"), false},
+      {"no word spaces", placed_text(20, 100, "word"), false},
+  };
+  const std::optional<PageSetup> setup = band_setup();
+  for (const Case& c : cases) {
+    const Document doc = compile_fixture(fixture_page(200, 300) + c.body);
+    EXPECT_EQ(ends_ragged(LayoutInput{doc, kNoTables, setup}, 0), c.ragged) << c.name;
+  }
+}
+
 TEST(PageEndWord, ListsOverPages) {
   const Document doc = compile_fixture(fixture_page(200, 300) + placed_text(20, 100, "infor" + kShy) +
                                        "#pagebreak()\n" + placed_text(20, 100, "none") + "#pagebreak()\n" +

@@ -74,6 +74,8 @@ TEST(ParagraphMarks, APageEndWordIsKeptWholeInItsPlaceOnly) {
       {"another paragraph", WordPlace{2, 0, 60}, 1, "#metadata(2)<vellar-paragraph>" + relief},
       {"a paragraph without the word", WordPlace{7, 0, 60}, 0, ""},
       {"longer than half its line", WordPlace{1, 14, 21}, 0, ""},
+      {"longer than half a ragged line, within three quarters", WordPlace{1, 14, 15, true}, 1, "#\"information the \""},
+      {"longer than three quarters of a ragged line", WordPlace{1, 14, 14, true}, 0, ""},
       {"by text alone: wherever its line's end recurs", std::nullopt, 4, ""},
   };
   for (const auto& c : cases) {

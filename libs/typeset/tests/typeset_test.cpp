@@ -11,6 +11,7 @@
 #include "model/project.h"
 #include "model/table.h"
 #include "typeset/engine_base.h"
+#include "typeset/layout.h"
 
 namespace marrowleaf::typeset {
 namespace {
@@ -37,7 +38,7 @@ model::Book chapters_book(int chapters, float width, float height, std::string_v
 
 // Four chapters of three paragraphs of two long words over and over, in 6 × 9 in; with
 // `styled`, each word is made of three runs, its middle emphasised.
-model::Book long_words_book(bool styled = false) {
+model::Book long_words_book(bool styled = false, std::string_view params = "") {
   using model::Inline;
   std::vector<Inline> runs;
   std::string words;
@@ -52,7 +53,7 @@ model::Book long_words_book(bool styled = false) {
     runs.push_back(Inline::Text{first ? "bilities " : "arily "});
   }
   if (!styled) runs.push_back(Inline::Text{words});
-  model::Book book = chapters_book(4, 152.4f, 228.6f);
+  model::Book book = chapters_book(4, 152.4f, 228.6f, params);
   for (model::Section& s : book.sections) s.blocks.assign(3, model::Block(model::Block::Paragraph{runs}));
   return book;
 }
@@ -271,26 +272,54 @@ std::size_t times_in(const std::string& text, std::string_view what) {
   return n;
 }
 
+// The characters of the longest line of a document, its columns' lines apart.
+std::uint64_t longest_line(const TypesetOutput& out) {
+  const std::optional<PageSetup> setup = out.setup;
+  const LayoutInput input{out.document, out.tables, setup};
+  std::uint64_t longest = 0;
+  for (std::size_t page = 0; page < out.document.page_count(); ++page) {
+    const auto lines = page_lines(input, page, 6);
+    for (const TextLine& line : *lines) {
+      const auto characters = std::count_if(line.text.begin(), line.text.end(), [](char c) { return (c & 0xC0) != 0x80; });
+      longest = std::max<std::uint64_t>(longest, characters);
+    }
+  }
+  return longest;
+}
+
 TEST(Typeset, APageEndWordIsKeptWholeWhereItStoodOnly) {
   // The same two long words over and over: every page ends inside one of them. A word made of
-  // runs in other type is found across its runs and kept whole in all of them.
+  // runs in other type is found across its runs and kept whole in all of them. In columns, the
+  // line a word was broken in is its column's.
   const struct {
     const char* name;
     bool styled;
     std::string whole[2];
+    std::string params;
   } cases[] = {
       {"plain words", false,
        {"#text(hyphenate: false, \"incomprehensibilities\")", "#text(hyphenate: false, \"extraordinarily\")"}},
       {"words of three runs", true,
        {"#text(hyphenate: false, \"incom\")#emph[#text(hyphenate: false, \"prehensi\")]#text(hyphenate: false, \"bilities\")",
         "#text(hyphenate: false, \"extra\")#emph[#text(hyphenate: false, \"ordin\")]#text(hyphenate: false, \"arily\")"}},
+      {"plain words in columns", false,
+       {"#text(hyphenate: false, \"incomprehensibilities\")", "#text(hyphenate: false, \"extraordinarily\")"},
+       R"("text-columns": "all")"},
+      {"words of three runs in columns", true,
+       {"#text(hyphenate: false, \"incom\")#emph[#text(hyphenate: false, \"prehensi\")]#text(hyphenate: false, \"bilities\")",
+        "#text(hyphenate: false, \"extra\")#emph[#text(hyphenate: false, \"ordin\")]#text(hyphenate: false, \"arily\")"},
+       R"("text-columns": "all")"},
   };
   for (const auto& c : cases) {
-    model::Book book = long_words_book(c.styled);
+    model::Book book = long_words_book(c.styled, c.params);
     auto out = typeset(engine_base(), book, {}, false, model::Retailer::Kdp, std::nullopt, {});
     ASSERT_TRUE(out.ok()) << c.name << ": " << out.error().details;
     ASSERT_FALSE(out->protected_endings.empty()) << c.name;
-    for (const PageEndWord& word : out->protected_endings) EXPECT_TRUE(word.place.has_value()) << c.name << ": " << word.context;
+    const std::uint64_t longest = longest_line(*out);
+    for (const PageEndWord& word : out->protected_endings) {
+      ASSERT_TRUE(word.place.has_value()) << c.name << ": " << word.context;
+      EXPECT_LE(word.place->line_characters, longest) << c.name << ": " << word.context;
+    }
     // At most one occurrence kept whole for each page-end word, of thousands.
     const std::size_t kept = times_in(out->sources.main, c.whole[0]) + times_in(out->sources.main, c.whole[1]);
     EXPECT_GE(kept, 1u) << c.name;

@@ -35,13 +35,24 @@ struct TextItem {
 // One or more text items joined into a line; the same fields.
 using TextLine = TextItem;
 
-// The text items and lines (without a gap limit) of the pages read so far, and the top of their
-// notes (+inf for a page without; see notes_top).
+// Where a run of text in columns stands: from its start mark (the top of its block) to the foot
+// of its block's last page, in points on the laid-out pages.
+struct ColumnsSpan {
+  std::size_t start_page = 0;
+  double start_y = 0;
+  std::size_t end_page = 0;
+  double end_y = 0;
+  bool operator==(const ColumnsSpan&) const = default;
+};
+
+// The text items and lines (without a gap limit) of the pages read so far, the top of their
+// notes (+inf for a page without; see notes_top) and the document's columns runs.
 struct PageTextCache {
   std::vector<std::optional<std::vector<TextItem>>> items;
   std::vector<std::optional<std::vector<TextLine>>> lines;
   std::vector<std::optional<double>> notes_tops;
   std::optional<bool> any_notes;  // whether a note starts anywhere in the document
+  std::optional<std::vector<ColumnsSpan>> columns;
 };
 
 // What the views read of a typesetting result: the document, its table spans and the page
@@ -88,8 +99,23 @@ std::vector<TextItem> collect_text_items(const Document& document, std::size_t p
 
 // The page's lines; nullopt when there is no such page.
 std::optional<std::vector<TextLine>> page_lines(const LayoutInput& input, std::size_t page, double gap_limit);
-// The page's last line that is not blank and stands in the body band; none when there is none.
-std::optional<TextLine> last_body_line(const LayoutInput& input, std::size_t page);
+
+// The runs of text in columns, in document order: each start mark with the foot mark of the same
+// run (a run without both is left out).
+std::vector<ColumnsSpan> columns_spans(const Document& document);
+
+// Whether the lines of a table count as the page's last line.
+enum class TableLines { Count, Skip };
+// The line the page's text ends on: its last line that is not blank and stands in the body band
+// (a table's line only with TableLines::Count); none when there is none. Where that line stands
+// in a run of columns, the text ends in the last column it was set in, which need not reach as
+// low as the others: the line is the last of that column, joined of that column's runs alone.
+std::optional<TextLine> last_body_line(const LayoutInput& input, std::size_t page,
+                                       TableLines tables = TableLines::Count);
+// Whether the text the page ends in is set ragged: the body lines with word spaces (of the columns
+// run the page's text ends in, where it ends in one) all keep them at the font's own width.
+// Justification stretches or shrinks the spaces of every line but a paragraph's last.
+bool ends_ragged(const LayoutInput& input, std::size_t page);
 std::optional<PageEndWord> page_end_word(const LayoutInput& input, std::size_t page);
 // One per page whose page end word is not none, in page order.
 std::vector<PageEndWord> page_end_words(const LayoutInput& input);

@@ -11,12 +11,14 @@
 namespace marrowleaf::typeset {
 
 // Where a page-end word stands: the paragraph by the number of its mark in the generated text,
-// the letters of that paragraph before the word, and the characters of the line it ended, by
-// which the generator judges whether the word can be set whole on a line.
+// the letters of that paragraph before the word, the characters of the line it ended and
+// whether the text there was set ragged, by which the generator judges whether the word can be
+// set whole on a line.
 struct WordPlace {
   std::uint64_t paragraph = 0;
   std::uint64_t letters_before = 0;
   std::uint64_t line_characters = 0;
+  bool ragged = false;
   bool operator==(const WordPlace&) const = default;
 };
 

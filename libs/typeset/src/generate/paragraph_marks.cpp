@@ -28,6 +28,7 @@ struct Target {
   std::uint64_t fragment_letters = 0;
   std::uint64_t offset = 0;
   std::uint64_t line_characters = 0;
+  bool ragged = false;
   std::uint64_t best_distance = std::numeric_limits<std::uint64_t>::max();
   std::uint64_t best_offset = 0;
   bool best_fits = false;
@@ -58,9 +59,12 @@ void consider_words(std::string_view text, std::vector<Target>& targets) {
       if (distance >= t.best_distance) continue;
       t.best_distance = distance;
       t.best_offset = letters;
-      // A word that takes more than half the line it was broken in is left to the engine
-      // to break: set whole, it would leave the line before it gaping or run past the margin.
-      t.best_fits = t.line_characters == 0 || 2 * n <= t.line_characters;
+      // A word that takes more than half the justified line it was broken in is left to the
+      // engine to break: set whole, it would leave the line before it gaping. A ragged line is
+      // only left shorter; there the word has to fit a line, with room for its letters being
+      // wider than the line's spaces.
+      t.best_fits = t.line_characters == 0 ||
+                    (t.ragged ? 4 * n <= 3 * t.line_characters : 2 * n <= t.line_characters);
     }
   });
 }
@@ -89,7 +93,7 @@ bool open_marked_paragraph(MainWriter& w, const std::vector<Inline>& prepared) {
     if (!ending.place || ending.place->paragraph != paragraph.number || ending.letters == 0) continue;
     if (ending.letters > char_count(ending.context)) continue;
     targets.push_back(Target{last_characters(ending.context, ending.letters), ending.letters,
-                             ending.place->letters_before, ending.place->line_characters});
+                             ending.place->letters_before, ending.place->line_characters, ending.place->ragged});
   }
   if (!targets.empty()) {
     consider_words(paragraph_flow(prepared, false).text, targets);

@@ -41,7 +41,8 @@ bool letters_only(std::string_view text) {
   return true;
 }
 
-// The first and the last line of body text of a page ("" for none), tables and notes left out.
+// The first and the last line of body text of a page ("" for none), tables and notes left out;
+// the last is the line the page's text ends on, in columns the last column's.
 struct PageEdges {
   std::string first, last;
 };
@@ -53,9 +54,10 @@ PageEdges page_edges(const LayoutInput& input, std::size_t page) {
   const TextBand band = body_band(input, page);
   for (const TextLine& line : *lines) {
     if (line.in_table || !band.holds(line.y) || trimmed_start(line.text).empty()) continue;
-    if (out.first.empty()) out.first = line.text;
-    out.last = line.text;
+    out.first = line.text;
+    break;
   }
+  if (auto last = last_body_line(input, page, TableLines::Skip)) out.last = std::move(last->text);
   return out;
 }
 

@@ -34,7 +34,7 @@ std::vector<WalkItem> marked_walk(const Document& document, std::size_t page) {
 // The paragraph number and the letters from its mark to the end of `last` (inclusive) on
 // `page`, walking back over earlier pages as needed.
 std::optional<std::pair<std::uint64_t, std::uint64_t>> paragraph_before(const LayoutInput& input, std::size_t page,
-                                                                        double last_y) {
+                                                                        const TextLine& last) {
   std::uint64_t letters = 0;
   for (std::size_t back = 0; back <= kPagesBack && back <= page; ++back) {
     const std::size_t p = page - back;
@@ -43,10 +43,15 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> paragraph_before(const La
     const TextBand band = body_band(input, p);
     std::size_t end = items.size();
     if (back == 0) {
-      // The line's last run in frame order: with columns, the lines of both stand at one height.
+      // The line's last run in frame order: in columns, the other columns' lines at its height
+      // stand beside it.
       end = 0;
       for (std::size_t i = items.size(); i-- > 0;) {
-        if (items[i].kind == WalkKind::Text && band.holds(items[i].y) && std::abs(items[i].y - last_y) < 0.5) {
+        const WalkItem& item = items[i];
+        const double width = std::isfinite(item.width) ? item.width : 0;
+        const bool on_line = std::abs(item.y - last.y) < 0.5 && item.x >= last.x_start - 0.5 &&
+                             item.x + width <= last.x_end + 0.5;
+        if (item.kind == WalkKind::Text && band.holds(item.y) && on_line) {
           end = i + 1;
           break;
         }
@@ -76,9 +81,10 @@ std::vector<PageEndWord> placed_page_end_words(const LayoutInput& input) {
     if (!word) continue;
     const std::optional<TextLine> last = last_body_line(input, page);
     if (!last) continue;
-    const auto found = paragraph_before(input, page, last->y);
+    const auto found = paragraph_before(input, page, *last);
     if (!found || found->second < word->letters) continue;
-    word->place = WordPlace{found->first, found->second - word->letters, gen::char_count(last->text)};
+    word->place = WordPlace{found->first, found->second - word->letters, gen::char_count(last->text),
+                            ends_ragged(input, page)};
     out.push_back(std::move(*word));
   }
   return out;
