@@ -196,6 +196,10 @@ TEST(PageEndWord, InColumnsTheTextEndsInItsLastColumn) {
        columns_start(60) + two_columns({"one", "ordin" + kShy}, {"one", "infor" + kShy}) + columns_foot(130) +
            placed_text(20, 160, "the last words."),
        0, "the last words.", std::nullopt},
+      {"a note below the columns, inside the run's block, is not its last column",
+       columns_start(60) + two_columns({"one", "ordin" + kShy}, {"one", "infor" + kShy}) +
+           placed_note(200, "A note that runs on" + kShy) + columns_foot(280),
+       0, "infor", PageEndWord{"infor", 5}},
       {"another run's foot does not close the run",
        columns_start(60, 2) + two_columns({"one", "ordin" + kShy}, {"one", "the end."}) + columns_foot(90, 1) +
            columns_foot(200, 2),
