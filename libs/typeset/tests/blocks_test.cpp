@@ -381,6 +381,24 @@ TEST(SectionBody, ColumnRunsAroundTables) {
             "#image-block(read(\"/assets/p.png\", encoding: none), alt: none, caption: none, at: (2, 1))\n\n#\"b\"\n\n]\n\n");
 }
 
+TEST(SectionBody, NotesInColumnRunsAreCitedByTheRunsForm) {
+  MainWriter w = writer();
+  w.columns_mode = true;
+  const Block noted = Block::Paragraph{{text("a"), Inline::Footnote{{paragraph("n")}}}};
+  const std::vector<Block> blocks{noted, table_of({{cell("t")}}), noted};
+  write_section_body(w, 2, 1, blocks, false, nullptr);
+  // Both runs cite their notes by the run's form.
+  EXPECT_EQ(w.out.find("#footnote["), std::string::npos) << w.out;
+  std::size_t cited = 0;
+  for (std::size_t at = w.out.find("#column-note[#\"n\"]"); at != std::string::npos; at = w.out.find("#column-note[", at + 1)) ++cited;
+  EXPECT_EQ(cited, 2u) << w.out;
+  // Outside columns a note is the engine's own.
+  MainWriter plain = writer();
+  write_section_body(plain, 2, 1, std::span<const Block>(blocks).first(1), false, nullptr);
+  EXPECT_NE(plain.out.find("#footnote[#\"n\"]"), std::string::npos) << plain.out;
+  EXPECT_EQ(plain.out.find("#column-note["), std::string::npos) << plain.out;
+}
+
 TEST(SectionBody, ColumnsUnderSubheadingsAndBesideIndent) {
   MainWriter w = writer();
   w.columns_under_subheadings = true;

@@ -6,7 +6,7 @@ notes, with a table after the first run or without. Each must settle without the
 not converge". The last column of a run of one paragraph must end within a line of its first;
 where paragraphs meet at a column's foot, the engine's keeping of a paragraph's first and last two
 lines together may take a second line. In the books with notes no text stands over other text in
-the PDF, and the paragraph after a dropped initial that opens a run starts at the indent as the
+the PDF, in most every note's text stands on its mark's page, and the paragraph after a dropped initial that opens a run starts at the indent as the
 paragraphs after it do."""
 import html, json, os, re, statistics, subprocess, sys
 from concurrent.futures import ThreadPoolExecutor
@@ -20,6 +20,7 @@ SPREAD = {
            "Geschichte, und die Wirtin schrieb beides ins Hauptbuch, bevor das Licht ging. "),
 }
 LABELS = ("vellar-cols-start", "vellar-cols-end", "vellar-subheading", "vellar-section")
+NOTE_LABELS = ("vellar-note-mark", "vellar-note-entry")
 
 
 def text(t):
@@ -211,7 +212,7 @@ def check(case):
     if json.loads(run.stdout)["warnings"]:
         return name + ": " + json.loads(run.stdout)["warnings"].strip().splitlines()[0]
     args = [TOOL, "compile", os.path.join(folder, "src"), "--theme", data["style"]["theme"], "--texts"]
-    run = subprocess.run(args + sum((["--query", q] for q in LABELS), []), capture_output=True, text=True)
+    run = subprocess.run(args + sum((["--query", q] for q in LABELS + NOTE_LABELS), []), capture_output=True, text=True)
     if run.returncode != 0:
         return name + ": " + run.stderr.strip()
     out = json.loads(run.stdout)
@@ -224,6 +225,12 @@ def check(case):
                 for n, pairs in enumerate(overprints(words) for words in pdf_words(pdf)) if pairs]
         if over:
             return name + ": text over text on (page, words) %s" % over
+    if "notes" in look:
+        marks = {m["value"]: m["page"] for m in out["labels"]["vellar-note-mark"]}
+        apart = [(e["value"]["note"], marks.get(e["value"]["note"]), e["page"]) for e in out["labels"]["vellar-note-entry"]
+                 if marks.get(e["value"]["note"]) != e["page"]]
+        if apart:
+            return name + ": notes whose text stands on another page than their mark (note, mark page, text page) %s" % apart
     if "indents" in look:
         found = indents(out)
         if len(found) != 3 or len(set(found.values())) != 1 or found["Bellows"] < 1:
@@ -243,10 +250,15 @@ if __name__ == "__main__":
               for theme in THEMES for trim, size in TRIMS.items()]
     # The notes of these runs used to take the lines the last page was balanced with: its last
     # column stood three to six lines short of its first, or ran into what followed.
+    # Where the notes' marks fell low in a first column, or in the last lines of a page's last
+    # column, their text stood on the next page or on the page before, and every later note of
+    # that page went with it; these runs did not settle either.
     CASES += [("%s, %d paragraphs with notes%s" % (theme, paragraphs, ", a table" if table else ""),
-               with_notes(theme, paragraphs, table), runs, 2, ("overprints",))
-              for theme, paragraphs, table, runs in (("classic", 26, False, 1), ("minimal", 34, False, 1),
-                                                     ("modern", 26, False, 1), ("modern", 22, True, 2))]
+               with_notes(theme, paragraphs, table), runs, 2, look)
+              for theme, paragraphs, table, runs, look in (
+                  ("classic", 26, False, 1, ("overprints",)), ("minimal", 34, False, 1, ("overprints",)),
+                  ("modern", 26, False, 1, ("overprints", "notes")), ("modern", 22, True, 2, ("overprints", "notes")),
+                  ("modern", 40, False, 1, ("overprints", "notes")), ("literary", 30, True, 2, ("overprints", "notes")))]
     CASES += [("%s, dropped initial" % theme, dropped(theme), 1, 2, ("indents",)) for theme in THEMES]
     with ThreadPoolExecutor(max_workers=3) as pool:
         failures = [f for f in pool.map(check, CASES) if f]

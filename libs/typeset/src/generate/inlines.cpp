@@ -455,7 +455,9 @@ void write_footnote(MainWriter& w, const Inline::Footnote& note) {
   w.in_wrapped_text = false;
   w.follows_display = false;
   ++w.container_depth;
-  w.out.append("#footnote[");
+  // In a columns run the note is cited by the run's own form, which takes it onto the page its
+  // mark is first set on (columns.typ).
+  w.out.append(w.in_columns_block ? "#column-note[" : "#footnote[");
   if (w.note_keys) write_note_key(w);
   for (std::size_t i = 0; i < note.blocks.size(); ++i) {
     if (i > 0) w.out.append("#parbreak()");
