@@ -188,6 +188,26 @@ int32_t vellar_compile(const VellarBase* base, const VellarWorld* world,
                        VellarDocument** document, VellarDiagnostics** diagnostics);
 void vellar_document_free(VellarDocument* document);
 
+/* What a compiled document's layout answered (where its elements stand, its counters, its page
+ * count), kept apart from its pages: it lives on after the document is freed. NULL for a NULL
+ * document. Free with vellar_introspection_free. */
+typedef struct VellarIntrospection VellarIntrospection;
+VellarIntrospection* vellar_document_introspection(const VellarDocument* document);
+void vellar_introspection_free(VellarIntrospection* introspection);
+
+/* vellar_compile with the layout iterations starting from start's answers instead of from none
+ * (start NULL and flags 0: vellar_compile). Sources close to those start was compiled from then
+ * find the memoised work of its layout. The document is returned only when its layout answers
+ * what it was laid out with, as with vellar_compile; where several layouts would do, it may be
+ * another than vellar_compile's. start may be used by several compiles and is not changed.
+ * VELLAR_COMPILE_AGE_ITERATIONS: the memo ages by one after each layout iteration that does not
+ * stand (nothing is dropped then), so that vellar_evict(1) right after the compile keeps only the
+ * work of its last iteration. */
+enum { VELLAR_COMPILE_AGE_ITERATIONS = 1 };
+int32_t vellar_compile_from(const VellarBase* base, const VellarWorld* world,
+                            const VellarIntrospection* start, uint32_t flags,
+                            VellarDocument** document, VellarDiagnostics** diagnostics);
+
 /* ---- The compiled document ---------------------------------------------------------------- */
 
 size_t vellar_document_page_count(const VellarDocument* document);

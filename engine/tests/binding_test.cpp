@@ -115,6 +115,66 @@ TEST_F(VellarCompile, CompilesASourceServedByCallback) {
   vellar_bytes_free(pdf);
 }
 
+// Pages whose text depends on the layout's answers: the page count in every footer and the page
+// a later mark stands on. A start from another document answers all of them wrongly at first.
+std::string answered_pages(int parts) {
+  std::string main =
+      "#set page(width: 200pt, height: 100pt, footer: context [p#counter(page).display() of "
+      "#counter(page).final().first()])\n"
+      "See page #context query(<end>).first().location().page().\n";
+  for (int i = 0; i < parts; ++i) main += "#pagebreak() Part " + std::to_string(i) + "\n";
+  main += "#pagebreak() #metadata(\"end\") <end> End\n";
+  return main;
+}
+
+TEST_F(VellarCompile, ACompileFromEarlierAnswersSettlesOnTheLayoutOfItsOwnSources) {
+  const std::string target = answered_pages(3);
+  Compiled fresh;
+  ASSERT_NO_FATAL_FAILURE(compile_ok(target, fresh));
+  const size_t pages = vellar_document_page_count(fresh.doc);
+  ASSERT_EQ(pages, 5u);
+  ASSERT_NE(all_text(fresh.doc, 0).find("See page 5"), std::string::npos) << all_text(fresh.doc, 0);
+
+  struct Case {
+    const char* name;
+    std::string start;  // the sources the start's answers come from; empty: no start
+    uint32_t flags;
+  };
+  const Case cases[] = {
+      {"no start, memo aged per iteration", "", VELLAR_COMPILE_AGE_ITERATIONS},
+      {"its own answers", target, 0},
+      {"fewer pages", answered_pages(1), 0},
+      {"more pages, memo aged per iteration", answered_pages(8), VELLAR_COMPILE_AGE_ITERATIONS},
+      {"no mark at all", kSmall, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VellarIntrospection* start = nullptr;
+    if (!c.start.empty()) {
+      Compiled earlier;
+      ASSERT_NO_FATAL_FAILURE(compile_ok(c.start, earlier));
+      start = vellar_document_introspection(earlier.doc);
+      ASSERT_NE(start, nullptr);
+    }  // the earlier document is freed here: its answers outlive it
+    // Twice from the same start: a compile does not change what it starts from.
+    for (int round = 0; round < 2; ++round) {
+      MemoryWorld w;
+      w.add("/main.typ", target);
+      VellarWorld world = w.world();
+      Compiled from;
+      from.status = vellar_compile_from(base_, &world, start, c.flags, &from.doc, &from.diags);
+      ASSERT_EQ(from.status, VELLAR_OK);
+      EXPECT_EQ(from.list().size(), fresh.list().size());
+      ASSERT_EQ(vellar_document_page_count(from.doc), pages);
+      for (size_t page = 0; page < pages; ++page) {
+        EXPECT_EQ(all_text(from.doc, page), all_text(fresh.doc, page)) << "page " << page;
+      }
+    }
+    vellar_introspection_free(start);
+  }
+  EXPECT_EQ(vellar_document_introspection(nullptr), nullptr);
+}
+
 TEST_F(VellarCompile, RendersAPageIntoRgba) {
   Compiled c;
   ASSERT_NO_FATAL_FAILURE(compile_ok(kSmall, c));

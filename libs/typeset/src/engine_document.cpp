@@ -18,6 +18,14 @@ struct Document::PictureHashes {
 Document::Document(VellarDocument* handle)
     : handle_(handle, &vellar_document_free), picture_hashes_(std::make_shared<PictureHashes>()) {}
 
+Introspection::Introspection(VellarIntrospection* handle) : handle_(handle, &vellar_introspection_free) {}
+
+std::optional<Introspection> Document::introspection() const {
+  VellarIntrospection* handle = vellar_document_introspection(handle_.get());
+  if (handle == nullptr) return std::nullopt;
+  return Introspection(handle);
+}
+
 std::size_t Document::page_count() const { return vellar_document_page_count(handle_.get()); }
 
 std::optional<std::pair<double, double>> Document::page_size(std::size_t page) const {

@@ -92,12 +92,14 @@ std::optional<std::size_t> BookWorld::font(std::size_t index) const {
   return index;
 }
 
-CompileOutcome compile_world(const BookWorld& world) {
+CompileOutcome compile_world(const BookWorld& world, LayoutStart start) {
   VellarWorld callbacks{const_cast<BookWorld*>(&world), glue::str("/main.typ"), &answer_source,
                         &answer_file, &answer_today};
   VellarDocument* doc = nullptr;
   VellarDiagnostics* diags = nullptr;
-  const int32_t status = vellar_compile(world.base().handle(), &callbacks, &doc, &diags);
+  const int32_t status =
+      vellar_compile_from(world.base().handle(), &callbacks, start.answers ? start.answers->handle() : nullptr,
+                          start.age_iterations ? VELLAR_COMPILE_AGE_ITERATIONS : 0u, &doc, &diags);
   CompileOutcome out;
   out.diagnostics = glue::take_diagnostics(diags);
   if (status == VELLAR_OK && doc != nullptr) out.document.emplace(doc);

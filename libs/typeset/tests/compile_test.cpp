@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "typeset/engine_base.h"
@@ -81,13 +82,28 @@ front #pagebreak() front
 }
 
 TEST(Compile, FallbackWithoutFloatsWhenTheLayoutDoesNotSettle) {
-  auto out = compile_with_fallback(engine_base(), sources(kFlipping), {});
-  ASSERT_TRUE(out.ok()) << out.error().details;
-  EXPECT_TRUE(out->warnings.empty()) << out->warnings;
-  EXPECT_TRUE(layout_settled(out->warnings));
-  EXPECT_NE(out->sources.params.find("#let params = (\n  \"wrap-float\": false,\n  \"body-size\""),
-            std::string::npos)
-      << out->sources.params;
+  // Whether the layout starts from nothing, from another document's answers or from those of
+  // the same sources that did not settle, the retry without floats is what settles.
+  auto plain = compile_once(engine_base(), sources("#set page(width: 200pt, height: 200pt)\nPlain."), {});
+  ASSERT_TRUE(plain.ok()) << plain.error().details;
+  auto unsettled = compile_once(engine_base(), sources(kFlipping), {});
+  ASSERT_TRUE(unsettled.ok()) << unsettled.error().details;
+  ASSERT_FALSE(layout_settled(unsettled->warnings));
+  const std::optional<Introspection> starts[] = {std::nullopt, plain->document.introspection(),
+                                                 unsettled->document.introspection()};
+  for (const auto& start : starts) {
+    SCOPED_TRACE(start ? "from earlier answers" : "from nothing");
+    for (const bool age : {false, true}) {
+      auto out = compile_with_fallback(engine_base(), sources(kFlipping), {}, CompileKind::WholeBook,
+                                       LayoutStart{start ? &*start : nullptr, age});
+      ASSERT_TRUE(out.ok()) << out.error().details;
+      EXPECT_TRUE(out->warnings.empty()) << out->warnings;
+      EXPECT_TRUE(layout_settled(out->warnings));
+      EXPECT_NE(out->sources.params.find("#let params = (\n  \"wrap-float\": false,\n  \"body-size\""),
+                std::string::npos)
+          << out->sources.params;
+    }
+  }
 }
 
 TEST(Compile, KeepsTheFirstResultWhenTheRetryDoesNotSettleEither) {

@@ -9,6 +9,7 @@
 #include "base/result.h"
 #include "model/project.h"
 #include "typeset/typeset.h"
+#include "typeset/world.h"
 
 namespace marrowleaf::typeset {
 
@@ -38,23 +39,33 @@ bool memory_in_use_past(std::size_t budget);
 // budget trims at once. Returns whether the engine's cache was trimmed.
 bool trim_memo();
 // Empties the memoised work whatever is owed: for a process that has had nothing to do for a
-// while, whose next compile then starts from new.
+// while, whose next compile then starts from new. The kept layout answers go with it.
 void release_memo();
 
+// The answers of a book's last whole layout, kept for the book's next run (`book`: the book's
+// key, see typeset.cpp): the work the memo keeps after a run is that layout's last iteration's,
+// which the next run's compile finds only when its layout iterations start from these answers.
+// One book's at a time; none for another book.
+void keep_layout_answers(std::uint64_t book, std::optional<Introspection> answers);
+std::optional<Introspection> kept_layout_answers(std::uint64_t book);
+
 // One engine compile. The output's run fields (options, setup, passes, target, provisional,
-// generate_time) keep their defaults.
+// generate_time) keep their defaults. `start`: where the layout iterations begin (an earlier
+// pass's answers) and whether only the last iteration's work stays for the next trim.
 Result<TypesetOutput, RenderLog> compile_once(const EngineBase& base, Sources sources,
                                               const std::vector<model::Asset>& pictures,
-                                              CompileKind kind = CompileKind::WholeBook);
+                                              CompileKind kind = CompileKind::WholeBook, LayoutStart start = {});
 
 // Whether a compile's warnings text leaves its layout settled: the engine says when it stopped
 // before its layout iterations agreed.
 bool layout_settled(std::string_view warnings);
 
 // compile_once, and once more with "wrap-float": false when the engine's warnings say the
-// layout did not converge; the retry is kept only when it succeeds and converges.
+// layout did not converge; the retry is kept only when it succeeds and converges. A layout that
+// did not converge from a start is first compiled again from nothing.
 Result<TypesetOutput, RenderLog> compile_with_fallback(const EngineBase& base, Sources sources,
                                                        const std::vector<model::Asset>& pictures,
-                                                       CompileKind kind = CompileKind::WholeBook);
+                                                       CompileKind kind = CompileKind::WholeBook,
+                                                       LayoutStart start = {});
 
 }  // namespace marrowleaf::typeset

@@ -14,6 +14,7 @@
 #include "typeset/diagnostics.h"
 
 struct VellarDocument;
+struct VellarIntrospection;
 
 namespace marrowleaf::typeset {
 
@@ -76,6 +77,17 @@ struct RgbaImage {
   std::string pixels;  // straight RGBA, rows top to bottom
 };
 
+// What a document's layout answered, kept apart from its pages (it outlives the document): a
+// later compile of close sources starts its layout iterations from it.
+class Introspection {
+ public:
+  explicit Introspection(VellarIntrospection* handle);  // takes ownership
+  const VellarIntrospection* handle() const { return handle_.get(); }
+
+ private:
+  std::shared_ptr<VellarIntrospection> handle_;
+};
+
 class Document {
  public:
   explicit Document(VellarDocument* handle);  // takes ownership
@@ -104,6 +116,8 @@ class Document {
   // All pages, tagged, no timestamp, the writer's default standard.
   Result<std::string, std::vector<EngineDiagnostic>> pdf() const;
   const VellarDocument* handle() const { return handle_.get(); }
+  // nullopt only when the engine fails internally.
+  std::optional<Introspection> introspection() const;
 
  private:
   struct PictureHashes;

@@ -107,6 +107,12 @@ struct CompileOutcome {
   std::optional<Document> document;
   std::vector<EngineDiagnostic> diagnostics;
 };
-CompileOutcome compile_world(const BookWorld& world);
+// Where a compile's layout iterations start (none: from nothing) and whether the memo ages after
+// each iteration that does not stand, so that the next trim keeps the last iteration's work alone.
+struct LayoutStart {
+  const Introspection* answers = nullptr;
+  bool age_iterations = false;
+};
+CompileOutcome compile_world(const BookWorld& world, LayoutStart start = {});
 
 }  // namespace marrowleaf::typeset

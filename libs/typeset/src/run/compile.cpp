@@ -50,6 +50,8 @@ struct MemoDebt {
   std::mutex lock;
   MemoTrim owed = MemoTrim::None;
   std::uint64_t last_whole_book = 0;  // hash of the sources of the last whole-book compile
+  std::uint64_t answers_book = 0;     // the book whose layout answers are kept
+  std::optional<Introspection> answers;
 };
 
 MemoDebt& memo_debt() {
@@ -141,12 +143,28 @@ void release_memo() {
   MemoDebt& debt = memo_debt();
   std::lock_guard guard(debt.lock);
   debt.owed = MemoTrim::None;
+  debt.answers.reset();
   vellar_evict(0);
 }
 
+void keep_layout_answers(std::uint64_t book, std::optional<Introspection> answers) {
+  MemoDebt& debt = memo_debt();
+  std::lock_guard guard(debt.lock);
+  debt.answers_book = book;
+  debt.answers = std::move(answers);
+}
+
+std::optional<Introspection> kept_layout_answers(std::uint64_t book) {
+  MemoDebt& debt = memo_debt();
+  std::lock_guard guard(debt.lock);
+  if (debt.answers_book != book) return std::nullopt;
+  return debt.answers;
+}
+
 Result<TypesetOutput, RenderLog> compile_once(const EngineBase& base, Sources sources,
-                                              const std::vector<model::Asset>& pictures, CompileKind kind) {
-  const auto start = Clock::now();
+                                              const std::vector<model::Asset>& pictures, CompileKind kind,
+                                              LayoutStart start) {
+  const auto began = Clock::now();
   auto themes = built_in_themes();
   if (!themes.ok()) return err(*theme_error(themes.error()).log);
   const Theme* theme = find_theme(*themes, sources.theme);
@@ -168,7 +186,7 @@ Result<TypesetOutput, RenderLog> compile_once(const EngineBase& base, Sources so
   GeneratedSources generated =
       base.generated_sources(sources.main, sources.params, theme_source, kind == CompileKind::Window);
 
-  CompileOutcome outcome = compile_world(BookWorld(base, generated, std::move(views)));
+  CompileOutcome outcome = compile_world(BookWorld(base, generated, std::move(views)), start);
   note_compile(sources, kind);
   // Past the budget the caller's trim cannot wait.
   if (memory_in_use_past(memo_budget())) trim_memo();
@@ -189,19 +207,29 @@ Result<TypesetOutput, RenderLog> compile_once(const EngineBase& base, Sources so
   out.contents_pages = marks.contents_pages;
   out.sources = std::move(sources);
   out.warnings = std::move(warnings);
-  out.compile_time = since(start);
+  out.compile_time = since(began);
   return out;
 }
 
 bool layout_settled(std::string_view warnings) { return warnings.find("did not converge") == std::string_view::npos; }
 
 Result<TypesetOutput, RenderLog> compile_with_fallback(const EngineBase& base, Sources sources,
-                                                       const std::vector<model::Asset>& pictures, CompileKind kind) {
-  auto first = compile_once(base, std::move(sources), pictures, kind);
+                                                       const std::vector<model::Asset>& pictures, CompileKind kind,
+                                                       LayoutStart start) {
+  auto first = compile_once(base, std::move(sources), pictures, kind, start);
   if (!first.ok() || layout_settled(first->warnings)) return first;
+  // A layout that settles from nothing is not given up for one that did not settle from an
+  // earlier document's answers.
+  if (start.answers != nullptr) {
+    auto fresh = compile_once(base, first->sources, pictures, kind, LayoutStart{nullptr, start.age_iterations});
+    if (fresh.ok()) {
+      if (layout_settled(fresh->warnings)) return fresh;
+      first = std::move(fresh);
+    }
+  }
   Sources retry = first->sources;
   retry.params = insert_param_line(retry.params, "#let params = (\n  \"wrap-float\": false,\n");
-  auto second = compile_once(base, std::move(retry), pictures, kind);
+  auto second = compile_once(base, std::move(retry), pictures, kind, LayoutStart{nullptr, start.age_iterations});
   if (!second.ok() || !layout_settled(second->warnings)) return first;
   return second;
 }

@@ -6,9 +6,11 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <future>
 
 #include <fmt/format.h>
 
+#include "base/siphash.h"
 #include "run/endings.h"
 #include "run/note_moves.h"
 #include "run/page_end_places.h"
@@ -99,6 +101,23 @@ std::optional<TypesetOutput> reuse_previous(const std::shared_ptr<const TypesetO
   return out;
 }
 
+// Which book a run's layout answers belong to: the next run of the same book in the same design
+// and trim starts from them, another book or trim from nothing.
+std::uint64_t layout_key(const model::Book& book) {
+  base::SipHash13 h;
+  const auto add = [&h](std::string_view text) {
+    const std::uint64_t size = text.size();
+    h.update(std::string_view(reinterpret_cast<const char*>(&size), sizeof size));
+    h.update(text);
+  };
+  add(book.metadata.title);
+  for (const std::string& author : book.metadata.authors) add(author);
+  add(book.metadata.lang);
+  add(book.style.theme);
+  add(fmt::format("{}x{}", book.style.trim.width_mm, book.style.trim.height_mm));
+  return h.finish();
+}
+
 // The warning for text the generator had to break where it offered no break.
 std::string unbroken_warning(const Sources& sources) {
   if (sources.unbroken_runs == 1) {
@@ -166,19 +185,45 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
   std::uint64_t passes = 0;
   bool provisional = false;
   std::optional<TypesetOutput> kept;
+  // Where a whole-book compile's layout iterations start: the answers of the layout before it
+  // (the last pass's, for the first pass the book's last run's), whose sources differ from the
+  // next ones in a few words or lines. The memo then keeps only each compile's last iteration,
+  // the work a compile that starts from its answers finds again; the earlier iterations' work
+  // (laid out from nothing or from answers that did not stand) goes at the next trim.
+  const bool whole_book = !options.preview_window;
+  const std::uint64_t book_key = layout_key(book);
+  std::optional<Introspection> layout_start;
+  if (whole_book) {
+    if (assumed.previous && !assumed.previous->options.preview_window)
+      layout_start = assumed.previous->document.introspection();
+    else
+      layout_start = kept_layout_answers(book_key);
+  }
+  // A document a pass no longer needs is freed beside the next compile, not before it.
+  std::future<void> freed;
   while (true) {
     const auto generate_start = StepClock::now();
     Sources sources = build_sources(book, design, used, options, protected_endings);
     if (!note_rooms.empty()) sources.main = with_note_rooms(std::move(sources.main), note_rooms);
     generate_time += elapsed_since(generate_start);
-    // The previous pass's document is not needed any more: freed before the next compile, so
-    // that two documents of a long book never stand in memory at once.
+    // The previous pass's document is not needed any more beside its answers. Its pages are
+    // shared with the memo, whose trim before the next compile lets go of the rest: freeing it
+    // takes a tenth of a second for a long book, beside the compile.
+    if (kept && whole_book) layout_start = kept->document.introspection();
+    if (freed.valid()) freed.wait();
+    if (kept) {
+      freed = std::async(std::launch::async, [old = std::move(*kept), texts = std::move(page_texts)]() mutable {
+        texts.reset();
+        [[maybe_unused]] TypesetOutput gone = std::move(old);
+      });
+    }
     kept.reset();
     page_texts.reset();
     if (!options.preview_window) kept = reuse_previous(assumed.previous, sources);
     if (!kept) {
-      auto compiled = compile_with_fallback(base, std::move(sources), pictures,
-                                            options.preview_window ? CompileKind::Window : CompileKind::WholeBook);
+      auto compiled = compile_with_fallback(
+          base, std::move(sources), pictures, whole_book ? CompileKind::WholeBook : CompileKind::Window,
+          LayoutStart{layout_start ? &*layout_start : nullptr, whole_book});
       if (!compiled.ok()) return err(std::move(compiled).error());
       kept = std::move(compiled).value();
     }
@@ -251,6 +296,8 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
     kept_endings.insert(kept_endings.end(), found.begin(), found.end());
   }
 
+  if (whole_book) keep_layout_answers(book_key, kept->document.introspection());
+  if (freed.valid()) freed.wait();
   TypesetOutput out = std::move(*kept);
   out.options = options;
   out.setup = used;
