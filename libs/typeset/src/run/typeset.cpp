@@ -201,6 +201,12 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
   }
   // A document a pass no longer needs is freed beside the next compile, not before it.
   std::future<void> freed;
+  // A whole-book pass whose layout did not settle is not compiled again at once (from nothing,
+  // then without floats): its page ends are read as they stand, and the next pass starts from
+  // its answers, which carries the layout on. Only the pass that would be the last makes the
+  // retries, and is then compiled again with them.
+  bool settle = !whole_book || options.single_pass;
+  bool retried = false;  // the last compile made the retries an unsettled layout gets
   while (true) {
     const auto generate_start = StepClock::now();
     Sources sources = build_sources(book, design, used, options, protected_endings);
@@ -220,13 +226,22 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
     kept.reset();
     page_texts.reset();
     if (!options.preview_window) kept = reuse_previous(assumed.previous, sources);
+    retried = true;
     if (!kept) {
-      auto compiled = compile_with_fallback(
-          base, std::move(sources), pictures, whole_book ? CompileKind::WholeBook : CompileKind::Window,
-          LayoutStart{layout_start ? &*layout_start : nullptr, whole_book});
+      const CompileKind kind = whole_book ? CompileKind::WholeBook : CompileKind::Window;
+      const LayoutStart start{layout_start ? &*layout_start : nullptr, whole_book};
+      retried = settle;
+      auto compiled = settle ? compile_with_fallback(base, std::move(sources), pictures, kind, start)
+                             : compile_once(base, std::move(sources), pictures, kind, start);
       if (!compiled.ok()) return err(std::move(compiled).error());
       kept = std::move(compiled).value();
     }
+    // The pass that would end the run compiles again, with the retries, when it did not settle.
+    const auto last_pass = [&] {
+      if (retried || layout_settled(kept->warnings)) return true;
+      settle = true;
+      return false;
+    };
     compile_time += kept->compile_time;
     ++passes;
 
@@ -246,7 +261,10 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
     provisional = decision.provisional;
     // Page-end passes: words broken at page ends are kept whole, and notes left a page before
     // their marks get room, in the next pass.
-    if (provisional || page_end_passes >= kMaxPageEndPasses) break;
+    if (provisional || page_end_passes >= kMaxPageEndPasses) {
+      if (last_pass()) break;
+      continue;
+    }
 
     std::vector<PageEndWord> fresh;
     if (page_end_checks) {
@@ -260,7 +278,10 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
       }
     }
     const bool notes_moved = give_note_rooms(note_rooms, notes_apart(kept->document), pages);
-    if (fresh.empty() && !notes_moved) break;
+    if (fresh.empty() && !notes_moved) {
+      if (last_pass()) break;
+      continue;
+    }
     if (options.single_pass) {
       provisional = true;
       break;
