@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <unordered_map>
 
 #include "base/unicode.h"
@@ -111,6 +112,9 @@ const std::vector<TextLine>& unlimited_lines(const LayoutInput& input, std::size
 // number.
 constexpr std::string_view kColumnsStart = "vellar-cols-start";
 constexpr std::string_view kColumnsFoot = "vellar-cols-foot";
+// A run whose notes' paragraphs go on to the next column is set in two blocks: the text before
+// the last such paragraph (marked at its top with this) and the run balanced from there on.
+constexpr std::string_view kColumnsHead = "vellar-cols-head";
 
 // Runs of one line abut; the columns of a run stand 0.8em and more apart.
 constexpr double kRunGap = 0.4;
@@ -312,20 +316,33 @@ bool ends_on_hyphen(std::string_view text) {
 
 std::vector<ColumnsSpan> columns_spans(const Document& document) {
   std::vector<ColumnsSpan> out;
-  const std::vector<LabelHit> starts = document.query(std::string(kColumnsStart));
+  std::vector<LabelHit> starts = document.query(std::string(kColumnsStart));
+  for (LabelHit& head : document.query(std::string(kColumnsHead))) starts.push_back(std::move(head));
   if (starts.empty()) return out;
-  std::unordered_map<std::uint64_t, const LabelHit*> feet;
+  const auto before = [](const LabelHit& a, const LabelHit& b) { return std::tie(a.page, a.y) < std::tie(b.page, b.y); };
+  std::stable_sort(starts.begin(), starts.end(), before);
+  // Each run's foot marks in page order: each closes the first of the run's blocks not yet closed
+  // that starts above it.
   const std::vector<LabelHit> foot_marks = document.query(std::string(kColumnsFoot));
+  std::unordered_map<std::uint64_t, std::vector<const LabelHit*>> feet;
   for (const LabelHit& foot : foot_marks) {
     const auto run = run_number(foot.value);
-    if (foot.has_position && run) feet.try_emplace(*run, &foot);
+    if (foot.has_position && run) feet[*run].push_back(&foot);
   }
+  for (auto& [run, marks] : feet) {
+    std::stable_sort(marks.begin(), marks.end(), [&](const LabelHit* a, const LabelHit* b) { return before(*a, *b); });
+  }
+  std::unordered_map<std::uint64_t, std::size_t> closed;
   for (const LabelHit& start : starts) {
     const auto run = run_number(start.value);
     if (!start.has_position || !run) continue;
-    const auto foot = feet.find(*run);
-    if (foot == feet.end()) continue;
-    out.push_back(ColumnsSpan{start.page, start.y, foot->second->page, foot->second->y});
+    const auto marks = feet.find(*run);
+    if (marks == feet.end()) continue;
+    std::size_t& next = closed[*run];
+    while (next < marks->second.size() && before(*marks->second[next], start)) ++next;
+    if (next == marks->second.size()) continue;
+    const LabelHit& foot = *marks->second[next++];
+    out.push_back(ColumnsSpan{start.page, start.y, foot.page, foot.y});
   }
   return out;
 }

@@ -146,6 +146,9 @@ TEST(PageEndWord, TheNotesStandApart) {
 std::string columns_start(double y, int run = 1) {
   return fmt::format("#place(dx: 20pt, dy: {}pt, [#metadata((run: {}, mode: \"break\"))<vellar-cols-start>])\n", y, run);
 }
+std::string columns_head(double y, int run = 1) {
+  return fmt::format("#place(dx: 20pt, dy: {}pt, [#metadata((run: {}, mode: \"head\"))<vellar-cols-head>])\n", y, run);
+}
 std::string columns_foot(double y, int run = 1) {
   return fmt::format("#place(dx: 20pt, dy: {}pt, [#metadata({})<vellar-cols-foot>])\n", y, run);
 }
@@ -200,6 +203,14 @@ TEST(PageEndWord, InColumnsTheTextEndsInItsLastColumn) {
        columns_start(60) + two_columns({"one", "ordin" + kShy}, {"one", "infor" + kShy}) +
            placed_note(200, "A note that runs on" + kShy) + columns_foot(280),
        0, "infor", PageEndWord{"infor", 5}},
+      {"a run set in two blocks: the first, closed by its own foot",
+       columns_head(60) + two_columns({"one", "two", "three"}, {"one", "infor" + kShy}) + columns_foot(200) +
+           "#pagebreak()\n" + columns_start(60) + two_columns({"one"}, {"two"}) + columns_foot(200),
+       0, "infor", PageEndWord{"infor", 5}},
+      {"a run set in two blocks: the second",
+       columns_head(60) + two_columns({"one"}, {"two"}) + columns_foot(200) + "#pagebreak()\n" + columns_start(60) +
+           two_columns({"one", "two", "three"}, {"one", "infor" + kShy}) + columns_foot(200),
+       1, "infor", PageEndWord{"infor", 5}},
       {"another run's foot does not close the run",
        columns_start(60, 2) + two_columns({"one", "ordin" + kShy}, {"one", "the end."}) + columns_foot(90, 1) +
            columns_foot(200, 2),

@@ -100,8 +100,9 @@ std::vector<TextItem> collect_text_items(const Document& document, std::size_t p
 // The page's lines; nullopt when there is no such page.
 std::optional<std::vector<TextLine>> page_lines(const LayoutInput& input, std::size_t page, double gap_limit);
 
-// The runs of text in columns, in document order: each start mark with the foot mark of the same
-// run (a run without both is left out).
+// The blocks of text in columns, in document order: each start mark (of a run, or of the text
+// before a paragraph of a run that goes on to the next column with its note) with the first foot
+// mark of the same run below it (a block without both is left out).
 std::vector<ColumnsSpan> columns_spans(const Document& document);
 
 // Whether the lines of a table count as the page's last line.
