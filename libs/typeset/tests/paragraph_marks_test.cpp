@@ -101,6 +101,36 @@ TEST(ParagraphMarks, APageEndWordIsKeptWholeInItsPlaceOnly) {
       << across;
 }
 
+TEST(ParagraphMarks, TextBesideAPictureKeepsItsPageEndWordsWhole) {
+  // The text wrapped round a picture is a body's text like any other: its paragraphs carry marks
+  // and keep their page-end words whole. The walk may count the caption (44 letters) between a
+  // paragraph's mark and the word, or not, by where the page ends.
+  Block::Image picture;
+  picture.asset = "p.png";
+  picture.placement = model::Placement::Beside;
+  picture.caption = std::vector<Inline>{Inline::Text{"A map of the pass in the first light of a winter morning"}};
+  const std::vector<Block> wrapped = {paragraph("One."), paragraph("the information and the information")};
+  const std::string whole = "#text(hyphenate: false, \"information\")";
+  const struct {
+    const char* name;
+    std::uint64_t letters_before;
+    std::string before;  // the text before the word kept whole
+  } cases[] = {
+      {"counted as the text holds it", 3, "#\"the \""},
+      {"counted with the caption", 3 + 44, "#\"the \""},
+      {"the later one, counted with the caption", 20 + 44, " and the \""},
+  };
+  for (const auto& c : cases) {
+    MainWriter w = context_of(book_with("en"), {PageEndWord{"the infor", 5, WordPlace{1, c.letters_before, 60}}});
+    w.paragraph_marks = true;
+    w.current_block = BlockPlace{0, 0};
+    EXPECT_EQ(write_beside_picture(w, picture, wrapped, false), 2u);
+    EXPECT_EQ(count_of(w.out, "<vellar-paragraph>"), 2u) << c.name << "\n" << w.out;
+    EXPECT_EQ(count_of(w.out, whole), 1u) << c.name << "\n" << w.out;
+    EXPECT_NE(w.out.find(c.before + whole), std::string::npos) << c.name << "\n" << w.out;
+  }
+}
+
 // A flow piece that owns its text.
 struct Piece {
   std::string text;

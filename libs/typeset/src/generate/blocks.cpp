@@ -441,6 +441,7 @@ std::size_t write_beside_picture(MainWriter& w, const Block::Image& picture, std
   if (n > 0) {
     w.out.push_back('[');
     w.in_wrapped_text = true;
+    w.wrap_caption_letters = picture.caption ? mark_letters(model::plain_text(*picture.caption)) : 0;
     for (std::size_t i = 0; i < n; ++i) write_block(w, following[i]);
     w.in_wrapped_text = false;
     w.out.push_back(']');

@@ -27,6 +27,7 @@ struct Target {
   std::string_view fragment;  // the word's letters before the break
   std::uint64_t fragment_letters = 0;
   std::uint64_t offset = 0;
+  std::uint64_t offset_past = 0;  // letters the walk may have counted that the text does not hold
   std::uint64_t line_characters = 0;
   bool ragged = false;
   std::uint64_t best_distance = std::numeric_limits<std::uint64_t>::max();
@@ -55,7 +56,8 @@ void consider_words(std::string_view text, std::vector<Target>& targets) {
     const std::uint64_t n = char_count(w);
     for (Target& t : targets) {
       if (n <= t.fragment_letters || !w.starts_with(t.fragment)) continue;
-      const std::uint64_t distance = letters > t.offset ? letters - t.offset : t.offset - letters;
+      const auto apart = [](std::uint64_t a, std::uint64_t b) { return a > b ? a - b : b - a; };
+      const std::uint64_t distance = std::min(apart(letters, t.offset), apart(letters + t.offset_past, t.offset));
       if (distance >= t.best_distance) continue;
       t.best_distance = distance;
       t.best_offset = letters;
@@ -79,7 +81,7 @@ std::uint64_t mark_letters(std::string_view text) {
 
 bool open_marked_paragraph(MainWriter& w, const std::vector<Inline>& prepared) {
   // Only the paragraphs of section bodies: a display page's text never ends a page of prose.
-  if (!w.paragraph_marks || !w.current_block || w.paragraph || w.in_long_paragraph || w.in_wrapped_text) return false;
+  if (!w.paragraph_marks || !w.current_block || w.paragraph || w.in_long_paragraph) return false;
   MarkedParagraph paragraph;
   paragraph.number = w.next_paragraph++;
   w.out.append("#metadata(");
@@ -92,8 +94,11 @@ bool open_marked_paragraph(MainWriter& w, const std::vector<Inline>& prepared) {
   for (const PageEndWord& ending : w.protected_endings) {
     if (!ending.place || ending.place->paragraph != paragraph.number || ending.letters == 0) continue;
     if (ending.letters > char_count(ending.context)) continue;
+    // Beside a picture the walk may meet the picture's caption between the mark and the word.
+    const std::uint64_t past = w.in_wrapped_text ? w.wrap_caption_letters : 0;
     targets.push_back(Target{last_characters(ending.context, ending.letters), ending.letters,
-                             ending.place->letters_before, ending.place->line_characters, ending.place->ragged});
+                             ending.place->letters_before, past, ending.place->line_characters,
+                             ending.place->ragged});
   }
   if (!targets.empty()) {
     consider_words(paragraph_flow(prepared, false).text, targets);
