@@ -305,8 +305,9 @@ typedef struct VellarWalkItem {
 typedef struct VellarWalk VellarWalk;
 VellarWalk* vellar_document_walk(const VellarDocument* document, size_t page);
 /* The same with flags: VELLAR_WALK_NO_TEXTS leaves the text of text runs empty (their boxes,
- * positions and sizes stay), for walks that only measure. */
-enum { VELLAR_WALK_NO_TEXTS = 1 };
+ * positions and sizes stay), for walks that only measure; VELLAR_WALK_NO_GLYPH_BOXES leaves their
+ * glyph boxes zero, and the walk then takes no lock (pages walk side by side). */
+enum { VELLAR_WALK_NO_TEXTS = 1, VELLAR_WALK_NO_GLYPH_BOXES = 2 };
 VellarWalk* vellar_document_walk_with(const VellarDocument* document, size_t page, uint32_t flags);
 /* The same reading only the tags labelled tag_label (the text is not kept); NULL for no such page
  * or a label that is not UTF-8. */

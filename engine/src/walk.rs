@@ -216,6 +216,8 @@ fn image_data(kind: &ImageKind) -> Option<Bytes> {
 
 /// Text runs keep their boxes and sizes but not their characters.
 pub const WALK_NO_TEXTS: u32 = 1;
+/// Text runs get no glyph boxes: the walk then takes no lock, and pages walk side by side.
+pub const WALK_NO_GLYPH_BOXES: u32 = 2;
 
 /// Which tags a walk reads: all of them, or those of one label only (their values are the costly
 /// part of a walk, and most walks look for one label).
@@ -228,7 +230,8 @@ enum Tags<'a> {
 fn walk_page(doc: &VellarDocument, page: usize, flags: u32, tags: Tags) -> Option<Vec<Item>> {
     let page = doc.doc.pages().get(page)?;
     let mut items = Vec::new();
-    let mut boxes = doc.glyph_boxes.lock().unwrap_or_else(|e| e.into_inner());
+    let mut boxes = (flags & WALK_NO_GLYPH_BOXES == 0)
+        .then(|| doc.glyph_boxes.lock().unwrap_or_else(|e| e.into_inner()));
     walk(&page.frame, |event| match event {
         Event::GroupStart(group, ts) => items.push(Item {
             kind: ITEM_GROUP_START,
@@ -261,12 +264,15 @@ fn walk_page(doc: &VellarDocument, page: usize, flags: u32, tags: Tags) -> Optio
                     ],
                     size: text.size.to_pt() * vertical_scale(ts),
                     font_index: font,
-                    glyph_box: glyph_box(
-                        text,
-                        font,
-                        &mut boxes,
-                        ts.pre_concat(Transform::translate(pos.x, pos.y)),
-                    ),
+                    glyph_box: match boxes.as_mut() {
+                        Some(boxes) => glyph_box(
+                            text,
+                            font,
+                            boxes,
+                            ts.pre_concat(Transform::translate(pos.x, pos.y)),
+                        ),
+                        None => [0.0; 4],
+                    },
                     space_width: crate::frames::space_width(text),
                     ..Item::default()
                 });
@@ -325,7 +331,7 @@ pub extern "C" fn vellar_document_walk(
     vellar_document_walk_with(document, page, 0)
 }
 
-/// The page's walk with flags (WALK_NO_TEXTS), NULL when the page does not exist.
+/// The page's walk with flags (WALK_NO_TEXTS, WALK_NO_GLYPH_BOXES), NULL when the page does not exist.
 #[unsafe(no_mangle)]
 pub extern "C" fn vellar_document_walk_with(
     document: *const VellarDocument,

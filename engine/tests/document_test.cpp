@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "support/memory_world.h"
@@ -223,6 +225,40 @@ TEST(VellarWalk, YieldsGroupsTextShapesImagesAndTags) {
   EXPECT_TRUE(image);
   EXPECT_TRUE(tag);
   EXPECT_EQ(vellar_document_walk(c.doc, 1), nullptr);
+}
+
+TEST(VellarWalk, WithoutGlyphBoxesPagesWalkSideBySide) {
+  MemoryWorld w;
+  w.add("/main.typ", "#set page(width: 200pt, height: 200pt, margin: 10pt)\nOne\n#pagebreak()\nTwo\n#pagebreak()\nThree\n");
+  Compiled c;
+  compile(w, c);
+  ASSERT_EQ(c.status, VELLAR_OK);
+  // The same items as the full walk, the glyph boxes zero, each page walked on a thread of its own.
+  std::vector<std::unique_ptr<Walk>> bare(3);
+  std::vector<std::thread> threads;
+  for (size_t p = 0; p < bare.size(); ++p) {
+    threads.emplace_back([&, p] { bare[p] = std::make_unique<Walk>(vellar_document_walk_with(c.doc, p, VELLAR_WALK_NO_GLYPH_BOXES)); });
+  }
+  for (auto& t : threads) t.join();
+  for (size_t p = 0; p < bare.size(); ++p) {
+    const Walk full(c.doc, p);
+    ASSERT_EQ(bare[p]->items.size(), full.items.size());
+    bool text = false;
+    for (size_t i = 0; i < full.items.size(); ++i) {
+      const VellarWalkItem& a = bare[p]->items[i];
+      const VellarWalkItem& b = full.items[i];
+      EXPECT_EQ(a.kind, b.kind);
+      EXPECT_EQ(view(a.text), view(b.text));
+      EXPECT_DOUBLE_EQ(a.x, b.x);
+      EXPECT_DOUBLE_EQ(a.y, b.y);
+      if (a.kind != VELLAR_ITEM_TEXT) continue;
+      text = true;
+      EXPECT_LT(b.box_x0, b.box_x1);
+      EXPECT_EQ(a.box_x0, 0.0);
+      EXPECT_EQ(a.box_x1, 0.0);
+    }
+    EXPECT_TRUE(text) << p;
+  }
 }
 
 TEST(VellarWalk, GlyphBoxesImageDataAndPageNumbers) {

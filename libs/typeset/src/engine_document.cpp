@@ -58,7 +58,8 @@ std::vector<PageTextRun> Document::text_runs(std::size_t page) const {
 
 std::vector<WalkItem> Document::walk(std::size_t page, WalkParts parts) const {
   std::vector<WalkItem> out;
-  const std::uint32_t flags = parts.texts ? 0 : VELLAR_WALK_NO_TEXTS;
+  const std::uint32_t flags =
+      (parts.texts ? 0u : VELLAR_WALK_NO_TEXTS) | (parts.glyph_boxes ? 0u : VELLAR_WALK_NO_GLYPH_BOXES);
   VellarWalk* walk = parts.tag_label ? vellar_document_walk_labelled(handle_.get(), page, flags, glue::str(parts.tag_label))
                                      : vellar_document_walk_with(handle_.get(), page, flags);
   const std::size_t count = vellar_walk_count(walk);

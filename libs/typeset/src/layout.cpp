@@ -3,10 +3,12 @@
 #include "typeset/layout.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 
@@ -276,7 +278,7 @@ double notes_top(const LayoutInput& input, std::size_t page) {
   const double none = std::numeric_limits<double>::infinity();
   const std::string label(kNoteLabel);
   const auto read = [&] {
-    Document::WalkParts parts{.texts = false, .picture_hashes = false, .tag_label = label.c_str()};
+    Document::WalkParts parts{.texts = false, .picture_hashes = false, .glyph_boxes = false, .tag_label = label.c_str()};
     return notes_top_in(input.document.walk(page, parts));
   };
   if (!input.texts) return input.document.query(label).empty() ? none : read();
@@ -302,6 +304,34 @@ std::vector<TextItem> collect_text_items(const Document& document, std::size_t p
     items.push_back(TextItem{std::move(run.text), run.y, run.x, run.x + advance, run.size, false, run.space_width});
   }
   return items;
+}
+
+void read_all_pages(const LayoutInput& input) {
+  if (!input.texts) return;
+  PageTextCache& cache = *input.texts;
+  const std::size_t pages = input.document.page_count();
+  // What is read once for the whole document first, and every slot made: each thread then
+  // writes only the slots of its own pages.
+  if (!cache.any_notes) cache.any_notes = !input.document.query(std::string(kNoteLabel)).empty();
+  std::vector<ColumnsSpan> own_spans;
+  spans_of(input, own_spans);
+  if (cache.items.size() < pages) cache.items.resize(pages);
+  if (cache.lines.size() < pages) cache.lines.resize(pages);
+  if (*cache.any_notes && cache.notes_tops.size() < pages) cache.notes_tops.resize(pages);
+  std::atomic<std::size_t> next{0};
+  const auto read = [&] {
+    std::vector<TextLine> own;
+    for (std::size_t page = next++; page < pages; page = next++) {
+      unlimited_lines(input, page, own);
+      notes_top(input, page);
+    }
+  };
+  constexpr std::size_t kPagesPerThread = 32;
+  const std::size_t threads =
+      std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 4, pages / kPagesPerThread + 1});
+  std::vector<std::jthread> helpers;
+  for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back(read);
+  read();
 }
 
 std::optional<std::vector<TextLine>> page_lines(const LayoutInput& input, std::size_t page, double gap_limit) {

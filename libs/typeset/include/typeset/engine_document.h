@@ -101,6 +101,7 @@ class Document {
   struct WalkParts {
     bool texts = true;
     bool picture_hashes = true;
+    bool glyph_boxes = true;  // without them pages walk side by side
     const char* tag_label = nullptr;  // null: every tag
   };
   // The page's items in frame order.

@@ -97,6 +97,11 @@ TextBand body_band(const LayoutInput& input, std::size_t page);
 // The page's text runs in frame order, not in a table.
 std::vector<TextItem> collect_text_items(const Document& document, std::size_t page);
 
+// Reads what the views that look at every page read of each (its text items and lines, its
+// notes' top) into the input's cache, the pages on several threads: a long book's pages take a
+// tenth of a second and more to read one after the other.
+void read_all_pages(const LayoutInput& input);
+
 // The page's lines; nullopt when there is no such page.
 std::optional<std::vector<TextLine>> page_lines(const LayoutInput& input, std::size_t page, double gap_limit);
 

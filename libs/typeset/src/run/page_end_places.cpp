@@ -26,6 +26,7 @@ std::optional<std::uint64_t> mark_number(std::string_view json) {
 std::vector<WalkItem> marked_walk(const Document& document, std::size_t page) {
   Document::WalkParts parts;
   parts.picture_hashes = false;
+  parts.glyph_boxes = false;
   const std::string label(kParagraphLabel);
   parts.tag_label = label.c_str();
   return document.walk(page, parts);

@@ -201,6 +201,8 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
   }
   // A document a pass no longer needs is freed beside the next compile, not before it.
   std::future<void> freed;
+  // A superseded pass's memo is trimmed beside the next pass's sources.
+  std::future<void> trimmed;
   // A whole-book pass whose layout did not settle is not compiled again at once (from nothing,
   // then without floats): its page ends are read as they stand, and the next pass starts from
   // its answers, which carries the layout on. Only the pass that would be the last makes the
@@ -217,6 +219,7 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
     // takes a tenth of a second for a long book, beside the compile.
     if (kept && whole_book) layout_start = kept->document.introspection();
     if (freed.valid()) freed.wait();
+    if (trimmed.valid()) trimmed.wait();
     if (kept) {
       freed = std::async(std::launch::async, [old = std::move(*kept), texts = std::move(page_texts)]() mutable {
         texts.reset();
@@ -271,6 +274,7 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
       const std::optional<PageSetup> kept_setup = used;
       const LayoutInput walked{kept->document, kept->tables, kept_setup};
       page_texts = walked.texts;
+      read_all_pages(walked);
       for (auto& word : placed_page_end_words(walked)) {
         if (std::find(protected_endings.begin(), protected_endings.end(), word) == protected_endings.end() &&
             std::find(fresh.begin(), fresh.end(), word) == fresh.end())
@@ -293,7 +297,9 @@ Result<TypesetOutput, RenderLog> typeset(const EngineBase& base, const model::Bo
     // the trim goes through the memo's own account, so that the caller's trim after the run does
     // not age the last pass's work a second time.
     const std::size_t in_use = memory_in_use();
-    if (superseded_memo_goes(in_use, first_in_use, memo_budget())) trim_memo();
+    if (superseded_memo_goes(in_use, first_in_use, memo_budget())) {
+      trimmed = std::async(std::launch::async, [] { trim_memo(); });
+    }
     if (!first_in_use) first_in_use = in_use;
   }
 
