@@ -6,8 +6,8 @@ notes, with a table after the first run or without. Each must settle without the
 not converge". The last column of a run of one paragraph must end within a line of its first;
 where paragraphs meet at a column's foot, the engine's keeping of a paragraph's first and last two
 lines together may take a second line. In the books with notes no text stands over other text in
-the PDF, in most every note's text stands on its mark's page, and the paragraph after a dropped initial that opens a run starts at the indent as the
-paragraphs after it do."""
+the PDF, and in those so marked every note's text stands on its mark's page; the paragraph after a
+dropped initial that opens a run starts at the indent as the paragraphs after it do."""
 import html, json, os, re, statistics, subprocess, sys
 from concurrent.futures import ThreadPoolExecutor
 

@@ -36,14 +36,8 @@ struct TextItem {
 using TextLine = TextItem;
 
 // Where a run of text in columns stands: from its start mark (the top of its block) to the foot
-// of its block's last page, in points on the laid-out pages.
-struct ColumnsSpan {
-  std::size_t start_page = 0;
-  double start_y = 0;
-  std::size_t end_page = 0;
-  double end_y = 0;
-  bool operator==(const ColumnsSpan&) const = default;
-};
+// of its block's last page.
+using ColumnsSpan = MarkSpan;
 
 // The text items and lines (without a gap limit) of the pages read so far, the top of their
 // notes (+inf for a page without; see notes_top) and the document's columns runs.

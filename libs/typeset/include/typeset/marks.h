@@ -14,15 +14,17 @@
 
 namespace marrowleaf::typeset {
 
-// One table from its start mark to its end mark: page indexes and baseline-free vertical
-// positions in points.
-struct TableSpan {
+// A stretch of the laid-out pages from one mark to another: page indexes and baseline-free
+// vertical positions in points.
+struct MarkSpan {
   std::uint64_t start_page = 0;
   double start_y = 0;
   std::uint64_t end_page = 0;
   double end_y = 0;
-  bool operator==(const TableSpan&) const = default;
+  bool operator==(const MarkSpan&) const = default;
 };
+// One table, from its start mark to its end mark.
+using TableSpan = MarkSpan;
 
 struct LayoutMarks {
   std::optional<std::uint64_t> body_start;  // page index of the first "vellar-body" mark
