@@ -128,6 +128,11 @@ TEST(ParagraphMarks, TextBesideAPictureKeepsItsPageEndWordsWhole) {
     EXPECT_EQ(count_of(w.out, "<vellar-paragraph>"), 2u) << c.name << "\n" << w.out;
     EXPECT_EQ(count_of(w.out, whole), 1u) << c.name << "\n" << w.out;
     EXPECT_NE(w.out.find(c.before + whole), std::string::npos) << c.name << "\n" << w.out;
+    // The relief goes round the picture block, not round the paragraph, where a set rule would
+    // hide its words from the wrap package's cut.
+    EXPECT_EQ(w.out.find("#[#set par("), 0u) << c.name << "\n" << w.out;
+    EXPECT_EQ(count_of(w.out, "#set par("), 1u) << c.name << "\n" << w.out;
+    EXPECT_EQ(w.out.substr(w.out.size() - 4), "]]\n\n") << c.name << "\n" << w.out;
   }
 }
 

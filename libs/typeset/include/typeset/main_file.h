@@ -83,6 +83,7 @@ struct MainWriter {
   std::uint32_t container_depth = 0;
   bool in_wrapped_text = false;
   std::uint64_t wrap_caption_letters = 0;  // of the picture the wrapped text stands beside
+  bool wrap_keeps_words = false;           // a paragraph of the wrapped text keeps a page-end word whole
   bool in_long_paragraph = false;  // set line by line and without hyphenation
   bool columns_mode = false;
   bool in_columns_block = false;

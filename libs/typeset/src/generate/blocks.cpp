@@ -95,7 +95,12 @@ void write_marked(MainWriter& w, const std::vector<Inline>& runs, model::QuoteSt
   std::vector<Inline> prepared = prepare_inlines(w, runs, state);
   if (w.in_long_paragraph) fold_line_breaks(prepared);
   const bool marked = open_marked_paragraph(w, prepared);
-  const bool relieved = marked && !w.paragraph->kept.empty();
+  const bool keeps = marked && !w.paragraph->kept.empty();
+  // Beside a picture the relief goes round the whole picture block (write_beside_picture): the
+  // wrap package cuts the text at the words it finds among the paragraphs' own runs, and a set
+  // rule round one paragraph would hide its words in one.
+  if (keeps && w.in_wrapped_text) w.wrap_keeps_words = true;
+  const bool relieved = keeps && !w.in_wrapped_text;
   if (relieved) w.out.append(kKeptWordRelief);
   write_inline_markup(w, prepared);
   if (relieved) w.out.push_back(']');
@@ -433,6 +438,7 @@ std::size_t write_beside_picture(MainWriter& w, const Block::Image& picture, std
     ++n;
     if (characters > 1499) break;
   }
+  const std::size_t block_at = w.out.size();
   w.out.append("#image-block(");
   write_picture_args(w, picture, false);
   if (n > 0 && indent_first) w.out.append(", indent-first: true");
@@ -442,9 +448,14 @@ std::size_t write_beside_picture(MainWriter& w, const Block::Image& picture, std
     w.out.push_back('[');
     w.in_wrapped_text = true;
     w.wrap_caption_letters = picture.caption ? mark_letters(model::plain_text(*picture.caption)) : 0;
+    w.wrap_keeps_words = false;
     for (std::size_t i = 0; i < n; ++i) write_block(w, following[i]);
     w.in_wrapped_text = false;
     w.out.push_back(']');
+    if (w.wrap_keeps_words) {
+      w.out.insert(block_at, kKeptWordRelief);
+      w.out.push_back(']');
+    }
   }
   w.out.append("\n\n");
   return n;
