@@ -54,8 +54,10 @@ pub extern "C" fn vellar_source_replace(source: *mut VellarSource, text: VellarS
 /// Most lines a replacement compares as changed before it gives up and makes one edit.
 const MAX_CHANGED_LINES: usize = 1000;
 /// Most edits of one replacement: each edit rewrites the line table from its place on, so past
-/// this the nearest stretches are joined.
-const MAX_EDITS: usize = 64;
+/// this the nearest stretches are joined. A joined edit parses the text between its stretches
+/// again, and whatever that text cites (a note) gets a new place in the source: the engine then
+/// lays out much of the book again, which costs far more than the edits' line tables.
+const MAX_EDITS: usize = 256;
 
 /// Makes each changed stretch of lines an edit of its own. The engine's own replacement makes
 /// one edit from the first change to the last: a few words changed at both ends of a book

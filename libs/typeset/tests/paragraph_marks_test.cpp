@@ -101,6 +101,38 @@ TEST(ParagraphMarks, APageEndWordIsKeptWholeInItsPlaceOnly) {
       << across;
 }
 
+TEST(ParagraphMarks, AParagraphCitingANoteKeepsItsWordsInsideItsOwnBlock) {
+  // A paragraph that cites a note stands in a block of its own in every pass, so that keeping
+  // one of its words whole is an edit inside the block: put round it only then, the block would
+  // be new source round the note, and the engine would lay out every later page run again.
+  Inline::Footnote note;
+  note.blocks.push_back(paragraph("Note."));
+  const std::vector<Block> blocks = {paragraph({Inline::Text{"the information"}, Inline{note}}),
+                                     paragraph("the information")};
+  const std::string relief = "#set par(justification-limits: (tracking: (min: -0.01em, max: 0.02em)))\n";
+  const std::string first = marked(blocks, {});
+  const std::string cited = "#metadata(0)<vellar-paragraph>#[#\"the information\"";
+  ASSERT_EQ(first.find(cited), 0u) << first;
+  EXPECT_NE(first.find("]]\n\n#metadata(1)<vellar-paragraph>#\"the information\"\n\n"), std::string::npos) << first;
+  const struct {
+    const char* name;
+    std::size_t paragraph;
+    std::string begins;  // how the kept paragraph's markup begins after its mark
+  } cases[] = {
+      {"citing a note: the relief inside the block", 0, "#[" + relief + "#\"the \"#text(hyphenate: false"},
+      {"citing none: the relief round the paragraph", 1, "#[" + relief + "#\"the \"#text(hyphenate: false"},
+  };
+  for (const auto& c : cases) {
+    const std::string out = marked(blocks, {PageEndWord{"the infor", 5, WordPlace{c.paragraph, 4, 60}}});
+    const std::string mark = "#metadata(" + std::to_string(c.paragraph) + ")<vellar-paragraph>";
+    EXPECT_NE(out.find(mark + c.begins), std::string::npos) << c.name << "\n" << out;
+    // Only the kept paragraph changes, and the note's own markup stays as the first pass wrote it.
+    const std::size_t note_at = first.find("#footnote[");
+    EXPECT_NE(out.find(first.substr(note_at, first.find("]]", note_at) - note_at)), std::string::npos) << c.name;
+    EXPECT_EQ(count_of(out, "#[") - count_of(first, "#["), c.paragraph == 0 ? 0u : 1u) << c.name << "\n" << out;
+  }
+}
+
 TEST(ParagraphMarks, TextBesideAPictureKeepsItsPageEndWordsWhole) {
   // The text wrapped round a picture is a body's text like any other: its paragraphs carry marks
   // and keep their page-end words whole. The walk may count the caption (44 letters) between a

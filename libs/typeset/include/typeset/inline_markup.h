@@ -33,6 +33,8 @@ std::vector<ByteRange> no_hyphen_ranges(const MainWriter& writer, std::string_vi
 
 // Redacted text, or a container holding it at any depth.
 bool contains_redacted(const model::Inline& run);
+// A note, or a container holding one at any depth.
+bool contains_note(const model::Inline& run);
 // False when the run is or holds a footnote or a line break.
 bool inline_is_simple(const model::Inline& run);
 

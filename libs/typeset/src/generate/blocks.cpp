@@ -101,9 +101,21 @@ void write_marked(MainWriter& w, const std::vector<Inline>& runs, model::QuoteSt
   // rule round one paragraph would hide its words in one.
   if (keeps && w.in_wrapped_text) w.wrap_keeps_words = true;
   const bool relieved = keeps && !w.in_wrapped_text;
-  if (relieved) w.out.append(kKeptWordRelief);
+  // A paragraph citing a note stands in a content block of its own from the first pass on, so
+  // that the relief, when a pass gives it, is added inside the block. Put round the paragraph
+  // then, the block would be new source round the note, whose place the engine then finds
+  // changed: it lays out the later page runs and the paragraphs citing notes anew, and takes
+  // another layout iteration, where an edit inside the block costs the paragraph alone.
+  const bool blocked = relieved || (marked && !w.in_wrapped_text &&
+                                    std::any_of(prepared.begin(), prepared.end(),
+                                                [](const Inline& r) { return contains_note(r); }));
+  if (relieved) {
+    w.out.append(kKeptWordRelief);
+  } else if (blocked) {
+    w.out.append("#[");
+  }
   write_inline_markup(w, prepared);
-  if (relieved) w.out.push_back(']');
+  if (blocked) w.out.push_back(']');
   if (marked) close_marked_paragraph(w);
 }
 

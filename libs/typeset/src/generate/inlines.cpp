@@ -640,6 +640,12 @@ bool contains_redacted(const Inline& run) {
   return children && std::any_of(children->begin(), children->end(), [](const Inline& c) { return contains_redacted(c); });
 }
 
+bool contains_note(const Inline& run) {
+  if (run.is<Inline::Footnote>()) return true;
+  const std::vector<Inline>* children = children_of(run);
+  return children && std::any_of(children->begin(), children->end(), [](const Inline& c) { return contains_note(c); });
+}
+
 bool inline_is_simple(const Inline& run) {
   if (run.is<Inline::Footnote>() || run.is<Inline::LineBreak>()) return false;
   const std::vector<Inline>* children = children_of(run);
