@@ -634,17 +634,21 @@ void write_inlines(MainWriter& w, const std::vector<Inline>& runs, model::QuoteS
   write_inline_markup(w, prepared);
 }
 
-bool contains_redacted(const Inline& run) {
-  if (run.is<Inline::Redacted>()) return true;
+namespace {
+
+// A run of kind `Kind`, or a container holding one at any depth.
+template <class Kind>
+bool contains_kind(const Inline& run) {
+  if (run.is<Kind>()) return true;
   const std::vector<Inline>* children = children_of(run);
-  return children && std::any_of(children->begin(), children->end(), [](const Inline& c) { return contains_redacted(c); });
+  return children && std::any_of(children->begin(), children->end(), contains_kind<Kind>);
 }
 
-bool contains_note(const Inline& run) {
-  if (run.is<Inline::Footnote>()) return true;
-  const std::vector<Inline>* children = children_of(run);
-  return children && std::any_of(children->begin(), children->end(), [](const Inline& c) { return contains_note(c); });
-}
+}  // namespace
+
+bool contains_redacted(const Inline& run) { return contains_kind<Inline::Redacted>(run); }
+
+bool contains_note(const Inline& run) { return contains_kind<Inline::Footnote>(run); }
 
 bool inline_is_simple(const Inline& run) {
   if (run.is<Inline::Footnote>() || run.is<Inline::LineBreak>()) return false;
